@@ -1,0 +1,350 @@
+#include "platform/console.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/cp866.h"
+#include "platform/file_names.h"
+#include "platform/platform_error.h"
+#include "platform/real_text.h"
+
+namespace vur {
+
+struct Console::Window {
+  WindowSpec spec;
+  long id = 0;
+  std::vector<Cell> cells;  // outer area, height x width
+  int cur_row = 0;
+  int cur_col = 0;
+
+  bool framed() const { return spec.frame_attr != 0; }
+  int inset() const { return framed() ? 1 : 0; }
+  int text_rows() const { return spec.height - 2 * inset(); }
+  int text_cols() const { return spec.width - 2 * inset(); }
+  Cell& text_cell(int r, int c) { return cells[(r + inset()) * spec.width + c + inset()]; }
+
+  void clear_text() {
+    for (int r = 0; r < text_rows(); ++r)
+      for (int c = 0; c < text_cols(); ++c) text_cell(r, c) = Cell{' ', spec.screen_attr};
+    cur_row = cur_col = 0;
+  }
+
+  void draw_frame() {
+    if (!framed()) return;
+    const auto& f = spec.frame;
+    const std::uint8_t a = spec.frame_attr;
+    const int h = spec.height, w = spec.width;
+    auto at = [&](int r, int c) -> Cell& { return cells[r * w + c]; };
+    for (int c = 1; c < w - 1; ++c) at(0, c) = at(h - 1, c) = Cell{f[4], a};
+    for (int r = 1; r < h - 1; ++r) at(r, 0) = at(r, w - 1) = Cell{f[5], a};
+    at(0, 0) = Cell{f[0], a};
+    at(0, w - 1) = Cell{f[1], a};
+    at(h - 1, 0) = Cell{f[2], a};
+    at(h - 1, w - 1) = Cell{f[3], a};
+    std::string_view title = spec.title;
+    if (title.empty()) return;
+    if (static_cast<int>(title.size()) > w - 2) title = title.substr(0, w - 2);
+    int start = (w - static_cast<int>(title.size())) / 2;
+    for (std::size_t i = 0; i < title.size(); ++i)
+      at(0, start + static_cast<int>(i)) = Cell{static_cast<std::uint8_t>(title[i]), a};
+  }
+
+  void scroll_up() {
+    for (int r = 1; r < text_rows(); ++r)
+      for (int c = 0; c < text_cols(); ++c) text_cell(r - 1, c) = text_cell(r, c);
+    for (int c = 0; c < text_cols(); ++c)
+      text_cell(text_rows() - 1, c) = Cell{' ', spec.screen_attr};
+  }
+};
+
+struct Console::OutputFile {
+  int fd = -1;
+  std::string name;  // CP866
+  std::string buffer;
+
+  void flush() {
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+      ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        int err = errno;
+        buffer.clear();
+        throw PlatformError("Ошибка записи в файл: "_cp + cp866::from_utf8(std::strerror(err)),
+                            0, name);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    buffer.clear();
+  }
+  void put(std::string_view bytes) {
+    buffer.append(bytes);
+    if (buffer.size() >= (1 << 16)) flush();
+  }
+};
+
+Console::Console(Terminal& terminal) : terminal_(terminal) {}
+
+Console::~Console() {
+  if (output_) {
+    try {
+      output_->flush();
+    } catch (...) {
+    }
+    ::close(output_->fd);
+  }
+}
+
+void Console::make_window(const WindowSpec& spec) {
+  const int min_size = spec.frame_attr != 0 ? 3 : 1;
+  if (spec.row < 0 || spec.col < 0 || spec.height < min_size || spec.width < min_size ||
+      spec.row + spec.height > kScreenRows || spec.col + spec.width > kScreenCols)
+    throw std::logic_error("window " + std::to_string(spec.number) + " does not fit the screen");
+  auto w = std::make_unique<Window>();
+  w->spec = spec;
+  w->id = next_id_++;
+  w->cells.assign(static_cast<std::size_t>(spec.height * spec.width), Cell{' ', spec.screen_attr});
+  w->draw_frame();
+  w->clear_text();
+  windows_.push_back(std::move(w));
+  dirty_ = true;
+}
+
+void Console::select_window(int number) {
+  for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+    if ((*it)->spec.number == number) {
+      auto w = std::move(*it);
+      windows_.erase(std::next(it).base());
+      windows_.push_back(std::move(w));
+      dirty_ = true;
+      return;
+    }
+  }
+  throw std::logic_error("no window " + std::to_string(number));
+}
+
+bool Console::has_window(int number) const {
+  return std::any_of(windows_.begin(), windows_.end(),
+                     [&](const auto& w) { return w->spec.number == number; });
+}
+
+Console::Window& Console::current() {
+  if (windows_.empty()) throw std::logic_error("no current window");
+  return *windows_.back();
+}
+const Console::Window& Console::current() const {
+  if (windows_.empty()) throw std::logic_error("no current window");
+  return *windows_.back();
+}
+
+int Console::current_window() const { return current().spec.number; }
+
+WindowGeometry Console::window_geometry() const {
+  const Window& w = current();
+  const auto& s = w.spec;
+  return WindowGeometry{s.number,         s.screen_attr,      s.frame_attr,
+                        s.title,          s.row,              s.col,
+                        s.height,         s.width,            s.row + w.inset(),
+                        s.col + w.inset(), w.text_rows(),      w.text_cols()};
+}
+
+void Console::clear_window() {
+  current().clear_text();
+  dirty_ = true;
+}
+
+void Console::remove_window() {
+  current();
+  windows_.pop_back();
+  dirty_ = true;
+}
+
+std::vector<long> Console::window_ids() const {
+  std::vector<long> ids;
+  for (const auto& w : windows_) ids.push_back(w->id);
+  return ids;
+}
+
+void Console::remove_windows_except(const std::vector<long>& keep) {
+  std::erase_if(windows_, [&](const auto& w) {
+    return std::find(keep.begin(), keep.end(), w->id) == keep.end();
+  });
+  dirty_ = true;
+}
+
+void Console::put_char(Window& w, std::uint8_t ch) {
+  if (w.cur_col < w.text_cols() && w.cur_row < w.text_rows())
+    w.text_cell(w.cur_row, w.cur_col) = Cell{ch, w.spec.screen_attr};
+  ++w.cur_col;
+}
+
+void Console::write(std::string_view text) {
+  if (output_) {
+    for (char c : text) {
+      if (c == '\n')
+        output_->put("\r\n");
+      else
+        output_->put(std::string_view(&c, 1));
+    }
+    return;
+  }
+  Window& w = current();
+  for (char c : text) {
+    if (c == '\t') {
+      int next = (w.cur_col / 8 + 1) * 8;
+      while (w.cur_col < next) put_char(w, ' ');
+    } else if (c == '\n') {
+      new_line();
+    } else {
+      put_char(w, static_cast<std::uint8_t>(c));
+    }
+  }
+  dirty_ = true;
+}
+
+void Console::write(char c) { write(std::string_view(&c, 1)); }
+void Console::write(long long n) { write(std::to_string(n)); }
+void Console::write_real(double value) { write(real_to_text(value)); }
+
+void Console::new_line() {
+  if (output_) {
+    output_->put("\r\n");
+    return;
+  }
+  Window& w = current();
+  w.cur_col = 0;
+  if (w.cur_row + 1 < w.text_rows())
+    ++w.cur_row;
+  else
+    w.scroll_up();
+  dirty_ = true;
+}
+
+void Console::write_field(int row, int col, int length, std::string_view text) {
+  Window& w = current();
+  for (int i = 0; i < length; ++i) {
+    int c = col + i;
+    if (row < 0 || row >= w.text_rows() || c < 0 || c >= w.text_cols()) continue;
+    std::uint8_t ch = i < static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[i]) : ' ';
+    w.text_cell(row, c).ch = ch;
+  }
+  dirty_ = true;
+}
+
+void Console::set_field_attribute(int row, int col, int length, std::uint8_t attr) {
+  Window& w = current();
+  for (int i = 0; i < length; ++i) {
+    int c = col + i;
+    if (row < 0 || row >= w.text_rows() || c < 0 || c >= w.text_cols()) continue;
+    w.text_cell(row, c).attr = attr;
+  }
+  dirty_ = true;
+}
+
+void Console::set_cursor(int row, int col) {
+  Window& w = current();
+  w.cur_row = std::clamp(row, 0, w.text_rows() - 1);
+  w.cur_col = std::clamp(col, 0, w.text_cols());
+  dirty_ = true;
+}
+
+std::pair<int, int> Console::get_cursor() const {
+  const Window& w = current();
+  return {w.cur_row, std::min(w.cur_col, w.text_cols())};
+}
+
+std::string Console::read_line() {
+  std::string line;
+  for (;;) {
+    std::uint8_t b = read_key_byte();
+    if (b == 13) break;
+    if (b == 0) {
+      read_key_byte();  // a special key: ignored
+      continue;
+    }
+    if (b == 8) {
+      if (line.empty()) continue;
+      line.pop_back();
+      Window& w = current();
+      if (w.cur_col > 0) --w.cur_col;
+      if (w.cur_col < w.text_cols()) w.text_cell(w.cur_row, w.cur_col) = Cell{' ', w.spec.screen_attr};
+      dirty_ = true;
+      continue;
+    }
+    if (b < 0x20 || b == 0x7F) continue;
+    line += static_cast<char>(b);
+    put_char(current(), b);
+    dirty_ = true;
+  }
+  new_line();
+  return line;
+}
+
+std::optional<double> Console::read_real() { return parse_typed_number(read_line()); }
+
+std::uint8_t Console::read_key_byte() {
+  refresh();
+  return terminal_.read_key_byte();
+}
+
+void Console::open_output_file(const std::string& cp866_name) {
+  if (output_) close_output_file();
+  auto path = to_fs_path(cp866_name);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0)
+    throw PlatformError("Не удается создать файл: "_cp + cp866::from_utf8(std::strerror(errno)), 0,
+                        cp866_name);
+  output_ = std::make_unique<OutputFile>();
+  output_->fd = fd;
+  output_->name = cp866_name;
+}
+
+void Console::close_output_file() {
+  if (!output_) return;
+  auto out = std::move(output_);
+  try {
+    out->flush();
+  } catch (...) {
+    ::close(out->fd);
+    throw;
+  }
+  if (::close(out->fd) != 0)
+    throw PlatformError("Ошибка записи в файл: "_cp + cp866::from_utf8(std::strerror(errno)), 0,
+                        out->name);
+}
+
+bool Console::output_redirected() const { return output_ != nullptr; }
+
+void Console::compose() {
+  grid_.cells.fill(Cell{' ', 0x07});
+  for (const auto& w : windows_) {
+    const auto& s = w->spec;
+    for (int r = 0; r < s.height; ++r)
+      for (int c = 0; c < s.width; ++c) grid_.at(s.row + r, s.col + c) = w->cells[r * s.width + c];
+  }
+  dirty_ = false;
+}
+
+const ScreenGrid& Console::grid() {
+  if (dirty_) compose();
+  return grid_;
+}
+
+void Console::refresh() {
+  const ScreenGrid& g = grid();
+  CursorPos pos{0, 0, false};
+  if (!windows_.empty()) {
+    const Window& w = current();
+    pos.row = w.spec.row + w.inset() + w.cur_row;
+    pos.col = w.spec.col + w.inset() + std::min(w.cur_col, w.text_cols() - 1);
+    pos.visible = true;
+  }
+  terminal_.present(g, pos);
+}
+
+}  // namespace vur

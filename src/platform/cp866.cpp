@@ -1,0 +1,74 @@
+#include "platform/cp866.h"
+
+namespace vur::cp866 {
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+std::string from_utf8(std::string_view utf8, bool* ok) {
+  std::string out;
+  out.reserve(utf8.size());
+  if (ok) *ok = true;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    char32_t cp = decode_utf8(utf8, i);
+    if (auto b = from_unicode(cp)) {
+      out += static_cast<char>(*b);
+    } else if (ok) {
+      *ok = false;
+    }
+  }
+  return out;
+}
+
+std::string to_utf8(std::string_view cp866) {
+  std::string out;
+  out.reserve(cp866.size() * 2);
+  for (char c : cp866) append_utf8(out, to_unicode(static_cast<std::uint8_t>(c)));
+  return out;
+}
+
+bool is_convertible_utf8(std::string_view bytes) {
+  bool any_high = false;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    auto b0 = static_cast<unsigned char>(bytes[i]);
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    any_high = true;
+    int len = (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > bytes.size()) return false;
+    char32_t cp = len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+    for (int k = 1; k < len; ++k) {
+      auto b = static_cast<unsigned char>(bytes[i + k]);
+      if ((b & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    // Overlong forms are not well-formed UTF-8.
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000))
+      return false;
+    i += len;
+    if (cp == 0xFEFF) continue;  // byte-order mark
+    if (!from_unicode(cp)) return false;
+  }
+  return any_high;
+}
+
+}  // namespace vur::cp866

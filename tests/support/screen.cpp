@@ -1,0 +1,72 @@
+#include "support/screen.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/cp866.h"
+
+namespace vur::test {
+
+std::string cells_text(const ScreenGrid& grid, int row, int col, int length) {
+  std::string out;
+  for (int c = col; c < col + length && c < kScreenCols; ++c)
+    cp866::append_utf8(out, cp866::glyph(grid.at(row, c).ch));
+  return out;
+}
+
+std::string row_text(const ScreenGrid& grid, int row) { return cells_text(grid, row, 0, 80); }
+
+std::uint8_t attr_at(const ScreenGrid& grid, int row, int col) { return grid.at(row, col).attr; }
+
+std::string screen_dump(const ScreenGrid& grid) {
+  std::string out;
+  for (int r = 0; r < kScreenRows; ++r) out += row_text(grid, r) + "|\n";
+  return out;
+}
+
+std::string pad(const std::string& utf8, int width) {
+  std::string out;
+  int n = 0;
+  std::size_t i = 0;
+  while (i < utf8.size() && n < width) {
+    std::size_t start = i;
+    cp866::decode_utf8(utf8, i);
+    out.append(utf8, start, i - start);
+    ++n;
+  }
+  out.append(static_cast<std::size_t>(width - n), ' ');
+  return out;
+}
+
+std::string cp(const std::string& utf8) { return cp866::from_utf8(utf8); }
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "vurtest-XXXXXX").string();
+  if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = tmpl;
+  previous_ = std::filesystem::current_path();
+  std::filesystem::current_path(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::current_path(previous_, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+void TempDir::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(path_ / name, std::ios::binary);
+  out << bytes;
+}
+
+std::string TempDir::read(const std::string& name) const {
+  std::ifstream in(path_ / name, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace vur::test
