@@ -1,6 +1,7 @@
 #include "acquire/rule_entry.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 #include "acquire/node_dialogs.h"
 #include "acquire/rule_dialogs.h"
