@@ -1,14 +1,294 @@
 #include "platform/curses_terminal.h"
 
-#include <stdexcept>
+#include <curses.h>
+#include <poll.h>
+#include <signal.h>
+#include <term.h>
+#include <unistd.h>
 
-// Placeholder until the curses backend lands.
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <deque>
+#include <string>
+
+#include "platform/cp866.h"
+#include "platform/curses_keys.h"
+#include "platform/locale_setup.h"
+
 namespace vur {
-struct CursesTerminal::State {};
-CursesTerminal::CursesTerminal() : state_(std::make_unique<State>()) {}
-CursesTerminal::~CursesTerminal() = default;
-void CursesTerminal::present(const ScreenGrid&, CursorPos) {}
-std::uint8_t CursesTerminal::read_key_byte() { throw std::runtime_error("no terminal yet"); }
-void CursesTerminal::suspend() {}
-void CursesTerminal::resume() {}
+
+namespace {
+
+// The one piece of state a signal handler may touch. It lives for the process because a signal
+// can only reach static storage; everything else is in CursesTerminal::State.
+volatile std::sig_atomic_t closing_signal = 0;
+
+extern "C" void note_closing_signal(int signal_number) {
+  closing_signal = signal_number;
+}
+
+// PC colours 0-7 in ANSI order: blue and red (and cyan and brown) sit the other way round.
+constexpr std::array<short, 8> kAnsiOfPc = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
+                                            COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+constexpr int kMinRows = 25;
+constexpr int kMinCols = 80;
+
+enum class ColourMode { none, eight, sixteen };
+
+struct CellStyle {
+  attr_t attrs = A_NORMAL;
+  short pair = 0;
+};
+
+// Pair numbers are chosen so that light grey on black (the terminal's default pair 0) needs no
+// pair of its own: pair = background * colours + (foreground ^ 7).
+CellStyle style_of(std::uint8_t pc_attr, ColourMode mode) {
+  const int fg = pc_attr & 0x0F;
+  const int bg = pc_attr >> 4;
+  CellStyle style;
+  switch (mode) {
+    case ColourMode::sixteen:
+      style.pair = static_cast<short>(bg * 16 + (fg ^ 7));
+      break;
+    case ColourMode::eight:
+      style.pair = static_cast<short>((bg & 7) * 8 + ((fg & 7) ^ 7));
+      if (fg & 8) style.attrs |= A_BOLD;
+      break;
+    case ColourMode::none:
+      if (bg & 7) style.attrs |= A_REVERSE;
+      if (fg & 8) style.attrs |= A_BOLD;
+      break;
+  }
+  return style;
+}
+
+short ansi_colour(int pc, int colours) {
+  const short base = kAnsiOfPc[pc & 7];
+  return (pc & 8) && colours >= 16 ? static_cast<short>(base + 8) : base;
+}
+
+ColourMode set_up_colours() {
+  if (!has_colors() || start_color() == ERR) return ColourMode::none;
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  const int n = (COLORS >= 16 && COLOR_PAIRS >= 256) ? 16
+                : (COLORS >= 8 && COLOR_PAIRS >= 64) ? 8
+                                                     : 0;
+  if (n == 0) return ColourMode::none;
+  for (int bg = 0; bg < n; ++bg)
+    for (int fg = 0; fg < n; ++fg) {
+      const int pair = bg * n + (fg ^ 7);
+      if (pair != 0) init_pair(static_cast<short>(pair), ansi_colour(fg, n), ansi_colour(bg, n));
+    }
+  return n == 16 ? ColourMode::sixteen : ColourMode::eight;
+}
+
+// The key code ncurses gave to an extended terminfo key such as "kLFT5"; 0 when there is none.
+int extended_key_code(const char* capability) {
+  char* sequence = tigetstr(const_cast<char*>(capability));
+  if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) return 0;
+  const int code = key_defined(sequence);
+  return code > 0 ? code : 0;
+}
+
+TerminalKeyCodes look_up_key_codes() {
+  TerminalKeyCodes codes;
+  codes.ctrl_left = extended_key_code("kLFT5");
+  codes.ctrl_right = extended_key_code("kRIT5");
+  codes.ctrl_home = extended_key_code("kHOM5");
+  codes.ctrl_end = extended_key_code("kEND5");
+  codes.ctrl_pgup = extended_key_code("kPRV5");
+  codes.ctrl_pgdn = extended_key_code("kNXT5");
+  const char* backspace = key_backspace;
+  codes.backspace_sends_del = backspace == nullptr || std::string(backspace) != "\b";
+  return codes;
+}
+
+// What each CP866 byte looks like; a glyph the terminal cannot show in one column becomes '?'.
+std::array<wchar_t, 256> glyph_table() {
+  std::array<wchar_t, 256> table{};
+  for (int b = 0; b < 256; ++b) {
+    const auto g = static_cast<wchar_t>(cp866::glyph(static_cast<std::uint8_t>(b)));
+    table[b] = ::wcwidth(g) == 1 ? g : L'?';
+  }
+  return table;
+}
+
+bool input_hung_up() {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+void install_handler(int signal_number, struct sigaction& previous) {
+  struct sigaction action {};
+  action.sa_handler = note_closing_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocking read must return to notice the flag
+  sigaction(signal_number, &action, &previous);
+}
+
+}  // namespace
+
+struct CursesTerminal::State {
+  SCREEN* screen = nullptr;
+  TerminalKeyCodes key_codes;
+  ColourMode colours = ColourMode::none;
+  std::array<wchar_t, 256> glyphs{};
+  ScreenGrid wanted{};
+  CursorPos wanted_cursor{0, 0, false};
+  ScreenGrid shown{};
+  bool shown_valid = false;  // false: the next drawing sends every cell
+  bool suspended = false;
+  std::deque<std::uint8_t> pending;  // the scan code after a 0 byte
+  struct sigaction previous_term {};
+  struct sigaction previous_hup {};
+
+  static bool big_enough() { return LINES >= kMinRows && COLS >= kMinCols; }
+
+  void draw_cell(int row, int col, const Cell& cell) const {
+    const CellStyle style = style_of(cell.attr, colours);
+    const wchar_t text[2] = {glyphs[cell.ch], L'\0'};
+    cchar_t cc;
+    setcchar(&cc, text, style.attrs, style.pair, nullptr);
+    mvadd_wchnstr(row, col, &cc, 1);
+  }
+
+  // Pre: the terminal is big enough.
+  void draw() {
+    if (!shown_valid) {
+      clear();
+      for (int r = 0; r < kScreenRows; ++r)
+        for (int c = 0; c < kScreenCols; ++c) draw_cell(r, c, wanted.at(r, c));
+    } else {
+      for (int r = 0; r < kScreenRows; ++r)
+        for (int c = 0; c < kScreenCols; ++c)
+          if (!(wanted.at(r, c) == shown.at(r, c))) draw_cell(r, c, wanted.at(r, c));
+    }
+    shown = wanted;
+    shown_valid = true;
+    if (wanted_cursor.visible) {
+      curs_set(1);
+      move(wanted_cursor.row, wanted_cursor.col);
+    } else {
+      curs_set(0);
+      move(kScreenRows - 1, 0);
+    }
+  }
+
+  void draw_size_notice() {
+    erase();
+    curs_set(0);
+    const std::wstring notice = L"Окно терминала должно быть не меньше 80x25 (сейчас " +
+                                std::to_wstring(COLS) + L"x" + std::to_wstring(LINES) + L")";
+    const int len = static_cast<int>(notice.size());
+    const int row = LINES / 2;
+    const int col = len < COLS ? (COLS - len) / 2 : 0;
+    mvaddwstr(row, col, notice.c_str());  // wraps at the right edge on a narrow terminal
+    shown_valid = false;
+  }
+};
+
+CursesTerminal::CursesTerminal() : state_(std::make_unique<State>()) {
+  set_up_utf8_locale();
+  State& s = *state_;
+  // Installed first: ncurses then keeps its own SIGTERM handler (which would just exit) out.
+  closing_signal = 0;
+  install_handler(SIGTERM, s.previous_term);
+  install_handler(SIGHUP, s.previous_hup);
+  s.screen = newterm(nullptr, stdout, stdin);
+  if (s.screen == nullptr) {
+    sigaction(SIGTERM, &s.previous_term, nullptr);
+    sigaction(SIGHUP, &s.previous_hup, nullptr);
+    const char* term = std::getenv("TERM");
+    throw std::runtime_error(std::string("cannot use the terminal type '") +
+                             (term != nullptr ? term : "") + "'");
+  }
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  set_escdelay(25);
+  s.colours = set_up_colours();
+  s.key_codes = look_up_key_codes();
+  s.glyphs = glyph_table();
+}
+
+CursesTerminal::~CursesTerminal() {
+  State& s = *state_;
+  if (!isendwin()) endwin();
+  delscreen(s.screen);
+  sigaction(SIGTERM, &s.previous_term, nullptr);
+  sigaction(SIGHUP, &s.previous_hup, nullptr);
+}
+
+void CursesTerminal::present(const ScreenGrid& grid, CursorPos cursor) {
+  State& s = *state_;
+  s.wanted = grid;
+  s.wanted_cursor = cursor;
+  if (!s.suspended && State::big_enough()) s.draw();
+}
+
+std::uint8_t CursesTerminal::read_key_byte() {
+  State& s = *state_;
+  if (!s.pending.empty()) {
+    const std::uint8_t b = s.pending.front();
+    s.pending.pop_front();
+    return b;
+  }
+  for (;;) {
+    if (closing_signal != 0) throw TerminalClosed(closing_signal);
+    if (!State::big_enough())
+      s.draw_size_notice();
+    else if (!s.shown_valid)
+      s.draw();
+    refresh();
+
+    wint_t ch = 0;
+    errno = 0;
+    const int kind = get_wch(&ch);
+    if (kind == ERR) {
+      if (closing_signal != 0) throw TerminalClosed(closing_signal);
+      if (errno == EINTR) continue;
+      // No key and no signal: the input is gone (the terminal was closed without a SIGHUP).
+      if (input_hung_up() || errno == EIO || errno == 0) throw TerminalClosed(0);
+      continue;
+    }
+    if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
+      s.shown_valid = false;
+      continue;
+    }
+    if (!State::big_enough()) continue;  // keys typed at the size notice are dropped
+    const std::string bytes = kind == KEY_CODE_YES
+                                  ? dos_bytes_of_key_code(static_cast<int>(ch), s.key_codes)
+                                  : dos_bytes_of_char(static_cast<char32_t>(ch), s.key_codes);
+    if (bytes.empty()) continue;
+    for (std::size_t i = 1; i < bytes.size(); ++i)
+      s.pending.push_back(static_cast<std::uint8_t>(bytes[i]));
+    return static_cast<std::uint8_t>(bytes[0]);
+  }
+}
+
+void CursesTerminal::suspend() {
+  State& s = *state_;
+  if (s.suspended) return;
+  def_prog_mode();
+  endwin();
+  s.suspended = true;
+}
+
+void CursesTerminal::resume() {
+  State& s = *state_;
+  if (!s.suspended) return;
+  s.suspended = false;
+  reset_prog_mode();
+  s.shown_valid = false;
+  if (State::big_enough()) s.draw();
+  refresh();
+}
+
 }  // namespace vur
