@@ -1,6 +1,7 @@
 // Files and external commands.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,14 +9,36 @@
 
 namespace vur {
 
-// The whole file as one string of bytes. Throws PlatformError when it cannot be read.
+// The reason of a failed system call (an errno value) as a CP866 text for the user.
+std::string system_error_text(int err);
+
+// The whole file as one string of bytes. Throws PlatformError (with the file name and the reason)
+// when it cannot be read.
 std::string read_text_file(const std::string& cp866_name);
-// Removes the file; a missing file is no error.
-void delete_file(const std::string& cp866_name);
-// Runs a program (no shell in between) with the terminal handed over to it, then redraws.
-// Returns the exit status, or -1 when it could not be started.
+// The same for a file-system path (one that may have no CP866 form); shown_name (CP866) is the
+// name an error carries.
+std::string read_file_at(const std::filesystem::path& path, const std::string& shown_name);
+// Removes the file; a missing file is no error. False when the file is there but could not be
+// removed (never throws, so a scope guard may call it).
+bool delete_file(const std::string& cp866_name);
+// Runs a program (no shell in between: the arguments reach it as they are) with the terminal
+// handed over to it, then takes the terminal back and redraws. Returns the exit status (128 plus
+// the signal number when a signal ended it), or -1 when it could not be started.
 int run_program(Console& console, const std::vector<std::string>& argv);
-// An interactive command shell: the user's $SHELL, else /bin/sh.
+
+// What a program run without the terminal did.
+struct ProgramRun {
+  bool started = false;
+  int status = -1;          // as for run_program
+  std::string start_error;  // CP866: why it could not be started
+  std::string output;       // what it wrote to its standard output and error (at most 16 KB)
+};
+// Runs a program (no shell in between) with its input from /dev/null and its output captured;
+// the screen stays as it is.
+ProgramRun run_program_captured(const std::vector<std::string>& argv);
+
+// An interactive command shell, the user's $SHELL, else /bin/sh, with the terminal handed over;
+// the screen is redrawn when the user leaves it.
 void run_interactive_shell(Console& console);
 
 }  // namespace vur

@@ -3,14 +3,13 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include "shell/context.h"
+#include "shell/help_file.h"
 
 namespace vur {
-
-inline const std::string kHelpFileName = "vurshell.hlp";
 
 void show_about(Context& ctx);
 void show_help_text(Context& ctx);
@@ -18,7 +17,11 @@ void show_help_text(Context& ctx);
 // again afterwards.
 void show_help_at(Context& ctx, std::size_t position);
 void edit_rule_file(Context& ctx);
+// Prints the listing with the system print spooler; its complaint, if any, is shown in a message.
 void print_rule_set(Context& ctx);
 void dos_shell(Context& ctx);
+
+// The eight lines of the about screen, in order.
+std::vector<std::string> about_lines();
 
 }  // namespace vur
