@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace vur {
 
@@ -20,6 +21,9 @@ std::string real_to_text(double value) {
   for (; *p && *p != 'e'; ++p)
     if (*p >= '0' && *p <= '9') digits += *p;
   int exp10 = std::atoi(p + 1);
+  // Near the largest double the rounded text would lie beyond it and read back as infinity: such
+  // values are cut instead of rounded.
+  if (exp10 == 308 && digits > "17976931348") digits = "17976931348";
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
   const int e = exp10 + 1;  // value = 0.d1d2...dn * 10^e
@@ -56,8 +60,12 @@ std::string real_to_text(double value) {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_blank(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // Length of a decimal real at s[i] (digits, optional fraction, optional exponent), sign excluded.
 // allow_bare_point: ".5" and "5." count.
@@ -100,8 +108,14 @@ std::optional<double> convert(std::string_view number) {
 std::optional<ReadReal> read_real_at(std::string_view text, std::size_t pos) {
   std::size_t i = pos;
   while (i < text.size() && is_blank(text[i])) ++i;
+  // The writer's forms of the values that have no decimal text.
+  if (text.substr(i, 3) == "NaN") return ReadReal{std::numeric_limits<double>::quiet_NaN(), i + 3};
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  if (text.substr(i, 3) == "INF") {
+    const double inf = std::numeric_limits<double>::infinity();
+    return ReadReal{negative ? -inf : inf, i + 3};
+  }
   std::size_t len = scan_unsigned_real(text, i, false);
   if (len == 0) return std::nullopt;
   auto v = convert(text.substr(i, len));

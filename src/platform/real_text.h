@@ -19,7 +19,8 @@ struct ReadReal {
 };
 
 // Reads a real at text[pos]: leading blanks skipped, then an optional sign ("+" or "-"), digits,
-// an optional fraction and an optional exponent (E or e). Reads everything real_to_text writes.
+// an optional fraction and an optional exponent (E or e). Reads everything real_to_text writes,
+// "INF", "-INF" and "NaN" included.
 std::optional<ReadReal> read_real_at(std::string_view text, std::size_t pos = 0);
 
 // A typed number: leading blanks, an optional minus (no plus), digits with an optional decimal
