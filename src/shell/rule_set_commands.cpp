@@ -1,11 +1,86 @@
 #include "shell/rule_set_commands.h"
 
-// Placeholder until the file commands land.
+#include "kb/listing.h"
+#include "kb/rul_file.h"
+#include "platform/cp866.h"
+#include "platform/file_picker.h"
+#include "platform/system_services.h"
+#include "platform/viewer.h"
+#include "shell/layout.h"
+
 namespace vur {
-std::optional<std::string> choose_rule_set_file(Context&) { return std::nullopt; }
-std::string ask_rule_file_name(Context&) { return {}; }
-void load_rule_set(Context& ctx) { ctx.store.clear_knowledge_base(); }
-void add_rule_set(Context&) {}
-void save_rule_set(Context&) {}
-void view_rule_set(Context&) {}
+
+namespace {
+
+const std::string kRuleFileExtension = ".rul";
+
+// Reads a chosen rule file into the store and says so on the title line.
+void read_chosen_file(Context& ctx, const std::string& report) {
+  auto name = choose_rule_set_file(ctx);
+  if (!name) return;
+  read_all(ctx.store, *name);
+  report_on_title_line(ctx.console, "\t"_cp + report + *name);
+}
+
+// Deletes the listing file when the viewing ends, however it ends.
+struct ListingFileRemover {
+  ~ListingFileRemover() { delete_file(kListingFile); }
+};
+
+}  // namespace
+
+std::optional<std::string> choose_rule_set_file(Context& ctx) {
+  Console& console = ctx.console;
+  console.make_window(WindowSpec{win::rule_set_picker, 0x70, 0x70, "ВЫБЕРИТЕ НАБОР ПРАВИЛ"_cp, 10,
+                                 15, 10, 26, kDoubleFrame});
+  auto name = pick_file(console, "", "*" + kRuleFileExtension);
+  console.select_window(win::rule_set_picker);
+  console.remove_window();
+  return name;
+}
+
+std::string ask_rule_file_name(Context& ctx) {
+  Console& console = ctx.console;
+  console.make_window(
+      WindowSpec{win::file_name, 0x1E, 0x1E, "ЗАДАЙТЕ ИМЯ ФАЙЛА"_cp, 7, 16, 8, 48, kDoubleFrame});
+  console.new_line();
+  console.write("  Введите имя файла для этого набора правил"_cp);
+  console.new_line();
+  console.new_line();
+  console.write("\t  Не используйте расширение"_cp);
+  console.new_line();
+  console.write("  ");
+  std::string typed = console.read_line();
+  console.remove_window();
+  return typed + kRuleFileExtension;
+}
+
+void load_rule_set(Context& ctx) {
+  // Emptied before the choice: a cancelled load leaves an empty knowledge base.
+  ctx.store.clear_knowledge_base();
+  read_chosen_file(ctx, " Загружены правила из файла: "_cp);
+}
+
+void add_rule_set(Context& ctx) {
+  read_chosen_file(ctx, " Добавлены правила из файла: "_cp);
+}
+
+void save_rule_set(Context& ctx) {
+  // An empty typed name gives ".rul", a file of that name like any other.
+  write_all(ctx.store, ask_rule_file_name(ctx));
+}
+
+void view_rule_set(Context& ctx) {
+  Console& console = ctx.console;
+  console.make_window(WindowSpec{win::viewer, 0x70, 0x74,
+                                 "ПРОСМОТР ЗАГРУЖЕННОГО МНОЖЕСТВА ПРАВИЛ"_cp, 1, 2, 23, 76});
+  {
+    ListingFileRemover remover;
+    write_listing_file(console, ctx.store);
+    view_text(console, read_text_file(kListingFile));
+  }
+  console.select_window(win::viewer);
+  console.remove_window();
+}
+
 }  // namespace vur
