@@ -41,7 +41,10 @@ void write_rule(Console& out, const Rule& rule) {
     out.write(rule.premise2);
     out.write(*polarity2);
   } else if (rule.kind != "s" && rule.kind != "f") {
-    return;  // an unknown kind: its conclusion line is not written
+    // An unknown kind: no conclusion line, but its premise line is ended so that the next entry
+    // is not run into it.
+    out.new_line();
+    return;
   }
   out.new_line();
   out.write("       ТО   "_cp);
