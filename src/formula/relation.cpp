@@ -63,7 +63,6 @@ SplitRelation split_relation(std::string_view text) {
 }
 
 std::string expand_definitions(const FactStore& store, std::string_view side) {
-  if (store.define.empty()) return squeeze_blanks(side);
   const auto definitions = definitions_by_name(store);
   std::string out;
   std::string_view rest = side;
