@@ -48,23 +48,23 @@ bool FactStore::rule_set_empty() const {
 
 const std::vector<const Rule*>& FactStore::rules_for(const std::string& kind,
                                                      const std::string& conclusion) const {
-  if (rule_index_version_ != vur.version()) {
-    rule_index_.clear();
-    for (const Rule& r : vur) rule_index_[rule_key(r.kind, r.conclusion)].push_back(&r);
-    rule_index_version_ = vur.version();
+  if (rule_index_.version != vur.version()) {
+    rule_index_.map.clear();
+    for (const Rule& r : vur) rule_index_.map[rule_key(r.kind, r.conclusion)].push_back(&r);
+    rule_index_.version = vur.version();
   }
   static const std::vector<const Rule*> kNone;
-  auto it = rule_index_.find(rule_key(kind, conclusion));
-  return it == rule_index_.end() ? kNone : it->second;
+  auto it = rule_index_.map.find(rule_key(kind, conclusion));
+  return it == rule_index_.map.end() ? kNone : it->second;
 }
 
 bool FactStore::is_terminal(const std::string& node) const {
-  if (terminal_index_version_ != terminal_node.version()) {
-    terminal_index_.clear();
-    for (const TerminalNode& t : terminal_node) terminal_index_.insert(t.text);
-    terminal_index_version_ = terminal_node.version();
+  if (terminal_index_.version != terminal_node.version()) {
+    terminal_index_.map.clear();
+    for (const TerminalNode& t : terminal_node) terminal_index_.map.insert(t.text);
+    terminal_index_.version = terminal_node.version();
   }
-  return terminal_index_.count(node) != 0;
+  return terminal_index_.map.count(node) != 0;
 }
 
 }  // namespace vur

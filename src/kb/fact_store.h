@@ -47,10 +47,8 @@ class FactStore {
   bool is_terminal(const std::string& node) const;
 
  private:
-  mutable std::uint64_t rule_index_version_ = ~std::uint64_t{0};
-  mutable std::unordered_map<std::string, std::vector<const Rule*>> rule_index_;
-  mutable std::uint64_t terminal_index_version_ = ~std::uint64_t{0};
-  mutable std::unordered_set<std::string> terminal_index_;
+  mutable IndexCache<std::unordered_map<std::string, std::vector<const Rule*>>> rule_index_;
+  mutable IndexCache<std::unordered_set<std::string>> terminal_index_;
 };
 
 }  // namespace vur

@@ -1,6 +1,7 @@
 // An ordered table of records with front and end insertion; duplicates allowed.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -10,10 +11,52 @@
 
 namespace vur {
 
+// A lookup cache kept beside a table, valid for one version of it. A copy starts empty, so a cache
+// never points into the records of another table.
+template <class Map>
+struct IndexCache {
+  static constexpr std::uint64_t kStale = ~std::uint64_t{0};
+  Map map;
+  std::uint64_t version = kStale;
+
+  IndexCache() = default;
+  IndexCache(const IndexCache&) {}
+  IndexCache& operator=(const IndexCache&) {
+    map.clear();
+    version = kStale;
+    return *this;
+  }
+};
+
 template <class T>
 class Table {
  public:
   using Records = std::deque<T>;
+
+  Table() = default;
+  Table(const Table&) = default;
+  Table(Table&& other) : records_(std::move(other.records_)), version_(other.version_) {
+    other.records_.clear();
+    ++other.version_;
+  }
+  // A table that receives other records never takes back a version it had before, so no cache
+  // made for its old records can seem valid.
+  Table& operator=(const Table& other) {
+    if (this != &other) {
+      records_ = other.records_;
+      version_ = std::max(version_, other.version_) + 1;
+    }
+    return *this;
+  }
+  Table& operator=(Table&& other) {
+    if (this != &other) {
+      records_ = std::move(other.records_);
+      other.records_.clear();
+      version_ = std::max(version_, other.version_) + 1;
+      ++other.version_;
+    }
+    return *this;
+  }
 
   void add_first(T record) {
     records_.push_front(std::move(record));
@@ -72,46 +115,42 @@ class Table {
 };
 
 // A table with an index from a string field to the first record holding it. Lookups are O(1);
-// the index follows front and end insertion incrementally and is rebuilt after a removal.
+// the index follows front and end insertion incrementally and is rebuilt on the next lookup after
+// any other change, including changes made through the plain Table type.
 template <class T, std::string T::*Key>
 class KeyedTable : public Table<T> {
  public:
   void add_first(T record) {
+    const bool fresh = index_.version == this->version();
     Table<T>::add_first(std::move(record));
+    if (!fresh) return;
     const T& r = this->front();
-    index_[r.*Key] = &r;
+    index_.map[r.*Key] = &r;
+    index_.version = this->version();
   }
   void add_last(T record) {
+    const bool fresh = index_.version == this->version();
     Table<T>::add_last(std::move(record));
+    if (!fresh) return;
     const T& r = this->records().back();
-    index_.emplace(r.*Key, &r);
-  }
-  template <class Pred>
-  std::optional<T> remove_first_match(Pred pred) {
-    auto removed = Table<T>::remove_first_match(pred);
-    if (removed) rebuild();
-    return removed;
-  }
-  bool remove_first_equal(const T& record) {
-    return remove_first_match([&](const T& r) { return r == record; }).has_value();
-  }
-  void remove_all() {
-    Table<T>::remove_all();
-    index_.clear();
+    index_.map.emplace(r.*Key, &r);
+    index_.version = this->version();
   }
   // The first record whose key field equals key, or null.
   const T* find(const std::string& key) const {
-    auto it = index_.find(key);
-    return it == index_.end() ? nullptr : it->second;
+    if (index_.version != this->version()) rebuild();
+    auto it = index_.map.find(key);
+    return it == index_.map.end() ? nullptr : it->second;
   }
 
  private:
-  void rebuild() {
-    index_.clear();
-    for (const T& r : this->records()) index_.emplace(r.*Key, &r);
+  void rebuild() const {
+    index_.map.clear();
+    for (const T& r : this->records()) index_.map.emplace(r.*Key, &r);
+    index_.version = this->version();
   }
   // deque keeps references valid on insertion at either end.
-  std::unordered_map<std::string, const T*> index_;
+  mutable IndexCache<std::unordered_map<std::string, const T*>> index_;
 };
 
 }  // namespace vur
