@@ -1,7 +1,6 @@
 // Rule-set files: the whole fact store, one fact per line, CP866, CR LF.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,15 +8,14 @@
 
 namespace vur {
 
-// Writes every fact of the store. Throws PlatformError when the file cannot be written; the
-// existing file is then left as it was.
+// Writes every fact of the store, replacing the file in one step. Throws PlatformError when the
+// file cannot be written; the existing file is then left as it was.
 void write_all(const FactStore& store, const std::string& cp866_name);
 // Appends every fact of the file to the end of its table, in file order. A malformed line throws
 // PlatformError with its number (1402, 1403, 1407, 1408, 1409) after the earlier lines were added.
 void read_all(FactStore& store, const std::string& cp866_name);
 
-// The file text of the store, handed to sink in pieces of about a megabyte, in order.
-void format_facts(const FactStore& store, const std::function<void(std::string_view)>& sink);
+// The file text of the store: every fact in kind order, each kind in table order.
 std::string format_facts(const FactStore& store);
 
 // Appends the facts of a CP866 file text (CR LF or LF line ends). file_name goes into errors.

@@ -1,16 +1,15 @@
 // Reading rule files: each line is one fact, appended to the end of its table.
-#include <cmath>
 #include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <utility>
 
-#include "kb/file_bytes.h"
 #include "kb/rul_file.h"
 #include "kb/rul_kinds.h"
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
 #include "platform/real_text.h"
+#include "platform/system_services.h"
 
 namespace vur {
 
@@ -86,7 +85,6 @@ class LineReader {
 
   double real() {
     next_field();
-    if (auto special = special_real()) return *special;
     auto read = read_real_at(line_, pos_);
     if (!read) fail(kRealExpected, label() + ": ожидается число"_cp);
     pos_ = read->end;
@@ -146,21 +144,6 @@ class LineReader {
   static std::string shown(std::string_view name) {
     if (name.size() <= kShownNameLength) return '"' + std::string(name) + '"';
     return '"' + std::string(name.substr(0, kShownNameLength)) + "...\"";
-  }
-
-  // The texts the writer gives values that are not numbers, so that every saved file loads.
-  std::optional<double> special_real() {
-    std::size_t i = pos_;
-    while (i < line_.size() && (line_[i] == ' ' || (line_[i] >= '\t' && line_[i] <= '\r'))) ++i;
-    for (auto [text, value] : {std::pair<std::string_view, double>{"NaN", NAN},
-                               {"INF", INFINITY},
-                               {"-INF", -INFINITY}}) {
-      if (line_.substr(i, text.size()) == text) {
-        pos_ = i + text.size();
-        return value;
-      }
-    }
-    return std::nullopt;
   }
 
   [[noreturn]] void fail(int error, const std::string& cause) const {
@@ -279,7 +262,7 @@ std::string rule_file_text(std::string bytes) {
 }
 
 void read_all(FactStore& store, const std::string& cp866_name) {
-  parse_facts(store, rule_file_text(read_file_bytes(cp866_name)), cp866_name);
+  parse_facts(store, rule_file_text(read_text_file(cp866_name)), cp866_name);
 }
 
 }  // namespace vur

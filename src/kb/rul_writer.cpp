@@ -1,18 +1,16 @@
 // Writing the fact store as a rule file.
 #include <initializer_list>
 
-#include "kb/file_bytes.h"
 #include "kb/rul_file.h"
 #include "kb/rul_kinds.h"
 #include "platform/real_text.h"
+#include "platform/text_file_save.h"
 
 namespace vur {
 
 namespace {
 
 using rul::Kind;
-
-constexpr std::size_t kChunk = std::size_t{1} << 20;
 
 class FactFormatter {
  public:
@@ -114,26 +112,14 @@ class FactFormatter {
 
 }  // namespace
 
-void format_facts(const FactStore& store, const std::function<void(std::string_view)>& sink) {
-  std::string buffer;
-  buffer.reserve(kChunk + 4096);
-  FactFormatter out(buffer);
-  auto spill = [&] {
-    if (buffer.size() < kChunk) return;
-    sink(buffer);
-    buffer.clear();
-  };
+std::string format_facts(const FactStore& store) {
+  std::string text;
+  FactFormatter out(text);
   auto each = [&](const auto& table) {
-    for (const auto& record : table) {
-      out.fact(record);
-      spill();
-    }
+    for (const auto& record : table) out.fact(record);
   };
   auto each_rule = [&](Kind kind, const Table<Rule>& table) {
-    for (const Rule& rule : table) {
-      out.fact(kind, rule);
-      spill();
-    }
+    for (const Rule& rule : table) out.fact(kind, rule);
   };
   // Kind order.
   each(store.adjustflag);
@@ -149,19 +135,11 @@ void format_facts(const FactStore& store, const std::function<void(std::string_v
   each_rule(Kind::tdbvur, store.tdbvur);
   each(store.terminal_node);
   each(store.varvalue);
-  if (!buffer.empty()) sink(buffer);
-}
-
-std::string format_facts(const FactStore& store) {
-  std::string text;
-  format_facts(store, [&](std::string_view piece) { text += piece; });
   return text;
 }
 
 void write_all(const FactStore& store, const std::string& cp866_name) {
-  FileReplacement file(cp866_name);
-  format_facts(store, [&](std::string_view piece) { file.write(piece); });
-  file.commit();
+  save_text_file(cp866_name, format_facts(store));
 }
 
 }  // namespace vur
