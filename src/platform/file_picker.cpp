@@ -32,8 +32,8 @@ std::string folded(std::string_view s) {
 bool matches_mask(const std::string& name, const std::string& mask) {
   if (mask == "*" || mask == "*.*") return true;
   if (mask.size() > 2 && mask.starts_with("*.")) {
-    const std::string suffix = folded(mask.substr(1));  // ".ext"
-    return name.size() > suffix.size() && folded(name).ends_with(suffix);
+    // ".ext" alone matches too: a rule set saved under an empty name is still found.
+    return folded(name).ends_with(folded(mask.substr(1)));
   }
   return folded(name) == folded(mask);
 }
