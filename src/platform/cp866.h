@@ -42,6 +42,9 @@ inline constexpr char16_t kGlyph7F = 0x2302;
 // The CP866 byte of a code point as text, if it has one.
 constexpr std::optional<std::uint8_t> from_unicode(char32_t cp) {
   if (cp < 0x80) return static_cast<std::uint8_t>(cp);
+  // А-п and р-я without the search: they are most of every Russian text.
+  if (cp >= 0x0410 && cp <= 0x043F) return static_cast<std::uint8_t>(0x80 + (cp - 0x0410));
+  if (cp >= 0x0440 && cp <= 0x044F) return static_cast<std::uint8_t>(0xE0 + (cp - 0x0440));
   for (std::size_t i = 0; i < kUpperHalf.size(); ++i)
     if (kUpperHalf[i] == cp) return static_cast<std::uint8_t>(0x80 + i);
   return std::nullopt;
