@@ -35,7 +35,7 @@ bool is_polarity(RuleField field) {
 void ask(Console& console, const RuleQuestion& question, Rule& rule) {
   console.write(question.text);
   std::string& value = field_of(rule, question.field);
-  if (question.answer == Answer::text_line) {
+  if (question.input == RuleInput::text_line) {
     value = console.read_line();
     return;
   }

@@ -12,14 +12,14 @@ namespace vur {
 
 enum class RuleField { conclusion, premise1, polarity1, premise2, polarity2, reversibility };
 
-enum class Answer {
+enum class RuleInput {
   text_line,  // a typed line, stored verbatim
   yes_no,     // the Да/Нет pop-up, then a new line
 };
 
 struct RuleQuestion {
   std::string text;  // written before the input; '\n' starts a new line
-  Answer answer;
+  RuleInput input;
   RuleField field;
 };
 

@@ -15,12 +15,12 @@ RuleKind simple_rule() {
   return {"s",
           "    ЗАДАНИЕ ПРОСТОГО ПРАВИЛА-ИМПЛИКАЦИИ"_cp,
           {
-              {"Что может быть выведено из этой импликации? "_cp, Answer::text_line,
+              {"Что может быть выведено из этой импликации? "_cp, RuleInput::text_line,
                RuleField::conclusion},
-              {" Что утверждается в посылке\n(положительная форма)?  "_cp, Answer::text_line,
+              {" Что утверждается в посылке\n(положительная форма)?  "_cp, RuleInput::text_line,
                RuleField::premise1},
-              {"Должно ли условие отрицаться NOT ?"_cp, Answer::yes_no, RuleField::polarity1},
-              {"Правило обратимо или нет ?"_cp, Answer::yes_no, RuleField::reversibility},
+              {"Должно ли условие отрицаться NOT ?"_cp, RuleInput::yes_no, RuleField::polarity1},
+              {"Правило обратимо или нет ?"_cp, RuleInput::yes_no, RuleField::reversibility},
           },
           "Каков коэффициент определенности \nдиапазон [0-1]? "_cp};
 }
@@ -29,15 +29,15 @@ RuleKind two_premise_rule(const std::string& kind, const std::string& title) {
   return {kind,
           title,
           {
-              {"Что может быть выведено из этой импликации?  "_cp, Answer::text_line,
+              {"Что может быть выведено из этой импликации?  "_cp, RuleInput::text_line,
                RuleField::conclusion},
-              {"Что утверждается в первом условии посылки?  "_cp, Answer::text_line,
+              {"Что утверждается в первом условии посылки?  "_cp, RuleInput::text_line,
                RuleField::premise1},
-              {"Должно ли условие отрицаться NOT ?"_cp, Answer::yes_no, RuleField::polarity1},
-              {"Что утверждается во втором условии посылки?  "_cp, Answer::text_line,
+              {"Должно ли условие отрицаться NOT ?"_cp, RuleInput::yes_no, RuleField::polarity1},
+              {"Что утверждается во втором условии посылки?  "_cp, RuleInput::text_line,
                RuleField::premise2},
-              {"Должно ли условие отрицаться NOT ?"_cp, Answer::yes_no, RuleField::polarity2},
-              {"Правило обратимо или нет?"_cp, Answer::yes_no, RuleField::reversibility},
+              {"Должно ли условие отрицаться NOT ?"_cp, RuleInput::yes_no, RuleField::polarity2},
+              {"Правило обратимо или нет?"_cp, RuleInput::yes_no, RuleField::reversibility},
           },
           "Каков коэффициент определенности\nдиапазон [0-1]? "_cp};
 }
@@ -46,12 +46,12 @@ RuleKind relational_rule() {
   return {"f",
           " ЗАДАНИЕ ПРАВИЛА В ВИДЕ РЕЛЯЦИОННОГО ВЫРАЖЕНИЯ"_cp,
           {
-              {"Что может быть выведено из этой импликации?  "_cp, Answer::text_line,
+              {"Что может быть выведено из этой импликации?  "_cp, RuleInput::text_line,
                RuleField::conclusion},
               {"Формулировать реляционное выражение,\n  используемое в посылке?  "_cp,
-               Answer::text_line, RuleField::premise1},
-              {"Должно ли выражение отрицаться NOT ?"_cp, Answer::yes_no, RuleField::polarity1},
-              {"Правило обратимо или нет ?"_cp, Answer::yes_no, RuleField::reversibility},
+               RuleInput::text_line, RuleField::premise1},
+              {"Должно ли выражение отрицаться NOT ?"_cp, RuleInput::yes_no, RuleField::polarity1},
+              {"Правило обратимо или нет ?"_cp, RuleInput::yes_no, RuleField::reversibility},
           },
           "Каков коэффициент определенности\nдиапазон [0-1]? "_cp};
 }
