@@ -140,7 +140,7 @@ void print_rule_set(Context& ctx) {
   if (!run.started) {
     lines = {"Не удается запустить программу печати lp:"_cp, run.start_error};
   } else {
-    lines = {"Печать не выполнена: lp завершилась с кодом "_cp + std::to_string(run.status)};
+    lines = {"Печать не выполнена: программа lp вернула код "_cp + std::to_string(run.status)};
     for (auto& line : output_lines(run.output)) lines.push_back(std::move(line));
   }
   show_message(ctx.console, lines);
