@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "acquire/dialog_script.h"
 #include "shell/layout.h"
 
