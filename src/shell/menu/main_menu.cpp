@@ -38,31 +38,58 @@ namespace {
 
 void perform(Context& ctx, int choice) {
   switch (choice) {
-    case 1: show_about(ctx); break;
-    case 2: show_help_text(ctx); break;
-    case 3: load_rule_set(ctx); break;
-    case 4: enter_rules(ctx); break;
-    case 5: view_rule_set(ctx); break;
-    case 6: save_rule_set(ctx); break;
-    case 7: edit_rule_file(ctx); break;
-    case 8: add_rule_set(ctx); break;
-    case 9: run_consultation(ctx); break;
+    case 1:
+      show_about(ctx);
+      break;
+    case 2:
+      show_help_text(ctx);
+      break;
+    case 3:
+      load_rule_set(ctx);
+      break;
+    case 4:
+      enter_rules(ctx);
+      break;
+    case 5:
+      view_rule_set(ctx);
+      break;
+    case 6:
+      save_rule_set(ctx);
+      break;
+    case 7:
+      edit_rule_file(ctx);
+      break;
+    case 8:
+      add_rule_set(ctx);
+      break;
+    case 9:
+      run_consultation(ctx);
+      break;
     case 10:
       ctx.store.clear_knowledge_base();
       write_title_line(ctx.console);
       break;
-    case 11: print_rule_set(ctx); break;
-    case 12: dos_shell(ctx); break;
-    default: break;
+    case 11:
+      print_rule_set(ctx);
+      break;
+    case 12:
+      dos_shell(ctx);
+      break;
+    default:
+      break;
   }
 }
 
 }  // namespace
 
 void run_menu_command(Context& ctx, int choice) {
+  run_guarded(ctx, [&] { perform(ctx, choice); });
+}
+
+void run_guarded(Context& ctx, const std::function<void()>& command) {
   const auto layout = ctx.console.window_ids();
   try {
-    perform(ctx, choice);
+    command();
   } catch (const PlatformError& error) {
     if (ctx.console.output_redirected()) {
       try {
@@ -76,7 +103,9 @@ void run_menu_command(Context& ctx, int choice) {
   }
 }
 
-bool is_exit_choice(int choice) { return choice == 0 || choice == 13; }
+bool is_exit_choice(int choice) {
+  return choice == 0 || choice == 13;
+}
 
 void run_shell(Context& ctx) {
   Console& console = ctx.console;
