@@ -249,6 +249,26 @@ TEST(RulFile, MalformedLinesGiveTheirErrorNumbers) {
   EXPECT_EQ(s.infer_summary.size(), 1u);
 }
 
+TEST(RulFile, EveryCutOfAGoodLineIsReadOrRejectedWithANumber) {
+  const std::string text = fixture("known_store.rul");
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find("\r\n", start);
+    const std::string line = text.substr(start, end - start);
+    for (std::size_t cut = 0; cut <= line.size(); ++cut) {
+      FactStore s;
+      try {
+        parse_facts(s, line.substr(0, cut), "t.rul");
+      } catch (const PlatformError& e) {
+        EXPECT_TRUE(e.number() == 1402 || e.number() == 1403 || e.number() == 1407 ||
+                    e.number() == 1408 || e.number() == 1409)
+            << line.substr(0, cut);
+      }
+    }
+    start = end + 2;
+  }
+}
+
 TEST(RulFile, ErrorCauseSaysWhatWasExpected) {
   struct Case {
     const char* text;
