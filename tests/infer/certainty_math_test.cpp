@@ -24,13 +24,16 @@ struct SimpleCase {
 
 TEST(RuleValue, SimpleRule) {
   const SimpleCase cases[] = {
-      {"r", "pos", 0.8, 0.5, 0.4},   {"д", "neg", 0.8, 0.5, -0.4},
+      {"r", "pos", 0.8, 0.5, 0.4},
+      {"д", "neg", 0.8, 0.5, -0.4},
       {"n", "pos", 0.8, -0.5, 0.0},  // a non-reversible rule passes on only evidence for its
                                      // premise
       {"н", "neg", 0.8, 0.5, -0.4},  // the factor is taken from the premise before the sign
-      {"н", "neg", 0.8, -0.5, 0.0},  {"r", "neg", 0.8, -0.5, 0.4},
+      {"н", "neg", 0.8, -0.5, 0.0},
+      {"r", "neg", 0.8, -0.5, 0.4},
       {"r", "pos", 1.5, 1.0, 1.0},  // limited to [-1, 1]
-      {"r", "pos", 1.5, -1.0, -1.0}, {"r", "pos", 0.9, 0.0, 0.0},
+      {"r", "pos", 1.5, -1.0, -1.0},
+      {"r", "pos", 0.9, 0.0, 0.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.flag) + " " + c.polarity + " " + std::to_string(c.premise));
