@@ -102,6 +102,22 @@ TEST(RuleSetCommands, SaveWritesTheStoreUnderTheTypedNamePlusExtension) {
   }
 }
 
+TEST(RuleSetCommands, FailedSaveIsShownAndTheProgramGoesOn) {
+  test::TempDir dir;
+  Shell shell;
+  shell.store.terminal_node.add_last({"a"});
+  shell.terminal.record_frames(true);
+  shell.terminal.type_line("nowhere/abc");
+  shell.terminal.push(keys::kEnter);  // closes the message
+  run_menu_command(shell.ctx, 6);
+  const std::string message = test::screen_dump(shell.terminal.frames().back());
+  EXPECT_NE(message.find("nowhere/abc.rul"), std::string::npos) << message;
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 0);
+  EXPECT_EQ(shell.store.terminal_node.size(), 1u);
+  EXPECT_FALSE(shell.console.has_window(win::file_name));
+  EXPECT_EQ(shell.terminal.keys_left(), 0u);
+}
+
 TEST(RuleSetCommands, ChooseRuleSetFileOffersTheRuleFilesInWindow44) {
   test::TempDir dir;
   dir.write("b.rul", "");
