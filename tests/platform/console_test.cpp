@@ -92,10 +92,10 @@ TEST(ConsoleWindows, WindowThatDoesNotFitIsAProgrammingError) {
       {1, 0x70, 0x70, "", 0, 0, 2, 10},  // a frame needs a text row inside
       {1, 0x70, 0x70, "", 0, 0, 5, 2},
   };
-  for (const WindowSpec& spec : bad) {
+  for (const WindowSpec& w : bad) {
     Rig rig;
-    EXPECT_THROW(rig.console.make_window(spec), std::logic_error)
-        << spec.row << "," << spec.col << " " << spec.height << "x" << spec.width;
+    EXPECT_THROW(rig.console.make_window(w), std::logic_error)
+        << w.row << "," << w.col << " " << w.height << "x" << w.width;
     EXPECT_EQ(rig.console.window_count(), 0);
   }
   Rig rig;
