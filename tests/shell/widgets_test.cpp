@@ -158,6 +158,24 @@ TEST(PopupMenu, DrawsTheMainMenuAndHighlightsTheCurrentRow) {
   EXPECT_EQ(rig.console.window_count(), 0);
 }
 
+TEST(PopupMenu, WithoutAFrameTheWindowIsNRowsByW0) {
+  Rig rig;
+  rig.terminal.record_frames(true);
+  rig.terminal.push(keys::kEnter);
+  EXPECT_EQ(popup_menu(rig.console, 0, 0, 0x3E, 0, {"a", "bb", "c"}, "", 2), 2);
+  const ScreenGrid& shown = rig.terminal.frames().front();
+  EXPECT_EQ(test::row_text(shown, 0), pad("a"));
+  EXPECT_EQ(test::row_text(shown, 1), pad("bb"));
+  EXPECT_EQ(test::row_text(shown, 2), pad("c"));
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(attr_at(shown, 0, c), 0x3E) << c;
+    EXPECT_EQ(attr_at(shown, 1, c), 0x6B) << c;  // the first choice, highlighted
+    EXPECT_EQ(attr_at(shown, 2, c), 0x3E) << c;
+  }
+  EXPECT_EQ(attr_at(shown, 1, 4), 0x07);
+  EXPECT_EQ(attr_at(shown, 3, 0), 0x07);
+}
+
 TEST(PopupMenu, WindowBeneathComesBackAndAnEmptyListFails) {
   Rig rig;
   rig.console.make_window({1, 0x34, 0, "", 1, 0, 23, 80});
