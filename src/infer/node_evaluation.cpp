@@ -1,6 +1,7 @@
 #include "infer/node_evaluation.h"
 
 #include <array>
+#include <deque>
 #include <unordered_set>
 #include <utility>
 #include <variant>
@@ -159,7 +160,7 @@ class Chaining {
   }
 
   Context& ctx_;
-  std::vector<Frame> frames_;
+  std::deque<Frame> frames_;  // growing at the back keeps references to the frames valid
   std::unordered_set<std::string> under_way_;
   std::vector<double> root_values_;
 };
