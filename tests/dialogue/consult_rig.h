@@ -12,8 +12,9 @@
 namespace vur::test {
 
 struct ConsultRig : Rig {
-  explicit ConsultRig(bool record = true) {
-    create_layout(console);
+  // Without the layout for a test that runs the whole shell, which creates it.
+  explicit ConsultRig(bool record = true, bool layout = true) {
+    if (layout) create_layout(console);
     terminal.record_frames(record);
   }
 

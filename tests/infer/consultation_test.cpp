@@ -4,6 +4,7 @@
 
 #include "dialogue/consult_rig.h"
 #include "infer/node_evaluation.h"
+#include "shell/menu/main_menu.h"
 
 namespace vur {
 namespace {
@@ -177,6 +178,24 @@ TEST(Consultation, NoRulesMeansNoNodesForHow) {
   EXPECT_EQ(rig.frame_row(second_menu, 15), window_row(15, "   │ДАЛЬШЕ │"));
   EXPECT_EQ(rig.frame_row(second_menu, 2),
             "║" + pad("Для этого условия:", 54) + "║" + layout_right_side(2));
+}
+
+TEST(Consultation, FromTheMainMenuAndBackToIt) {
+  test::ConsultRig rig(true, false);
+  rig.terminals({"Факт"});
+  rig.hypotheses({"Факт"});
+  std::string down_to_item_9;
+  for (int i = 0; i < 8; ++i) down_to_item_9 += keys::kDown;
+  const std::size_t menu = rig.keys(down_to_item_9 + keys::kEnter);
+  rig.type("Д");  // the question
+  rig.type("Д");  // ДАЛЬШЕ after the only result
+  const std::size_t menu_again = rig.keys(keys::kEsc);
+  run_shell(rig.ctx);
+  EXPECT_EQ(rig.terminal.keys_left(), 0u);
+  EXPECT_EQ(results(rig), (std::vector<Danswer>{{cp("Факт"), 1.0}}));
+  EXPECT_EQ(rig.frame_row(menu_again, 4), rig.frame_row(menu, 4));
+  EXPECT_EQ(rig.frame_row(menu_again, 12), rig.frame_row(menu, 12));
+  EXPECT_EQ(rig.frame_row(menu, 12), pad("     │Работа с загруженной экспертной системы │"));
 }
 
 TEST(Consultation, EmptyRuleSetShowsNothing) {
