@@ -93,7 +93,7 @@ class Chaining {
         const Rule& rule = *rules[frame.next_rule++];
         if (frame.kind == kRelationalKind && (rule.premise2 != kEmpty || rule.polarity2 != kEmpty))
           continue;
-        open_rule(rule);  // `frame` is not used after this
+        open_rule(rule);
         return;
       }
     }
@@ -122,13 +122,13 @@ class Chaining {
         push_rule_copies(ctx_.store, rule);
         if (rule.kind == "f") return finish_rule(relational_value(rule));
         frame.stage = RuleFrame::Stage::first_premise;
-        return open_node(std::string(rule.premise1));
+        return open_node(rule.premise1);
       case RuleFrame::Stage::first_premise:
         if (!frame.received) return finish_rule(std::nullopt);
         if (rule.kind == "s") return finish_rule(simple_rule_value(rule, *frame.received));
         frame.first = frame.received;
         frame.stage = RuleFrame::Stage::second_premise;
-        return open_node(std::string(rule.premise2));
+        return open_node(rule.premise2);
       case RuleFrame::Stage::second_premise:
         if (!frame.received) return finish_rule(std::nullopt);
         return finish_rule(two_premise_rule_value(rule, *frame.first, *frame.received));
