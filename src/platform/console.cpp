@@ -259,7 +259,14 @@ std::pair<int, int> Console::get_cursor() const {
 }
 
 std::string Console::read_line() {
+  // The echo wraps at the right edge so that the user always sees what is typed. For Backspace
+  // every echoed character keeps its screen place and the cursor it was typed at.
+  struct Echo {
+    int row, col;          // where the character shows
+    int cur_row, cur_col;  // the cursor before it was typed
+  };
   std::string line;
+  std::vector<Echo> echoed;
   for (;;) {
     std::uint8_t b = read_key_byte();
     if (b == 13) break;
@@ -267,18 +274,38 @@ std::string Console::read_line() {
       read_key_byte();  // a special key: ignored
       continue;
     }
+    Window& w = current();
     if (b == 8) {
       if (line.empty()) continue;
       line.pop_back();
-      Window& w = current();
-      if (w.cur_col > 0) --w.cur_col;
-      if (w.cur_col < w.text_cols()) w.text_cell(w.cur_row, w.cur_col) = Cell{' ', w.spec.screen_attr};
+      const Echo e = echoed.back();
+      echoed.pop_back();
+      if (e.row >= 0) w.text_cell(e.row, e.col) = Cell{' ', w.spec.screen_attr};
+      w.cur_row = std::max(e.cur_row, 0);
+      w.cur_col = e.cur_col;
       dirty_ = true;
       continue;
     }
     if (b < 0x20 || b == 0x7F) continue;
+    Echo e{w.cur_row, w.cur_col, w.cur_row, w.cur_col};
+    if (w.cur_col >= w.text_cols()) {
+      e.col = 0;
+      if (w.cur_row + 1 < w.text_rows()) {
+        ++e.row;
+      } else {
+        w.scroll_up();
+        for (auto& earlier : echoed) {
+          --earlier.row;
+          --earlier.cur_row;
+        }
+        --e.cur_row;
+      }
+      w.cur_row = e.row;
+      w.cur_col = e.col;
+    }
     line += static_cast<char>(b);
-    put_char(current(), b);
+    echoed.push_back(e);
+    put_char(w, b);
     dirty_ = true;
   }
   new_line();

@@ -84,8 +84,8 @@ class Console {
   void set_cursor(int row, int col);
   std::pair<int, int> get_cursor() const;
 
-  // A line typed with echo at the cursor: Backspace erases, ENTER ends it and moves to the next
-  // line. Other keys are ignored.
+  // A line typed with echo at the cursor: the echo wraps at the right edge, Backspace erases,
+  // ENTER ends it and moves to the next line. Other keys are ignored.
   std::string read_line();
   // read_line as a number (see parse_typed_number); none on other text.
   std::optional<double> read_real();

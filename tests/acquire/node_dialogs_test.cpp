@@ -81,10 +81,10 @@ TEST(NodeDialogs, TerminalAndHypothesisNodesShareTheNodeWindowAndKeepDuplicates)
   EXPECT_EQ(rig.store.hypotesis_node[1].text, "");
   const std::vector<std::string> transcript = {
       "", "ЗАДАНИЕ КОНЦЕВЫХ УЗЛОВ ДЛЯ ЭТОГО", "        НАБОРА ПРАВИЛ",
-      // The prompt is one cell wider than the window: its blank and the typed text are past the
-      // edge.
-      "Введите текст для концевого узла:", "   Еще элементы этого типа? Да ",
-      "Введите текст для концевого узла:", "   Еще элементы этого типа? Нет ",
+      // The prompt is one cell wider than the window: its blank is past the edge and the typed
+      // text shows from the start of the next row.
+      "Введите текст для концевого узла:", "жар", "   Еще элементы этого типа? Да ",
+      "Введите текст для концевого узла:", "жар", "   Еще элементы этого типа? Нет ",
       "ЗАДАНИЕ ГИПОТЕТИЧЕСКИХ УЗЛОВ ", "        ДЛЯ НАБОРА ПРАВИЛ",
       "Введите строку для определения", "гипотетического узла: грипп",
       "   Еще элементы этого типа? Да ", "Введите строку для определения",

@@ -69,8 +69,9 @@ TEST(RuleDialogs, EachKindShowsItsQuestionsAndAppendsItsRecord) {
        0,
        [](DialogScript& s) { s.line("болезнь").line("жар").yes().no().line("0.8").no(); },
        {"", "    ЗАДАНИЕ ПРОСТОГО ПРАВИЛА-ИМПЛИКАЦИИ",
-        // The conclusion question fills the row; what is typed after it lies past the edge.
-        "Что может быть выведено из этой импликации?", " Что утверждается в посылке",
+        // The conclusion question fills the row, and the blank after it lies past the edge: the
+        // typed conclusion shows from the start of the next row.
+        "Что может быть выведено из этой импликации?", "болезнь", " Что утверждается в посылке",
         "(положительная форма)?  жар", "Должно ли условие отрицаться NOT ? Да ",
         "Правило обратимо или нет ? Нет ", "Каков коэффициент определенности ",
         "диапазон [0-1]? 0.8", "   Еще элементы этого типа? Нет "},
@@ -80,10 +81,14 @@ TEST(RuleDialogs, EachKindShowsItsQuestionsAndAppendsItsRecord) {
        [](DialogScript& s) {
          s.line("грипп").line("жар").no().line("кашель").yes().yes().line("0.7").no();
        },
-       {"", "   ЗАДАНИЕ ПРАВИЛА-ИМПЛИКАЦИИ С AND ", "Что может быть выведено из этой импликации?",
-        "Что утверждается в первом условии посылки?", "Должно ли условие отрицаться NOT ? Нет ",
-        "Что утверждается во втором условии посылки?", "Должно ли условие отрицаться NOT ? Да ",
-        "Правило обратимо или нет? Да ", "Каков коэффициент определенности", "диапазон [0-1]? 0.7",
+       // Three typed lines wrap to rows of their own, so the dialog scrolls the window by one.
+       // The two blanks after a question are past the edge (the first premise's question has
+       // room for one); the typed text again starts each next row.
+       {"   ЗАДАНИЕ ПРАВИЛА-ИМПЛИКАЦИИ С AND ", "Что может быть выведено из этой импликации?",
+        "грипп", "Что утверждается в первом условии посылки? ", "жар",
+        "Должно ли условие отрицаться NOT ? Нет ", "Что утверждается во втором условии посылки?",
+        "кашель", "Должно ли условие отрицаться NOT ? Да ", "Правило обратимо или нет? Да ",
+        "Каков коэффициент определенности", "диапазон [0-1]? 0.7",
         "   Еще элементы этого типа? Нет "},
        rule("a", "д", "грипп", "pos", "жар", "neg", "кашель", 0.7)},
       {"or",
@@ -91,19 +96,21 @@ TEST(RuleDialogs, EachKindShowsItsQuestionsAndAppendsItsRecord) {
        [](DialogScript& s) {
          s.line("простуда").line("насморк").yes().line("чихание").no().no().line("1").no();
        },
-       {"", "      ЗАДАНИЕ ПРАВИЛА-ИМПЛИКАЦИИ С OR ", "Что может быть выведено из этой импликации?",
-        "Что утверждается в первом условии посылки?", "Должно ли условие отрицаться NOT ? Да ",
-        "Что утверждается во втором условии посылки?", "Должно ли условие отрицаться NOT ? Нет ",
-        "Правило обратимо или нет? Нет ", "Каков коэффициент определенности", "диапазон [0-1]? 1",
+       {"      ЗАДАНИЕ ПРАВИЛА-ИМПЛИКАЦИИ С OR ", "Что может быть выведено из этой импликации?",
+        "простуда", "Что утверждается в первом условии посылки? ", "насморк",
+        "Должно ли условие отрицаться NOT ? Да ", "Что утверждается во втором условии посылки?",
+        "чихание", "Должно ли условие отрицаться NOT ? Нет ", "Правило обратимо или нет? Нет ",
+        "Каков коэффициент определенности", "диапазон [0-1]? 1",
         "   Еще элементы этого типа? Нет "},
        rule("o", "н", "простуда", "neg", "насморк", "pos", "чихание", 1.0)},
       {"relational",
        3,
        [](DialogScript& s) { s.line("перегрев").line("t > 38").no().yes().line("0.9").no(); },
        {"", " ЗАДАНИЕ ПРАВИЛА В ВИДЕ РЕЛЯЦИОННОГО ВЫРАЖЕНИЯ",
-        "Что может быть выведено из этой импликации?", "Формулировать реляционное выражение,",
-        "  используемое в посылке?  t > 38", "Должно ли выражение отрицаться NOT ? Нет ",
-        "Правило обратимо или нет ? Да ", "Каков коэффициент определенности", "диапазон [0-1]? 0.9",
+        "Что может быть выведено из этой импликации?", "перегрев",
+        "Формулировать реляционное выражение,", "  используемое в посылке?  t > 38",
+        "Должно ли выражение отрицаться NOT ? Нет ", "Правило обратимо или нет ? Да ",
+        "Каков коэффициент определенности", "диапазон [0-1]? 0.9",
         "   Еще элементы этого типа? Нет "},
        rule("f", "д", "перегрев", "pos", "t > 38", "empty", "empty", 0.9)},
   };
@@ -135,14 +142,14 @@ TEST(RuleDialogs, SecondRuleOfAKindFollowsTheEchoedDaAndBothAreStoredAsTyped) {
   // The next title follows the echoed Да directly; the first dialog has scrolled up by eight.
   EXPECT_EQ(
       test::area_rows(shown, kRuleArea),
-      expect_rows(kRuleArea,
-                  {"Правило обратимо или нет ? Нет ", "Каков коэффициент определенности ",
-                   "диапазон [0-1]? 0.5", "   Еще элементы этого типа? Да ",
-                   "    ЗАДАНИЕ ПРОСТОГО ПРАВИЛА-ИМПЛИКАЦИИ",
-                   "Что может быть выведено из этой импликации?", " Что утверждается в посылке",
-                   "(положительная форма)?  ", "Должно ли условие отрицаться NOT ? Да ",
-                   "Правило обратимо или нет ? Да ", "Каков коэффициент определенности ",
-                   "диапазон [0-1]? 0.25", "   Еще элементы этого типа? Нет "}))
+      expect_rows(
+          kRuleArea,
+          {"Каков коэффициент определенности ", "диапазон [0-1]? 0.5",
+           "   Еще элементы этого типа? Да ", "    ЗАДАНИЕ ПРОСТОГО ПРАВИЛА-ИМПЛИКАЦИИ",
+           "Что может быть выведено из этой импликации?", "болезнь", " Что утверждается в посылке",
+           "(положительная форма)?  ", "Должно ли условие отрицаться NOT ? Да ",
+           "Правило обратимо или нет ? Да ", "Каков коэффициент определенности ",
+           "диапазон [0-1]? 0.25", "   Еще элементы этого типа? Нет "}))
       << test::screen_dump(shown);
   ASSERT_EQ(rig.store.vur.size(), 2u);
   EXPECT_EQ(rig.store.vur[0], rule("s", "н", "болезнь", "pos", "  жар  ", "empty", "empty", 0.5));
@@ -154,11 +161,12 @@ TEST(RuleDialogs, EscOnThePopUpsCountsAsNo) {
   const ScreenGrid shown = run_with_one_section(rig, 1, [](DialogScript& s) {
     s.line("грипп").line("жар").esc().line("кашель").esc().esc().line("0.6").esc();
   });
+  // The window has scrolled by one (see the AND case above); each question's row shows Нет.
   const auto rows = test::area_rows(shown, kRuleArea);
-  EXPECT_EQ(rows[4], test::pad("Должно ли условие отрицаться NOT ? Нет ", 43));
-  EXPECT_EQ(rows[6], test::pad("Должно ли условие отрицаться NOT ? Нет ", 43));
-  EXPECT_EQ(rows[7], test::pad("Правило обратимо или нет? Нет ", 43));
-  EXPECT_EQ(rows[10], test::pad("   Еще элементы этого типа? Нет ", 43));
+  EXPECT_EQ(rows[5], test::pad("Должно ли условие отрицаться NOT ? Нет ", 43));
+  EXPECT_EQ(rows[8], test::pad("Должно ли условие отрицаться NOT ? Нет ", 43));
+  EXPECT_EQ(rows[9], test::pad("Правило обратимо или нет? Нет ", 43));
+  EXPECT_EQ(rows[12], test::pad("   Еще элементы этого типа? Нет ", 43));
   ASSERT_EQ(rig.store.vur.size(), 1u);
   EXPECT_EQ(rig.store.vur[0], rule("a", "н", "грипп", "pos", "жар", "pos", "кашель", 0.6));
 }
@@ -171,15 +179,15 @@ TEST(RuleDialogs, AWordAsCertaintyRestartsTheDialogBelowTheAbandonedQuestions) {
     restarted = s.mark();
     s.line("кашель").line("хрип").no().no().line("0.3").no();
   });
-  EXPECT_EQ(
-      test::area_rows(rig.terminal.frames().at(restarted), kRuleArea),
-      expect_rows(kRuleArea,
-                  {"", "    ЗАДАНИЕ ПРОСТОГО ПРАВИЛА-ИМПЛИКАЦИИ",
-                   "Что может быть выведено из этой импликации?", " Что утверждается в посылке",
-                   "(положительная форма)?  жар", "Должно ли условие отрицаться NOT ? Да ",
-                   "Правило обратимо или нет ? Да ", "Каков коэффициент определенности ",
-                   "диапазон [0-1]? много", "", "    ЗАДАНИЕ ПРОСТОГО ПРАВИЛА-ИМПЛИКАЦИИ",
-                   "Что может быть выведено из этой импликации?"}));
+  EXPECT_EQ(test::area_rows(rig.terminal.frames().at(restarted), kRuleArea),
+            expect_rows(kRuleArea,
+                        {"", "    ЗАДАНИЕ ПРОСТОГО ПРАВИЛА-ИМПЛИКАЦИИ",
+                         "Что может быть выведено из этой импликации?", "болезнь",
+                         " Что утверждается в посылке", "(положительная форма)?  жар",
+                         "Должно ли условие отрицаться NOT ? Да ", "Правило обратимо или нет ? Да ",
+                         "Каков коэффициент определенности ", "диапазон [0-1]? много", "",
+                         "    ЗАДАНИЕ ПРОСТОГО ПРАВИЛА-ИМПЛИКАЦИИ",
+                         "Что может быть выведено из этой импликации?"}));
   // The abandoned answers are gone; only the second pass is stored.
   ASSERT_EQ(rig.store.vur.size(), 1u);
   EXPECT_EQ(rig.store.vur[0], rule("s", "н", "кашель", "pos", "хрип", "empty", "empty", 0.3));
@@ -199,6 +207,7 @@ TEST(RuleDialogs, ACertaintyOutsideTheIntervalIsRefusedWithAMessageAndTheDialogR
   const std::vector<std::string> first_pass = {"",
                                                " ЗАДАНИЕ ПРАВИЛА В ВИДЕ РЕЛЯЦИОННОГО ВЫРАЖЕНИЯ",
                                                "Что может быть выведено из этой импликации?",
+                                               "перегрев",
                                                "Формулировать реляционное выражение,",
                                                "  используемое в посылке?  t > 38",
                                                "Должно ли выражение отрицаться NOT ? Нет ",
@@ -210,8 +219,8 @@ TEST(RuleDialogs, ACertaintyOutsideTheIntervalIsRefusedWithAMessageAndTheDialogR
                                            "в допустимые границы интервала", "  нажмите ENTER "});
   EXPECT_EQ(test::area_rows(rig.terminal.frames().at(message), kRuleArea),
             expect_rows(kRuleArea, with_message));
-  // The restart scrolls the window by two rows.
-  std::vector<std::string> after_restart(with_message.begin() + 2, with_message.end());
+  // The restart scrolls the window by three rows.
+  std::vector<std::string> after_restart(with_message.begin() + 3, with_message.end());
   after_restart.insert(after_restart.end(), {"", " ЗАДАНИЕ ПРАВИЛА В ВИДЕ РЕЛЯЦИОННОГО ВЫРАЖЕНИЯ",
                                              "Что может быть выведено из этой импликации?"});
   EXPECT_EQ(test::area_rows(rig.terminal.frames().at(restarted), kRuleArea),

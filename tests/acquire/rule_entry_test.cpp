@@ -113,7 +113,9 @@ TEST(RuleEntry, ASecondRunAppendsAfterTheFirst) {
   script.no().no().no().no();
   script.line("жар").no().line("грипп").no().keys(keys::kEnter);
   // Second run: one AND rule, the same terminal node again.
-  script.no().yes().line("грипп").line("жар").no().line("кашель").no().no().line("0.8").no();
+  script.no().yes();
+  const std::size_t second_conclusion = script.mark();
+  script.line("грипп").line("жар").no().line("кашель").no().no().line("0.8").no();
   script.no().no().no();
   const std::size_t second_nodes = script.mark();
   script.line("жар").yes().line("кашель").no().line("простуда").no().keys(keys::kEnter);
@@ -133,10 +135,14 @@ TEST(RuleEntry, ASecondRunAppendsAfterTheFirst) {
   ASSERT_EQ(rig.store.hypotesis_node.size(), 2u);
   EXPECT_EQ(rig.store.hypotesis_node[0].text, cp("грипп"));
   EXPECT_EQ(rig.store.hypotesis_node[1].text, cp("простуда"));
-  // The second run starts from cleared windows.
+  // The second run starts from cleared windows: nothing of the first run's rule above the
+  // second's first question.
+  const ScreenGrid& asked = rig.terminal.frames().at(second_conclusion);
+  EXPECT_EQ(test::area_rows(asked, kRuleArea),
+            expect_rows(kRuleArea, {"", "   ЗАДАНИЕ ПРАВИЛА-ИМПЛИКАЦИИ С AND ",
+                                    "Что может быть выведено из этой импликации?"}))
+      << test::screen_dump(asked);
   const ScreenGrid& shown = rig.terminal.frames().at(second_nodes);
-  EXPECT_EQ(test::area_rows(shown, kRuleArea)[1], pad("   ЗАДАНИЕ ПРАВИЛА-ИМПЛИКАЦИИ С AND ", 43))
-      << test::screen_dump(shown);
   EXPECT_EQ(test::area_rows(shown, kCollectionArea),
             expect_rows(kCollectionArea,
                         {"  Нужны ли простые", "правила-импликации? Нет ", "  Нужны ли правила-",

@@ -5,7 +5,11 @@
 
 #include <array>
 #include <filesystem>
+#include <ostream>
 #include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
@@ -307,18 +311,123 @@ TEST(ConsoleInput, ReadLineEchoesErasesAndEndsOnEnter) {
   EXPECT_EQ(rig.console.get_cursor(), std::make_pair(2, 0));
 }
 
+// What the user saw when a key was read: the top rows of the screen (cut to a width) and the
+// cursor.
+struct Seen {
+  std::vector<std::string> rows;
+  std::pair<int, int> cursor;
+  bool operator==(const Seen&) const = default;
+  friend std::ostream& operator<<(std::ostream& os, const Seen& s) {
+    for (const auto& r : s.rows) os << "[" << r << "] ";
+    return os << "cursor " << s.cursor.first << "," << s.cursor.second;
+  }
+};
+
+// A scripted terminal that also keeps the cursor of every screen shown.
+class WatchedTerminal : public ScriptedTerminal {
+ public:
+  WatchedTerminal() { record_frames(true); }
+  void present(const ScreenGrid& grid, CursorPos cursor) override {
+    ScriptedTerminal::present(grid, cursor);
+    cursors_.emplace_back(cursor.row, cursor.col);
+  }
+  // The screen as it stood when key number `key` of the script was read.
+  Seen seen(std::size_t key, int rows, int cols) const {
+    Seen s{{}, cursors_.at(key)};
+    for (int r = 0; r < rows; ++r) s.rows.push_back(test::cells_text(frames().at(key), r, 0, cols));
+    return s;
+  }
+
+ private:
+  std::vector<std::pair<int, int>> cursors_;
+};
+
+Seen seen(std::vector<std::string> rows, int cols, std::pair<int, int> cursor) {
+  for (auto& r : rows) r = pad(r, cols);
+  return {rows, cursor};
+}
+
+TEST(ConsoleInput, ReadLineWrapsAtTheRightEdgeAndBackspaceWalksBackOverTheWrap) {
+  WatchedTerminal terminal;
+  Console console(terminal);
+  console.make_window(plain(1, 0, 0, 4, 5));
+  auto at_key = [&](std::size_t key) { return terminal.seen(key, 4, 5); };
+  console.write("ab");
+  terminal.type("cdef");                               // keys 0-3; f is typed at the edge
+  terminal.push(keys::kBackspace);                     // 4
+  terminal.type("g");                                  // 5
+  terminal.push(keys::kBackspace + keys::kBackspace);  // 6, 7
+  terminal.type("X");                                  // 8
+  terminal.push(keys::kEnter);                         // 9
+  EXPECT_EQ(console.read_line(), "cdX");
+  // The character typed at the edge shows at the start of the next row.
+  EXPECT_EQ(at_key(4), seen({"abcde", "f", "", ""}, 5, {1, 1}));
+  // Backspace erases it and puts the cursor back at the end of the row above; a character typed
+  // then wraps again, and Backspace goes on over the row above.
+  EXPECT_EQ(at_key(5), seen({"abcde", "", "", ""}, 5, {0, 4}));
+  EXPECT_EQ(at_key(6), seen({"abcde", "g", "", ""}, 5, {1, 1}));
+  EXPECT_EQ(at_key(8), seen({"abcd", "", "", ""}, 5, {0, 4}));
+  EXPECT_EQ(console.get_cursor(), std::make_pair(1, 0));
+
+  // After a prompt that runs past the edge (its tail is not shown) the typed text starts at
+  // column 0 of the next row. Erased back to nothing, ENTER goes to the row after the prompt as
+  // if nothing had wrapped.
+  console.write("0123456");
+  terminal.type("p");                                  // 10
+  terminal.push(keys::kBackspace);                     // 11
+  terminal.type("qr");                                 // 12, 13
+  terminal.push(keys::kBackspace + keys::kBackspace);  // 14, 15
+  terminal.push(keys::kEnter);                         // 16
+  EXPECT_EQ(console.read_line(), "");
+  EXPECT_EQ(at_key(11), seen({"abcdX", "01234", "p", ""}, 5, {2, 1}));
+  EXPECT_EQ(at_key(12), seen({"abcdX", "01234", "", ""}, 5, {1, 4}));
+  EXPECT_EQ(at_key(14), seen({"abcdX", "01234", "qr", ""}, 5, {2, 2}));
+  EXPECT_EQ(at_key(16), seen({"abcdX", "01234", "", ""}, 5, {1, 4}));
+  EXPECT_EQ(console.get_cursor(), std::make_pair(2, 0));
+}
+
 TEST(ConsoleInput, ReadLineKeepsTextTypedPastTheEdgeAndScrollsAtTheBottom) {
-  Rig rig;
-  rig.console.make_window(plain(1, 0, 0, 2, 5));
-  rig.console.new_line();
-  rig.terminal.type("abcdefg");
-  rig.terminal.push(keys::kBackspace + keys::kBackspace + keys::kBackspace);
-  rig.terminal.type("XY");
-  rig.terminal.push(keys::kEnter);
-  EXPECT_EQ(rig.console.read_line(), "abcdXY");
-  // The echoed line scrolled up by the ENTER on the last row.
-  EXPECT_EQ(rig.row(0), pad("abcdX"));
-  EXPECT_EQ(rig.row(1), pad(""));
+  WatchedTerminal terminal;
+  Console console(terminal);
+  console.make_window(plain(1, 0, 0, 2, 5));
+  auto at_key = [&](std::size_t key) { return terminal.seen(key, 2, 5); };
+  console.write("top");
+  console.new_line();
+  terminal.type("abcdefg");  // keys 0-6; f is typed at the edge of the bottom row
+  terminal.push(keys::kBackspace + keys::kBackspace + keys::kBackspace);  // 7-9
+  terminal.type("X");                                                     // 10
+  terminal.push(keys::kEnter);                                            // 11
+  EXPECT_EQ(console.read_line(), "abcdX");
+  EXPECT_EQ(at_key(5), seen({"top", "abcde"}, 5, {1, 4}));
+  // The wrap on the bottom row scrolled the window up by one.
+  EXPECT_EQ(at_key(6), seen({"abcde", "f"}, 5, {1, 1}));
+  EXPECT_EQ(at_key(7), seen({"abcde", "fg"}, 5, {1, 2}));
+  // Backspace erases the cells where the characters show after the scroll.
+  EXPECT_EQ(at_key(9), seen({"abcde", ""}, 5, {0, 4}));
+  EXPECT_EQ(at_key(10), seen({"abcd", ""}, 5, {0, 4}));
+  EXPECT_EQ(test::cells_text(console.grid(), 0, 0, 5), pad("abcdX", 5));
+  EXPECT_EQ(console.get_cursor(), std::make_pair(1, 0));
+
+  // A line exactly as wide as the window: ENTER at the edge scrolls once, with no empty row.
+  terminal.type_line("12345");
+  EXPECT_EQ(console.read_line(), "12345");
+  EXPECT_EQ(test::cells_text(console.grid(), 0, 0, 5), pad("12345", 5));
+  EXPECT_EQ(test::cells_text(console.grid(), 1, 0, 5), pad("", 5));
+  EXPECT_EQ(console.get_cursor(), std::make_pair(1, 0));
+}
+
+TEST(ConsoleInput, BackspaceOverCharactersScrolledOutOfAOneRowWindowKeepsTheLineRight) {
+  WatchedTerminal terminal;
+  Console console(terminal);
+  console.make_window(plain(1, 0, 0, 1, 3));
+  terminal.type("abcd");  // keys 0-3; d wraps and abc scrolls out of the window
+  terminal.push(keys::kBackspace + keys::kBackspace);  // 4, 5
+  terminal.type("x");                                  // 6
+  terminal.push(keys::kBackspace + keys::kBackspace);  // 7, 8
+  terminal.type_line("yz");                            // 9-11
+  EXPECT_EQ(console.read_line(), "ayz");
+  EXPECT_EQ(terminal.seen(6, 1, 3), seen({""}, 3, {0, 2}));
+  EXPECT_EQ(terminal.seen(11, 1, 3), seen({" yz"}, 3, {0, 2}));
 }
 
 TEST(ConsoleInput, ReadRealTakesANumberLineOrNothing) {
