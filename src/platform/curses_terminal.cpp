@@ -14,6 +14,7 @@
 #include <cwchar>
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "platform/cp866.h"
 #include "platform/curses_keys.h"
@@ -38,28 +39,38 @@ constexpr std::array<short, 8> kAnsiOfPc = {COLOR_BLACK, COLOR_BLUE,    COLOR_GR
 constexpr int kMinRows = 25;
 constexpr int kMinCols = 80;
 
-enum class ColourMode { none, eight, sixteen };
+// How the 16 PC colours reach the terminal.
+struct Palette {
+  int colours = 0;  // 16, 8 (bright foregrounds as bold, no bright backgrounds) or 0 (none)
+  // Pair 0 is the terminal's own default colours, which need not be light grey on black (a
+  // light-background terminal). With enough pairs every PC attribute gets a pair of its own;
+  // otherwise light grey on black falls on pair 0 and the terminal is told to assume it.
+  bool pair_zero_used = false;
+
+  short pair_of(int fg, int bg) const {
+    const int n = colours;
+    return static_cast<short>(pair_zero_used ? bg * n + (fg ^ 7) : 1 + bg * n + fg);
+  }
+};
 
 struct CellStyle {
   attr_t attrs = A_NORMAL;
   short pair = 0;
 };
 
-// Pair numbers are chosen so that light grey on black (the terminal's default pair 0) needs no
-// pair of its own: pair = background * colours + (foreground ^ 7).
-CellStyle style_of(std::uint8_t pc_attr, ColourMode mode) {
+CellStyle style_of(std::uint8_t pc_attr, const Palette& palette) {
   const int fg = pc_attr & 0x0F;
   const int bg = pc_attr >> 4;
   CellStyle style;
-  switch (mode) {
-    case ColourMode::sixteen:
-      style.pair = static_cast<short>(bg * 16 + (fg ^ 7));
+  switch (palette.colours) {
+    case 16:
+      style.pair = palette.pair_of(fg, bg);
       break;
-    case ColourMode::eight:
-      style.pair = static_cast<short>((bg & 7) * 8 + ((fg & 7) ^ 7));
+    case 8:
+      style.pair = palette.pair_of(fg & 7, bg & 7);
       if (fg & 8) style.attrs |= A_BOLD;
       break;
-    case ColourMode::none:
+    default:
       if (bg & 7) style.attrs |= A_REVERSE;
       if (fg & 8) style.attrs |= A_BOLD;
       break;
@@ -72,19 +83,20 @@ short ansi_colour(int pc, int colours) {
   return (pc & 8) && colours >= 16 ? static_cast<short>(base + 8) : base;
 }
 
-ColourMode set_up_colours() {
-  if (!has_colors() || start_color() == ERR) return ColourMode::none;
-  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-  const int n = (COLORS >= 16 && COLOR_PAIRS >= 256) ? 16
-                : (COLORS >= 8 && COLOR_PAIRS >= 64) ? 8
-                                                     : 0;
-  if (n == 0) return ColourMode::none;
+Palette set_up_colours() {
+  Palette palette;
+  if (!has_colors() || start_color() == ERR) return palette;
+  const int n = COLORS >= 16 && COLOR_PAIRS >= 256 ? 16 : COLORS >= 8 && COLOR_PAIRS >= 64 ? 8 : 0;
+  if (n == 0) return palette;
+  palette.colours = n;
+  palette.pair_zero_used = COLOR_PAIRS <= n * n;
+  if (palette.pair_zero_used) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
   for (int bg = 0; bg < n; ++bg)
     for (int fg = 0; fg < n; ++fg) {
-      const int pair = bg * n + (fg ^ 7);
-      if (pair != 0) init_pair(static_cast<short>(pair), ansi_colour(fg, n), ansi_colour(bg, n));
+      const short pair = palette.pair_of(fg, bg);
+      if (pair != 0) init_pair(pair, ansi_colour(fg, n), ansi_colour(bg, n));
     }
-  return n == 16 ? ColourMode::sixteen : ColourMode::eight;
+  return palette;
 }
 
 // The key code ncurses gave to an extended terminfo key such as "kLFT5"; 0 when there is none.
@@ -93,6 +105,21 @@ int extended_key_code(const char* capability) {
   if (sequence == nullptr || sequence == reinterpret_cast<char*>(-1)) return 0;
   const int code = key_defined(sequence);
   return code > 0 ? code : 0;
+}
+
+// Sequences that terminals (or a multiplexer under a TERM of another terminal) send for Home and
+// End although the terminal description names others; taken only where nothing else has them.
+void define_common_home_end_keys() {
+  const std::array<std::pair<const char*, int>, 8> keys = {{{"\033[1~", KEY_HOME},
+                                                            {"\033[7~", KEY_HOME},
+                                                            {"\033[H", KEY_HOME},
+                                                            {"\033OH", KEY_HOME},
+                                                            {"\033[4~", KEY_END},
+                                                            {"\033[8~", KEY_END},
+                                                            {"\033[F", KEY_END},
+                                                            {"\033OF", KEY_END}}};
+  for (const auto& [sequence, code] : keys)
+    if (key_defined(sequence) == 0) define_key(sequence, code);
 }
 
 TerminalKeyCodes look_up_key_codes() {
@@ -136,7 +163,7 @@ void install_handler(int signal_number, struct sigaction& previous) {
 struct CursesTerminal::State {
   SCREEN* screen = nullptr;
   TerminalKeyCodes key_codes;
-  ColourMode colours = ColourMode::none;
+  Palette palette;
   std::array<wchar_t, 256> glyphs{};
   ScreenGrid wanted{};
   CursorPos wanted_cursor{0, 0, false};
@@ -150,7 +177,7 @@ struct CursesTerminal::State {
   static bool big_enough() { return LINES >= kMinRows && COLS >= kMinCols; }
 
   void draw_cell(int row, int col, const Cell& cell) const {
-    const CellStyle style = style_of(cell.attr, colours);
+    const CellStyle style = style_of(cell.attr, palette);
     const wchar_t text[2] = {glyphs[cell.ch], L'\0'};
     cchar_t cc;
     setcchar(&cc, text, style.attrs, style.pair, nullptr);
@@ -213,8 +240,9 @@ CursesTerminal::CursesTerminal() : state_(std::make_unique<State>()) {
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   set_escdelay(25);
-  s.colours = set_up_colours();
+  s.palette = set_up_colours();
   s.key_codes = look_up_key_codes();
+  define_common_home_end_keys();
   s.glyphs = glyph_table();
 }
 

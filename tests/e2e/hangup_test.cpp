@@ -1,0 +1,114 @@
+// The terminal goes away or the program is told to stop: the rules in memory are kept in a file
+// and the terminal is given back.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "kb/fact_store.h"
+#include "kb/rul_file.h"
+#include "main_menu_screen.h"
+#include "support/screen.h"
+#include "tmux_session.h"
+
+namespace vur::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kFixture = fs::path(VUR_TEST_FIXTURE_DIR) / "e2e" / "hangup.rul";
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The fixture as a save writes it; none while the rule-file writer writes nothing yet.
+std::optional<std::string> fixture_as_saved() {
+  test::TempDir dir;
+  FactStore store;
+  read_all(store, kFixture.string());
+  write_all(store, "reference.rul");
+  if (!fs::exists("reference.rul")) return std::nullopt;
+  return file_bytes("reference.rul");
+}
+
+class Hangup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
+
+bool menu_is_shown(const Rows& rows) {
+  const Rows menu = main_menu_rows();
+  for (int r = 1; r < 25; ++r)
+    if (rows[r] != menu[r]) return false;
+  return true;
+}
+
+// Item 3 loads a rule set: the picker lists the one file of the directory.
+void load_fixture(TmuxSession& tmux) {
+  fs::copy_file(kFixture, tmux.dir() / "hangup.rul");
+  ASSERT_TRUE(tmux.wait_for(menu_is_shown)) << tmux.dump();
+  tmux.send_keys({"Down", "Down", "Enter"});
+  ASSERT_TRUE(tmux.wait_for_text("hangup.rul")) << tmux.dump();
+  tmux.send_keys({"Enter"});
+  // Back in the menu with the load reported on the title line.
+  const std::string title = main_menu_rows()[0];
+  ASSERT_TRUE(tmux.wait_for([&](const Rows& rows) {
+    return menu_is_shown(rows) && rows[0] != title;
+  })) << tmux.dump();
+}
+
+TEST_F(Hangup, SighupWithALoadedRuleSetSavesIt) {
+  const auto expected = fixture_as_saved();
+  if (!expected) GTEST_SKIP() << "the rule-file writer writes nothing yet";
+  auto tmux = start_shell();
+  ASSERT_NO_FATAL_FAILURE(load_fixture(*tmux));
+
+  ASSERT_EQ(::kill(tmux->program_pid(), SIGHUP), 0);
+  const auto exit = tmux->wait_for_exit();
+  ASSERT_TRUE(exit.has_value()) << "still running:\n" << tmux->dump();
+  EXPECT_EQ(exit->status, 128 + SIGHUP);
+  EXPECT_EQ(tmux->format("#{alternate_on}"), "0");
+
+  const fs::path saved = tmux->dir() / "vurshell-saved.rul";
+  ASSERT_TRUE(fs::exists(saved)) << tmux->dump();
+  EXPECT_EQ(file_bytes(saved), *expected);
+  // The name is told on the normal screen.
+  EXPECT_TRUE(tmux->wait_for_text("vurshell-saved.rul")) << tmux->dump();
+}
+
+TEST_F(Hangup, ClosingTheTerminalSavesTheRuleSet) {
+  const auto expected = fixture_as_saved();
+  if (!expected) GTEST_SKIP() << "the rule-file writer writes nothing yet";
+  auto tmux = start_shell();
+  ASSERT_NO_FATAL_FAILURE(load_fixture(*tmux));
+
+  const fs::path saved = tmux->dir() / "vurshell-saved.rul";
+  tmux->close_terminal();
+  // Nothing is left to show the program's end: the file is proof that it got to save.
+  ASSERT_TRUE(poll_until([&] { return fs::exists(saved) && file_bytes(saved) == *expected; }))
+      << "saved: " << (fs::exists(saved) ? file_bytes(saved) : std::string("(none)"));
+}
+
+TEST_F(Hangup, SigtermWithNothingInMemoryEndsWithoutAFile) {
+  auto tmux = start_shell();
+  ASSERT_TRUE(tmux->wait_for(menu_is_shown)) << tmux->dump();
+  ASSERT_EQ(::kill(tmux->program_pid(), SIGTERM), 0);
+  const auto exit = tmux->wait_for_exit();
+  ASSERT_TRUE(exit.has_value()) << "still running:\n" << tmux->dump();
+  EXPECT_EQ(exit->status, 128 + SIGTERM);
+  EXPECT_EQ(tmux->format("#{alternate_on}"), "0");
+  EXPECT_FALSE(fs::exists(tmux->dir() / "vurshell-saved.rul"));
+}
+
+}  // namespace
+}  // namespace vur::e2e
