@@ -12,8 +12,9 @@ build: deps
 	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@ninja -C $(BUILD) -j $(JOBS)
 
+# Started among the example rule sets, so that the file picker offers them.
 run: build
-	@cd data/examples && ../../$(BUILD)/vurshell
+	@cd data/examples && "$(abspath $(BUILD))/vurshell"
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
