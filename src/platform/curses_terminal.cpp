@@ -258,7 +258,10 @@ void CursesTerminal::present(const ScreenGrid& grid, CursorPos cursor) {
   State& s = *state_;
   s.wanted = grid;
   s.wanted_cursor = cursor;
-  if (!s.suspended && State::big_enough()) s.draw();
+  if (s.suspended || !State::big_enough()) return;
+  s.draw();
+  // Shown at once, not only at the next key read: a long piece of work may follow.
+  refresh();
 }
 
 std::uint8_t CursesTerminal::read_key_byte() {

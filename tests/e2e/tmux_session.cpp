@@ -338,6 +338,22 @@ bool TmuxSession::wait_for_row(int row, const std::string& utf8,
       deadline);
 }
 
+bool TmuxSession::wait_until_stable(std::chrono::milliseconds quiet,
+                                    std::chrono::milliseconds deadline) {
+  Rows last = rows();
+  auto unchanged_since = Clock::now();
+  return poll_until(
+      [&] {
+        Rows now = rows();
+        if (now != last) {
+          last = std::move(now);
+          unchanged_since = Clock::now();
+        }
+        return Clock::now() - unchanged_since >= quiet;
+      },
+      deadline);
+}
+
 bool TmuxSession::wait_for_format(const std::string& fmt, const std::string& value,
                                   std::chrono::milliseconds deadline) {
   return poll_until([&] { return format(fmt) == value; }, deadline);

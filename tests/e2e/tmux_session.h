@@ -86,6 +86,10 @@ class TmuxSession {
   // The row equals the text padded to the pane width.
   bool wait_for_row(int row, const std::string& utf8,
                     std::chrono::milliseconds deadline = kDeadline);
+  // Until the screen has not changed for the quiet time (a screen whose text is not known
+  // beforehand). False when it is still changing at the deadline.
+  bool wait_until_stable(std::chrono::milliseconds quiet = std::chrono::milliseconds{300},
+                         std::chrono::milliseconds deadline = kDeadline);
   // Until a format of the pane has the value.
   bool wait_for_format(const std::string& fmt, const std::string& value,
                        std::chrono::milliseconds deadline = kDeadline);
