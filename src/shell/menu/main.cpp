@@ -118,7 +118,10 @@ int main(int argc, char** argv) {
       std::printf("vurshell %s\n", VUR_VERSION);
       return 0;
     }
-    std::fprintf(stderr, "vurshell: unknown argument '%s'\n", argv[1]);
+    if (argc == 2)
+      std::fprintf(stderr, "vurshell: unknown argument '%s'\n", argv[1]);
+    else
+      std::fputs("vurshell: too many arguments\n", stderr);
     print_usage(stderr);
     return kUsageError;
   }
