@@ -27,30 +27,47 @@ void expect_whole_screen(TmuxSession& tmux, const Rows& expected) {
 }
 
 // Every cell in the colours of its PC attribute. Blank cells are checked by their background
-// only: a terminal may erase them with the default foreground.
-void expect_menu_colours(TmuxSession& tmux, int highlighted_item) {
+// only: a terminal may erase them with the default foreground. A terminal of 8 colours shows a
+// bright foreground in bold and a bright background as the normal one; there blanks are erased
+// with the background colour, which capture-pane does not show, so only text cells are checked.
+void expect_menu_colours(TmuxSession& tmux, int highlighted_item, int colours = 16) {
   const StyledRows cells = tmux.styled_rows();
   ASSERT_EQ(cells.size(), 25u);
   int wrong = 0;
   for (int r = 0; r < 25; ++r)
     for (int c = 0; c < 80; ++c) {
       const int attr = main_menu_attribute(r, c, highlighted_item);
+      const int fg = attr & 0x0F;
+      const int bg = attr >> 4;
       const StyledCell& cell = cells[r][c];
-      const bool bg_ok = cell.bg == ansi_of_pc(attr >> 4);
-      const bool fg_ok = cell.ch == " " || cell.fg == ansi_of_pc(attr & 0x0F);
+      if (colours == 8 && cell.ch == " ") continue;
+      const bool bg_ok = cell.bg == ansi_of_pc(colours == 16 ? bg : bg & 7);
+      const bool fg_ok = cell.ch == " " ||
+                         (colours == 16 ? cell.fg == ansi_of_pc(fg)
+                                        : cell.fg == ansi_of_pc(fg & 7) && cell.bold == (fg > 7));
       if ((!bg_ok || !fg_ok) && ++wrong <= 5)
-        ADD_FAILURE() << "cell " << r << "," << c << " '" << cell.ch << "' fg " << cell.fg << " bg "
-                      << cell.bg << ", attribute 0x" << std::hex << attr;
+        ADD_FAILURE() << "cell " << r << "," << c << " '" << cell.ch << "' fg " << cell.fg
+                      << (cell.bold ? " bold" : "") << " bg " << cell.bg << ", attribute 0x"
+                      << std::hex << attr;
     }
   EXPECT_EQ(wrong, 0);
 }
 
-class StartScreen : public ShellInTerminal, public ::testing::WithParamInterface<const char*> {};
+struct Setting {
+  const char* name;
+  const char* lang;  // empty: unset
+  const char* term;
+  int colours;
+};
 
-// The locale may be unset (a bare container, CI): the screen must come out the same.
+class StartScreen : public ShellInTerminal, public ::testing::WithParamInterface<Setting> {};
+
+// The locale may be unset (a bare container, CI), the terminal may have only 8 colours: the
+// screen must come out the same.
 TEST_P(StartScreen, ShowsTitleMenuAndHint) {
   TmuxSession::Options options;
-  options.lang = GetParam();
+  options.lang = GetParam().lang;
+  options.term = GetParam().term;
   auto tmux = start_shell(options);
   ASSERT_TRUE(tmux->wait_for(shows_main_menu)) << tmux->dump();
   expect_whole_screen(*tmux, main_menu_rows());
@@ -58,14 +75,14 @@ TEST_P(StartScreen, ShowsTitleMenuAndHint) {
   const std::string title = tmux->rows()[0];
   EXPECT_EQ(title.find("ЭКСПЕРТНАЯ"), 29u);
   EXPECT_EQ(tmux->format("#{cursor_y} #{cursor_x}"), "4 6");
-  expect_menu_colours(*tmux, 1);
+  expect_menu_colours(*tmux, 1, GetParam().colours);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, StartScreen, ::testing::Values("C.UTF-8", ""),
-                         [](const auto& info) {
-                           return std::string(info.param).empty() ? std::string("unset")
-                                                                  : std::string("CUtf8");
-                         });
+INSTANTIATE_TEST_SUITE_P(Settings, StartScreen,
+                         ::testing::Values(Setting{"Utf8", "C.UTF-8", "tmux-256color", 16},
+                                           Setting{"NoLocale", "", "tmux-256color", 16},
+                                           Setting{"EightColours", "C.UTF-8", "xterm", 8}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShellInTerminal, ArrowsMoveTheHighlight) {
   auto tmux = start_shell();
