@@ -271,6 +271,7 @@ std::uint8_t CursesTerminal::read_key_byte() {
     s.pending.pop_front();
     return b;
   }
+  int failed_reads = 0;
   for (;;) {
     if (closing_signal != 0) throw TerminalClosed(closing_signal);
     if (!State::big_enough())
@@ -285,8 +286,10 @@ std::uint8_t CursesTerminal::read_key_byte() {
     if (kind == ERR) {
       if (closing_signal != 0) throw TerminalClosed(closing_signal);
       if (errno == EINTR) continue;
-      // No key and no signal: the input is gone (the terminal was closed without a SIGHUP).
-      if (input_hung_up() || errno == EIO || errno == 0) throw TerminalClosed(0);
+      // No key and no signal: the input is gone (the terminal was closed without a SIGHUP), or
+      // it keeps failing, which ends the run the same way rather than spinning here.
+      if (input_hung_up() || errno == EIO || errno == 0 || ++failed_reads > 100)
+        throw TerminalClosed(0);
       continue;
     }
     if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
