@@ -16,29 +16,29 @@
 namespace vur {
 
 struct Console::Window {
-  WindowSpec spec;
+  WindowSpec shape;
   long id = 0;
   std::vector<Cell> cells;  // outer area, height x width
   int cur_row = 0;
   int cur_col = 0;
 
-  bool framed() const { return spec.frame_attr != 0; }
+  bool framed() const { return shape.frame_attr != 0; }
   int inset() const { return framed() ? 1 : 0; }
-  int text_rows() const { return spec.height - 2 * inset(); }
-  int text_cols() const { return spec.width - 2 * inset(); }
-  Cell& text_cell(int r, int c) { return cells[(r + inset()) * spec.width + c + inset()]; }
+  int text_rows() const { return shape.height - 2 * inset(); }
+  int text_cols() const { return shape.width - 2 * inset(); }
+  Cell& text_cell(int r, int c) { return cells[(r + inset()) * shape.width + c + inset()]; }
 
   void clear_text() {
     for (int r = 0; r < text_rows(); ++r)
-      for (int c = 0; c < text_cols(); ++c) text_cell(r, c) = Cell{' ', spec.screen_attr};
+      for (int c = 0; c < text_cols(); ++c) text_cell(r, c) = Cell{' ', shape.screen_attr};
     cur_row = cur_col = 0;
   }
 
   void draw_frame() {
     if (!framed()) return;
-    const auto& f = spec.frame;
-    const std::uint8_t a = spec.frame_attr;
-    const int h = spec.height, w = spec.width;
+    const auto& f = shape.frame;
+    const std::uint8_t a = shape.frame_attr;
+    const int h = shape.height, w = shape.width;
     auto at = [&](int r, int c) -> Cell& { return cells[r * w + c]; };
     for (int c = 1; c < w - 1; ++c) at(0, c) = at(h - 1, c) = Cell{f[4], a};
     for (int r = 1; r < h - 1; ++r) at(r, 0) = at(r, w - 1) = Cell{f[5], a};
@@ -46,7 +46,7 @@ struct Console::Window {
     at(0, w - 1) = Cell{f[1], a};
     at(h - 1, 0) = Cell{f[2], a};
     at(h - 1, w - 1) = Cell{f[3], a};
-    std::string_view title = spec.title;
+    std::string_view title = shape.title;
     if (title.empty()) return;
     if (static_cast<int>(title.size()) > w - 2) title = title.substr(0, w - 2);
     int start = (w - static_cast<int>(title.size())) / 2;
@@ -58,7 +58,7 @@ struct Console::Window {
     for (int r = 1; r < text_rows(); ++r)
       for (int c = 0; c < text_cols(); ++c) text_cell(r - 1, c) = text_cell(r, c);
     for (int c = 0; c < text_cols(); ++c)
-      text_cell(text_rows() - 1, c) = Cell{' ', spec.screen_attr};
+      text_cell(text_rows() - 1, c) = Cell{' ', shape.screen_attr};
   }
 };
 
@@ -100,15 +100,15 @@ Console::~Console() {
   }
 }
 
-void Console::make_window(const WindowSpec& spec) {
-  const int min_size = spec.frame_attr != 0 ? 3 : 1;
-  if (spec.row < 0 || spec.col < 0 || spec.height < min_size || spec.width < min_size ||
-      spec.row + spec.height > kScreenRows || spec.col + spec.width > kScreenCols)
-    throw std::logic_error("window " + std::to_string(spec.number) + " does not fit the screen");
+void Console::make_window(const WindowSpec& shape) {
+  const int min_size = shape.frame_attr != 0 ? 3 : 1;
+  if (shape.row < 0 || shape.col < 0 || shape.height < min_size || shape.width < min_size ||
+      shape.row + shape.height > kScreenRows || shape.col + shape.width > kScreenCols)
+    throw std::logic_error("window " + std::to_string(shape.number) + " does not fit the screen");
   auto w = std::make_unique<Window>();
-  w->spec = spec;
+  w->shape = shape;
   w->id = next_id_++;
-  w->cells.assign(static_cast<std::size_t>(spec.height * spec.width), Cell{' ', spec.screen_attr});
+  w->cells.assign(static_cast<std::size_t>(shape.height * shape.width), Cell{' ', shape.screen_attr});
   w->draw_frame();
   w->clear_text();
   windows_.push_back(std::move(w));
@@ -117,7 +117,7 @@ void Console::make_window(const WindowSpec& spec) {
 
 void Console::select_window(int number) {
   for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
-    if ((*it)->spec.number == number) {
+    if ((*it)->shape.number == number) {
       auto w = std::move(*it);
       windows_.erase(std::next(it).base());
       windows_.push_back(std::move(w));
@@ -130,7 +130,7 @@ void Console::select_window(int number) {
 
 bool Console::has_window(int number) const {
   return std::any_of(windows_.begin(), windows_.end(),
-                     [&](const auto& w) { return w->spec.number == number; });
+                     [&](const auto& w) { return w->shape.number == number; });
 }
 
 Console::Window& Console::current() {
@@ -142,11 +142,11 @@ const Console::Window& Console::current() const {
   return *windows_.back();
 }
 
-int Console::current_window() const { return current().spec.number; }
+int Console::current_window() const { return current().shape.number; }
 
 WindowGeometry Console::window_geometry() const {
   const Window& w = current();
-  const auto& s = w.spec;
+  const auto& s = w.shape;
   return WindowGeometry{s.number,         s.screen_attr,      s.frame_attr,
                         s.title,          s.row,              s.col,
                         s.height,         s.width,            s.row + w.inset(),
@@ -179,7 +179,7 @@ void Console::remove_windows_except(const std::vector<long>& keep) {
 
 void Console::put_char(Window& w, std::uint8_t ch) {
   if (w.cur_col < w.text_cols() && w.cur_row < w.text_rows())
-    w.text_cell(w.cur_row, w.cur_col) = Cell{ch, w.spec.screen_attr};
+    w.text_cell(w.cur_row, w.cur_col) = Cell{ch, w.shape.screen_attr};
   ++w.cur_col;
 }
 
@@ -280,7 +280,7 @@ std::string Console::read_line() {
       line.pop_back();
       const Echo e = echoed.back();
       echoed.pop_back();
-      if (e.row >= 0) w.text_cell(e.row, e.col) = Cell{' ', w.spec.screen_attr};
+      if (e.row >= 0) w.text_cell(e.row, e.col) = Cell{' ', w.shape.screen_attr};
       w.cur_row = std::max(e.cur_row, 0);
       w.cur_col = e.cur_col;
       dirty_ = true;
@@ -350,7 +350,7 @@ bool Console::output_redirected() const { return output_ != nullptr; }
 void Console::compose() {
   grid_.cells.fill(Cell{' ', 0x07});
   for (const auto& w : windows_) {
-    const auto& s = w->spec;
+    const auto& s = w->shape;
     for (int r = 0; r < s.height; ++r)
       for (int c = 0; c < s.width; ++c) grid_.at(s.row + r, s.col + c) = w->cells[r * s.width + c];
   }
@@ -367,8 +367,8 @@ void Console::refresh() {
   CursorPos pos{0, 0, false};
   if (!windows_.empty()) {
     const Window& w = current();
-    pos.row = w.spec.row + w.inset() + w.cur_row;
-    pos.col = w.spec.col + w.inset() + std::min(w.cur_col, w.text_cols() - 1);
+    pos.row = w.shape.row + w.inset() + w.cur_row;
+    pos.col = w.shape.col + w.inset() + std::min(w.cur_col, w.text_cols() - 1);
     pos.visible = true;
   }
   terminal_.present(g, pos);

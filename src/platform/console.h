@@ -52,7 +52,7 @@ class Console {
 
   // Pre: the window fits the 80x25 screen (std::logic_error otherwise). New window on top,
   // cleared and current.
-  void make_window(const WindowSpec& spec);
+  void make_window(const WindowSpec& shape);
   // The front-most window with that number to the front, current. std::logic_error if none.
   void select_window(int number);
   bool has_window(int number) const;

@@ -23,7 +23,7 @@ std::vector<WindowSpec> layout_windows() {
 }
 
 void create_layout(Console& console) {
-  for (const WindowSpec& spec : layout_windows()) console.make_window(spec);
+  for (const WindowSpec& shape : layout_windows()) console.make_window(shape);
 }
 
 std::string title_line() { return "\t\t\t     ЭКСПЕРТНАЯ ОБОЛОЧКА VUR    "_cp; }

@@ -9,11 +9,11 @@ int main() {
   try {
     vur::CursesTerminal terminal;
     vur::Console console(terminal);
-    vur::WindowSpec spec;
-    spec.number = 1;
-    spec.height = vur::kScreenRows;
-    spec.width = vur::kScreenCols;
-    console.make_window(spec);
+    vur::WindowSpec shape;
+    shape.number = 1;
+    shape.height = vur::kScreenRows;
+    shape.width = vur::kScreenCols;
+    console.make_window(shape);
     console.write("ready");
     for (int count = 1;; ++count) {
       const std::uint8_t b = console.read_key_byte();
