@@ -1,0 +1,123 @@
+#include "road_steps.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "main_menu_screen.h"
+
+namespace vur::e2e {
+
+RowTexts rows_from(int first, const std::vector<std::string>& texts) {
+  RowTexts rows;
+  for (const auto& text : texts) rows.emplace_back(first++, text);
+  return rows;
+}
+
+RowTexts operator+(RowTexts a, const RowTexts& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+::testing::AssertionResult shows_rows(TmuxSession& tmux, const RowTexts& rows) {
+  const auto matches = [&](const Rows& screen) {
+    for (const auto& [row, text] : rows)
+      if (row >= static_cast<int>(screen.size()) || screen[row] != pad_row(text, tmux.width()))
+        return false;
+    return true;
+  };
+  if (tmux.wait_for(matches)) return ::testing::AssertionSuccess();
+  const Rows screen = tmux.rows();
+  auto failure = ::testing::AssertionFailure();
+  for (const auto& [row, text] : rows) {
+    const std::string expected = pad_row(text, tmux.width());
+    const std::string shown = row < static_cast<int>(screen.size()) ? screen[row] : "(none)";
+    if (shown != expected)
+      failure << "row " << row << "\n  expected |" << expected << "|\n  shown    |" << shown
+              << "|\n";
+  }
+  return failure << "screen:\n" << tmux.dump();
+}
+
+std::string framed(const std::string& text, int inner_width, const std::string& side) {
+  return side + pad_row(text, inner_width) + side;
+}
+
+std::string repeat(const std::string& text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+bool main_menu_is_up(const Rows& rows) {
+  const Rows menu = main_menu_rows();
+  if (rows.size() != menu.size()) return false;
+  for (std::size_t r = 1; r < menu.size(); ++r)
+    if (rows[r] != menu[r]) return false;
+  return true;
+}
+
+::testing::AssertionResult choose_menu_item(TmuxSession& tmux, int item) {
+  // The cursor stands on the highlighted item: row 4 is the first one.
+  const bool ready =
+      poll_until([&] { return main_menu_is_up(tmux.rows()) && tmux.format("#{cursor_y}") == "4"; });
+  if (!ready)
+    return ::testing::AssertionFailure() << "no main menu for item " << item << ":\n"
+                                         << tmux.dump();
+  choose_item(tmux, item);
+  return ::testing::AssertionSuccess();
+}
+
+void choose_item(TmuxSession& tmux, int item) {
+  std::vector<std::string> keys(static_cast<std::size_t>(item - 1), "Down");
+  keys.emplace_back("Enter");
+  tmux.send_keys(keys);
+}
+
+void type_line(TmuxSession& tmux, const std::string& utf8) {
+  // Passed after "--" so that a text beginning with a minus sign is not read as a tmux option.
+  if (!utf8.empty()) tmux.send_keys({"-l", "--", utf8});
+  tmux.send_keys({"Enter"});
+}
+
+std::string file_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+ScratchDir::ScratchDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vur-road-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr)
+    throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  path_ = pattern;
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+CommandResult run_command_line(const std::string& line) {
+  CommandResult result;
+  std::FILE* pipe = ::popen(("(" + line + ") </dev/null").c_str(), "r");
+  if (pipe == nullptr) return result;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) result.output.append(buf, n);
+  const int status = ::pclose(pipe);
+  if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  return result;
+}
+
+std::string quoted(const std::string& word) {
+  std::string out = "'";
+  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+}  // namespace vur::e2e

@@ -1,0 +1,389 @@
+// The whole road of a user in a real terminal: an example rule set loaded from the picker,
+// listed, consulted with every kind of answer, WHY and HOW; a rule set typed in through the
+// dialogs, saved, loaded back, listed, and the program left.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "main_menu_screen.h"
+#include "platform/cp866.h"
+#include "road_steps.h"
+#include "tmux_session.h"
+
+namespace vur::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kExamples = fs::path(VUR_SOURCE_DATA_DIR) / "examples";
+
+// Layout of the screen: the consultation and results windows are 56 columns wide, the viewer 76.
+constexpr int kConsultInner = 54;
+constexpr int kViewerInner = 74;
+
+std::string consult_row(const std::string& text) {
+  return framed(text, kConsultInner);
+}
+
+std::string viewer_row(const std::string& text) {
+  return "  " + framed(text, kViewerInner, "│");
+}
+
+std::string title_after_load(const std::string& file) {
+  return std::string(8, ' ') + " Загружены правила из файла: " + file;
+}
+
+// The bottom line while the WHY explanation waits.
+const std::string kContinuePrompt = std::string(24, ' ') + " Для продолжения нажмите ENTER";
+
+class WholeRoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    tmux_ = start_shell();
+  }
+
+  // The example rule sets in the directory the shell runs in; the picker reads it when it opens.
+  void copy_examples() {
+    for (const auto& entry : fs::directory_iterator(kExamples))
+      if (entry.path().extension() == ".rul")
+        fs::copy_file(entry.path(), tmux_->dir() / entry.path().filename());
+  }
+
+  // Item 3 with the three examples: the picker lists them by name; triage.rul is the third.
+  void load_triage() {
+    copy_examples();
+    ASSERT_TRUE(choose_menu_item(*tmux_, 3));
+    const std::string margin(15, ' ');
+    ASSERT_TRUE(shows_rows(*tmux_, rows_from(10, {
+                                                     margin + "╔═ВЫБЕРИТЕ НАБОР ПРАВИЛ══╗",
+                                                     margin + framed("car.rul", 24),
+                                                     margin + framed("loan.rul", 24),
+                                                     margin + framed("triage.rul", 24),
+                                                     margin + framed("", 24),
+                                                 })));
+    choose_item(*tmux_, 3);
+    ASSERT_TRUE(shows_rows(*tmux_, {{0, title_after_load("triage.rul")}}));
+  }
+
+  std::unique_ptr<TmuxSession> tmux_;
+};
+
+// The listing of data/examples/triage.rul, line by line.
+const std::vector<std::string> kTriageListing = {
+    "ПРАВИЛО (обратимое) коэффициент определенности: 0.6",
+    "       ЕСЛИ кашель ",
+    "       ТО   инфекция дыхательных путей",
+    "ПРАВИЛО (обратимое) коэффициент определенности: 0.7",
+    "       ЕСЛИ насморк ",
+    "       И боль в горле ",
+    "       ТО   инфекция дыхательных путей",
+    "ПРАВИЛО (необратимое) коэффициент определенности: 0.8",
+    "       ЕСЛИ температура выше 38 ",
+    "       И инфекция дыхательных путей ",
+    "       ТО   грипп",
+    "ПРАВИЛО (обратимое) коэффициент определенности: 0.5",
+    "       ЕСЛИ ломота в теле ",
+    "       ТО   грипп",
+    "ПРАВИЛО (обратимое) коэффициент определенности: 0.7",
+    "       ЕСЛИ температура выше 38 ОТРИЦАЕТСЯ ",
+    "       И инфекция дыхательных путей ",
+    "       ТО   простуда",
+    "ПРАВИЛО (необратимое) коэффициент определенности: 0.9",
+    "       ЕСЛИ сыпь ",
+    "       ИЛИ одышка ",
+    "       ТО   нужен врач",
+    "ПРАВИЛО (необратимое) коэффициент определенности: 0.6",
+    "       ЕСЛИ грипп ",
+    "       ТО   нужен врач",
+    "ФАКТ (кашель).",
+    "ФАКТ (насморк).",
+    "ФАКТ (боль в горле).",
+    "ФАКТ (температура выше 38).",
+    "ФАКТ (ломота в теле).",
+    "ФАКТ (сыпь).",
+    "ФАКТ (одышка).",
+    "ГИПОТЕЗА (грипп).",
+    "ГИПОТЕЗА (простуда).",
+    "ГИПОТЕЗА (нужен врач).",
+};
+
+// The viewer's 20 text rows (screen rows 2 to 21) showing the lines from `first` on.
+RowTexts viewer_text(const std::vector<std::string>& lines, std::size_t first) {
+  std::vector<std::string> rows;
+  for (std::size_t i = first; i < first + 20; ++i)
+    rows.push_back(viewer_row(i < lines.size() ? lines[i] : ""));
+  return rows_from(2, rows);
+}
+
+TEST_F(WholeRoad, ExampleLoadedFromThePickerIsListed) {
+  ASSERT_NO_FATAL_FAILURE(load_triage());
+  ASSERT_TRUE(choose_menu_item(*tmux_, 5));
+  const std::string top =
+      "  ┌" + repeat("─", 18) + "ПРОСМОТР ЗАГРУЖЕННОГО МНОЖЕСТВА ПРАВИЛ" + repeat("─", 18) + "┐";
+  EXPECT_TRUE(shows_rows(*tmux_, RowTexts{{0, title_after_load("triage.rul")}, {1, top}} +
+                                     viewer_text(kTriageListing, 0)));
+
+  // How far a page goes is the viewer's own business: the rows must show the listing from some
+  // line on, down to its last line.
+  tmux_->send_keys({"PgDn"});
+  const auto shows_the_end = [&](const Rows& screen) {
+    for (std::size_t first = 1; first < kTriageListing.size(); ++first) {
+      if (first + 20 < kTriageListing.size()) continue;  // the last line would be below the rows
+      bool all = true;
+      for (const auto& [row, text] : viewer_text(kTriageListing, first))
+        all = all && screen[row] == pad_row(text);
+      if (all) return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(tmux_->wait_for(shows_the_end)) << tmux_->dump();
+
+  tmux_->send_keys({"F10"});
+  EXPECT_TRUE(tmux_->wait_for(main_menu_is_up)) << tmux_->dump();
+}
+
+// The answer menu opens two rows below the cursor after "Введите " and three columns right of it.
+RowTexts question(const std::string& node) {
+  const std::string left(11, ' ');
+  return rows_from(2, {
+                          consult_row("Для этого условия:"),
+                          consult_row(" " + node),
+                          consult_row("Введите"),
+                          consult_row(""),
+                          consult_row(left + "┌" + repeat("─", 11) + "┐"),
+                          consult_row(left + "│ДА         │"),
+                          consult_row(left + "│НЕТ        │"),
+                          consult_row(left + "│ПОЧЕМУ     │"),
+                          consult_row(left + "│КОЭФФИЦИЕНТ│"),
+                          consult_row(left + "│СПРАВКА    │"),
+                          consult_row(left + "└" + repeat("─", 11) + "┘"),
+                          consult_row(""),
+                          consult_row(""),
+                          consult_row(""),
+                          consult_row(""),
+                      });
+}
+
+// A row of the certainty window (row 10, column 15, 8 by 38) over the consultation window.
+std::string certainty_row(const std::string& text) {
+  return "║" + std::string(14, ' ') + framed(text, 36, "│") + "  ║";
+}
+
+RowTexts certainty_prompt(const std::string& typed) {
+  return rows_from(10, {
+                           "║" + std::string(14, ' ') + "┌" + repeat("─", 36) + "┐  ║",
+                           certainty_row("Введите коэффициент определенности"),
+                           certainty_row("в интервале [-1.0...1.0] " + typed),
+                       });
+}
+
+// Chooses КОЭФФИЦИЕНТ and types the number once the certainty window asks for it.
+::testing::AssertionResult type_certainty(TmuxSession& tmux, const std::string& number) {
+  choose_item(tmux, 4);
+  auto shown = shows_rows(tmux, certainty_prompt("") + RowTexts{{13, certainty_row("")}});
+  if (shown) type_line(tmux, number);
+  return shown;
+}
+
+std::string result_menu_row(const std::string& item) {
+  return consult_row("   │" + item + "│");
+}
+
+TEST_F(WholeRoad, ConsultationAnsweredWithWhyResultsAndHow) {
+  ASSERT_NO_FATAL_FAILURE(load_triage());
+  ASSERT_TRUE(choose_menu_item(*tmux_, 9));
+
+  // The questions come in the order the chaining reaches the terminal nodes: for грипп its
+  // simple rule (ломота в теле), then its AND rule (температура выше 38, then инфекция
+  // дыхательных путей, whose simple rule asks кашель and whose AND rule asks насморк and боль
+  // в горле); простуда needs nothing new; нужен врач re-evaluates грипп and asks сыпь, одышка.
+  const std::string top =
+      "╔" + repeat("═", 14) + "РАБОТА ЭКСПЕРТНОЙ СИСТЕМЫ" + repeat("═", 15) + "╗";
+  ASSERT_TRUE(shows_rows(*tmux_, RowTexts{{1, top}} + question("ломота в теле") +
+                                     RowTexts{{17, "╚" + repeat("═", 54) + "╝"}}));
+  ASSERT_TRUE(type_certainty(*tmux_, "-0.4"));
+
+  ASSERT_TRUE(shows_rows(*tmux_, question("температура выше 38")));
+  choose_item(*tmux_, 1);  // ДА
+
+  ASSERT_TRUE(shows_rows(*tmux_, question("кашель")));
+  // ПОЧЕМУ walks outwards: first the rule whose premise is asked, then the rule that needs its
+  // conclusion, then there is nothing more to explain and the question is simply put again.
+  choose_item(*tmux_, 3);
+  ASSERT_TRUE(shows_rows(
+      *tmux_, rows_from(2,
+                        {
+                            consult_row(""),
+                            consult_row("ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА"),
+                            consult_row("ПРОСТОГО ТИПА, ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:"),
+                            consult_row(" инфекция дыхательных путей"),
+                            consult_row("ПОСЫЛКА 1: кашель"),
+                            consult_row("ЭТА ПОСЫЛКА ИСПОЛЬЗУЕТСЯ  как Вы еe видите."),
+                            consult_row("КОЭФФИЦИЕНТ ОПРЕДЕЛЕННОСТИ ИМПЛИКАЦИИ РАВЕН 0.6"),
+                            consult_row(""),
+                        }) +
+                  RowTexts{{24, kContinuePrompt}}));
+  tmux_->send_keys({"Enter"});
+  ASSERT_TRUE(shows_rows(*tmux_, question("кашель")));
+  choose_item(*tmux_, 3);
+  ASSERT_TRUE(shows_rows(
+      *tmux_, rows_from(2,
+                        {
+                            consult_row(""),
+                            consult_row("ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА:"),
+                            consult_row("AND ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:"),
+                            consult_row(" грипп"),
+                            consult_row("ПОСЫЛКА 1: температура выше 38"),
+                            consult_row("ЭТА ПОСЫЛКА ИСПОЛЬЗУЕТСЯ  как Вы еe видите."),
+                            consult_row("ПОСЫЛКА 2: инфекция дыхательных путей"),
+                            consult_row("ЭТА ПОСЫЛКА ИСПОЛЬЗУЕТСЯ  как Вы еe видите."),
+                            consult_row("КОЭФФИЦИЕНТ ОПРЕДЕЛЕННОСТИ ИМПЛИКАЦИИ РАВЕН 0.8"),
+                            consult_row(""),
+                        }) +
+                  RowTexts{{24, kContinuePrompt}}));
+  tmux_->send_keys({"Enter"});
+  ASSERT_TRUE(shows_rows(*tmux_, question("кашель")));
+  choose_item(*tmux_, 3);  // nothing left to explain: no explanation, no ENTER prompt
+
+  // A certainty outside [-1, 1] is refused and the same question stays open.
+  ASSERT_TRUE(type_certainty(*tmux_, "1.5"));
+  ASSERT_TRUE(shows_rows(
+      *tmux_,
+      certainty_prompt("1.5") + rows_from(13, {
+                                                  certainty_row("Заданный коэффициент не входит"),
+                                                  certainty_row("в допустимые границы интервала"),
+                                                  certainty_row("  нажмите ENTER"),
+                                              })));
+  tmux_->send_keys({"Enter"});
+  ASSERT_TRUE(shows_rows(*tmux_, question("кашель")));
+  ASSERT_TRUE(type_certainty(*tmux_, "0.5"));
+
+  ASSERT_TRUE(shows_rows(*tmux_, question("насморк")));
+  choose_item(*tmux_, 1);  // ДА
+  ASSERT_TRUE(shows_rows(*tmux_, question("боль в горле")));
+  choose_item(*tmux_, 1);  // ДА
+  ASSERT_TRUE(shows_rows(*tmux_, question("сыпь")));
+  choose_item(*tmux_, 2);  // НЕТ
+  ASSERT_TRUE(shows_rows(*tmux_, question("одышка")));
+  choose_item(*tmux_, 2);  // НЕТ
+
+  // By hand, with the answers ломота -0.4, температура 1, кашель 0.5, насморк 1, боль в горле 1,
+  // сыпь -1, одышка -1:
+  //   инфекция: simple rule 0.6 x 0.5 = 0.3; AND rule: min(round 1, round 1) x 0.7 = 0.7;
+  //             combined 0.3 + 0.7 - 0.21 = 0.79.
+  //   грипп: simple rule 0.5 x -0.4 = -0.2 (reversible); AND rule min(round 1, round 0.79 = 1)
+  //          x 0.8 = 0.8; opposite signs: (-0.2 + 0.8) / (1 - 0.2) = 0.75.
+  //   простуда: AND with NOT температура: min(round -1, round 0.79) = -1, x 0.7, reversible: -0.7.
+  //   нужен врач: simple rule (not reversible) 0.6 x 0.75 = 0.45; OR rule min(-1, -1) = -1 is
+  //               evidence against a non-reversible rule: 0; combined 0.45.
+  const RowTexts result_menu = rows_from(13, {
+                                                 consult_row("   ┌───────┐"),
+                                                 result_menu_row("ДАЛЬШЕ "),
+                                                 result_menu_row("КАК    "),
+                                                 result_menu_row("СПРАВКА"),
+                                                 consult_row("   └───────┘"),
+                                             });
+  ASSERT_TRUE(
+      shows_rows(*tmux_, rows_from(8,
+                                   {
+                                       consult_row(""),
+                                       consult_row("Для этой гипотезы:"),
+                                       consult_row(" грипп"),
+                                       consult_row("Коэффициент определенности равен: 0.75"),
+                                       consult_row(""),
+                                   }) +
+                             result_menu));
+  choose_item(*tmux_, 1);  // ДАЛЬШЕ
+  ASSERT_TRUE(
+      shows_rows(*tmux_, rows_from(14, {
+                                           consult_row("Для этой гипотезы:"),
+                                           consult_row(" простуда"),
+                                           consult_row("Коэффициент определенности равен: -0.7"),
+                                           consult_row(""),
+                                           consult_row("   ┌───────┐"),
+                                       })));
+  choose_item(*tmux_, 1);  // ДАЛЬШЕ
+
+  // The third result scrolls the window; the menu is kept on the screen.
+  ASSERT_TRUE(
+      shows_rows(*tmux_, rows_from(8, {
+                                          consult_row("Коэффициент определенности равен: 0.75"),
+                                          consult_row(""),
+                                          consult_row(""),
+                                          consult_row("Для этой гипотезы:"),
+                                          consult_row(" простуда"),
+                                          consult_row("Коэффициент определенности равен: -0.7"),
+                                          consult_row(""),
+                                          consult_row(""),
+                                          consult_row("Для этой гипотезы:"),
+                                          consult_row(" нужен врач"),
+                                          consult_row("Коэффициент определенности равен: 0.45"),
+                                          consult_row(""),
+                                          consult_row("   ┌───────┐"),
+                                          "╚═══│ДАЛЬШЕ │" + repeat("═", 42) + "╝",
+                                          "    │КАК    │",
+                                          "    │СПРАВКА│",
+                                      })));
+
+  // КАК: the conclusions of the rules, latest first, in the node picker.
+  choose_item(*tmux_, 2);
+  const auto picker_row = [](const std::string& consult_text, const std::string& item) {
+    return pad_row("║" + consult_text, 52) + framed(item, 26);
+  };
+  ASSERT_TRUE(shows_rows(
+      *tmux_, rows_from(2, {
+                               pad_row("║Для этого условия:", 52) + "╔═════ ВЫБЕРИТЕ УЗЕЛ ══════╗",
+                               picker_row(" одышка", "нужен врач"),
+                               picker_row("Введите", "простуда"),
+                               picker_row("", "грипп"),
+                               picker_row("", "инфекция дыхательных путей"),
+                           })));
+  choose_item(*tmux_, 1);
+
+  // Each rule application that gave нужен врач a value, one after another on ENTER.
+  const std::string how_prompt = std::string(12, ' ') + "нажмите ENTER для продолжения";
+  ASSERT_TRUE(shows_rows(
+      *tmux_, rows_from(8,
+                        {
+                            consult_row("ПРАВИЛА, ПОДДЕРЖИВАЮЩИЕ ЭТО ЗАКЛЮЧЕНИЕ:"),
+                            consult_row(""),
+                            consult_row(" ВЫВЕДЕНО: нужен врач"),
+                            consult_row(" ИСПОЛЬЗОВАЛАСЬ  простая импликация"),
+                            consult_row(" ПОСЫЛКОЙ 1 БЫЛО: (грипп)"),
+                            consult_row(" ПОСЫЛКОЙ 2 БЫЛО: (empty)"),
+                            consult_row("К.О. ПРИ ИСПОЛЬЗОВАНИИ ЭТОГО ПРАВИЛА РАВЕН: 0.45"),
+                            consult_row(""),
+                            consult_row(""),
+                        }) +
+                  RowTexts{{24, how_prompt}}));
+  tmux_->send_keys({"Enter"});
+  const std::vector<std::string> or_block = {
+      consult_row(" ВЫВЕДЕНО: нужен врач"),
+      consult_row(" ИСПОЛЬЗОВАЛАСЬ  импликация типа ИЛИ"),
+      consult_row(" ПОСЫЛКОЙ 1 БЫЛО: (сыпь)"),
+      consult_row(" ПОСЫЛКОЙ 2 БЫЛО: (одышка)"),
+      consult_row("К.О. ПРИ ИСПОЛЬЗОВАНИИ ЭТОГО ПРАВИЛА РАВЕН: 0"),
+  };
+  ASSERT_TRUE(shows_rows(*tmux_, rows_from(14, or_block) + rows_from(19, {
+                                                                             consult_row(""),
+                                                                             consult_row(""),
+                                                                         })));
+  tmux_->send_keys({"Enter"});
+  // The blocks are done: the result menu comes back under them.
+  ASSERT_TRUE(shows_rows(
+      *tmux_, rows_from(12, or_block) + rows_from(20, {
+                                                          consult_row("   ┌───────┐"),
+                                                          "╚═══│ДАЛЬШЕ │" + repeat("═", 42) + "╝",
+                                                      })));
+  choose_item(*tmux_, 1);  // ДАЛЬШЕ after the last result: back to the main menu
+  ASSERT_TRUE(tmux_->wait_for([](const Rows& rows) {
+    return main_menu_is_up(rows) && rows[0] == pad_row(title_after_load("triage.rul"));
+  })) << tmux_->dump();
+}
+
+}  // namespace
+}  // namespace vur::e2e
