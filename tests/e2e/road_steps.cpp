@@ -12,6 +12,22 @@
 
 namespace vur::e2e {
 
+namespace {
+
+// The characters of a UTF-8 text, one screen cell each.
+std::vector<std::string> cells_of(const std::string& utf8) {
+  std::vector<std::string> cells;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const std::size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : 4;
+    cells.push_back(utf8.substr(i, len));
+    i += len;
+  }
+  return cells;
+}
+
+}  // namespace
+
 RowTexts rows_from(int first, const std::vector<std::string>& texts) {
   RowTexts rows;
   for (const auto& text : texts) rows.emplace_back(first++, text);
@@ -50,6 +66,17 @@ std::string framed(const std::string& text, int inner_width, const std::string& 
 std::string repeat(const std::string& text, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+std::string overlay(const std::string& row, int col, const std::string& text) {
+  std::vector<std::string> cells = cells_of(pad_row(row));
+  const std::vector<std::string> put = cells_of(text);
+  const auto first = static_cast<std::size_t>(col);
+  for (std::size_t i = 0; i < put.size() && first + i < cells.size(); ++i)
+    cells[first + i] = put[i];
+  std::string out;
+  for (const auto& cell : cells) out += cell;
   return out;
 }
 

@@ -29,6 +29,9 @@ RowTexts operator+(RowTexts a, const RowTexts& b);
 std::string framed(const std::string& text, int inner_width, const std::string& side = "║");
 // The text repeated n times.
 std::string repeat(const std::string& text, int n);
+// The row padded to the pane width with the text put over its cells from the column on, as a
+// window drawn on top shows it.
+std::string overlay(const std::string& row, int col, const std::string& text);
 
 // The main menu is shown, whatever the title line says.
 bool main_menu_is_up(const Rows& rows);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -383,6 +384,306 @@ TEST_F(WholeRoad, ConsultationAnsweredWithWhyResultsAndHow) {
   ASSERT_TRUE(tmux_->wait_for([](const Rows& rows) {
     return main_menu_is_up(rows) && rows[0] == pad_row(title_after_load("triage.rul"));
   })) << tmux_->dump();
+}
+
+// What one window of the rule entry shows: lines from its first text row on; a line past the last
+// row scrolls the window up.
+class WindowLines {
+ public:
+  explicit WindowLines(int rows) : rows_(rows) {}
+  WindowLines& line(const std::string& text) {
+    lines_.push_back(text);
+    if (static_cast<int>(lines_.size()) > rows_) lines_.erase(lines_.begin());
+    return *this;
+  }
+  // More text on the last line, such as the echo of a yes/no answer.
+  WindowLines& echo(const std::string& text) {
+    lines_.back() += text;
+    return *this;
+  }
+  std::string at(int row) const {
+    return row < static_cast<int>(lines_.size()) ? lines_[static_cast<std::size_t>(row)] : "";
+  }
+
+ private:
+  int rows_;
+  std::vector<std::string> lines_;
+};
+
+const std::string kEntryHint = " Введите и нажмите ENTER";
+
+// The four windows of the rule entry as the dialogs fill them, with the yes/no pop-up when one is
+// open. The pop-up's place is given by hand: on the question's row, three columns right of the
+// question, moved left or up where it would leave the screen.
+struct EntryScreen {
+  WindowLines collection{9};
+  WindowLines rules{13};
+  WindowLines nodes{10};
+  WindowLines definitions{6};
+  struct Popup {
+    int row, col;
+  };
+  std::optional<Popup> popup;
+
+  RowTexts rows() const {
+    const auto left = [&](const WindowLines& w, int row) { return framed(w.at(row), 33); };
+    const auto right = [&](const WindowLines& w, int row) { return framed(w.at(row), 43); };
+    const std::string left_bottom = "╚" + repeat("═", 33) + "╝";
+    const std::string right_bottom = "╚" + repeat("═", 43) + "╝";
+    std::vector<std::string> rows = {
+        main_menu_rows()[0],
+        "╔════СБОР ПРАВИЛ И ОПРЕДЕЛЕНИЙ════╗╔═════════ЗАДАНИЕ ПРАВИЛ-ИМПЛИКАЦИЙ═════════╗"};
+    for (int r = 0; r < 9; ++r) rows.push_back(left(collection, r) + right(rules, r));
+    rows.push_back(left_bottom + right(rules, 9));
+    rows.push_back("╔══════════ЗАДАНИЕ УЗЛОВ══════════╗" + right(rules, 10));
+    rows.push_back(left(nodes, 0) + right(rules, 11));
+    rows.push_back(left(nodes, 1) + right(rules, 12));
+    rows.push_back(left(nodes, 2) + right_bottom);
+    rows.push_back(left(nodes, 3) + "╔════════════ЗАДАНИЕ ОПРЕДЕЛЕНИЙ════════════╗");
+    for (int r = 0; r < 6; ++r) rows.push_back(left(nodes, 4 + r) + right(definitions, r));
+    rows.push_back(left_bottom + right_bottom);
+    // The bottom line: the menu hint while a pop-up is open, else the hint of the entry.
+    rows.push_back(popup ? main_menu_rows()[24] : kEntryHint);
+    if (popup) {
+      const std::vector<std::string> box = {"┌───────┐", "│  Да   │", "│  Нет  │", "└───────┘"};
+      for (int i = 0; i < 4; ++i) {
+        auto& row = rows[static_cast<std::size_t>(popup->row + i)];
+        row = overlay(row, popup->col, box[static_cast<std::size_t>(i)]);
+      }
+    }
+    return rows_from(0, rows);
+  }
+};
+
+// Chooses Да or Нет in the open pop-up, which closes.
+void answer(TmuxSession& tmux, EntryScreen& screen, bool yes) {
+  choose_item(tmux, yes ? 1 : 2);
+  screen.popup.reset();
+}
+
+TEST_F(WholeRoad, RulesEnteredSavedReloadedListedAndTheProgramLeft) {
+  EntryScreen s;
+  ASSERT_TRUE(choose_menu_item(*tmux_, 4));
+  s.collection.line("").line("  Нужны ли простые").line("правила-импликации?");
+  s.popup = {{4, 23}};
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+
+  // A simple rule: стук "тук" gives поломка, reversible, 0.7.
+  answer(*tmux_, s, true);
+  s.collection.echo(" Да");
+  s.rules.line("").line("    ЗАДАНИЕ ПРОСТОГО ПРАВИЛА-ИМПЛИКАЦИИ");
+  s.rules.line("Что может быть выведено из этой импликации?");
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  type_line(*tmux_, "поломка");
+  s.rules.line("поломка").line(" Что утверждается в посылке").line("(положительная форма)?");
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  type_line(*tmux_, "стук \"тук\"");
+  s.rules.echo("  стук \"тук\"").line("Должно ли условие отрицаться NOT ?");
+  s.popup = {{8, 71}};  // three columns right of the question would pass the screen's edge
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  answer(*tmux_, s, false);
+  s.rules.echo(" Нет").line("Правило обратимо или нет ?");
+  s.popup = {{9, 65}};
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  answer(*tmux_, s, true);
+  s.rules.echo(" Да").line("Каков коэффициент определенности").line("диапазон [0-1]?");
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  type_line(*tmux_, "0.7");
+  s.rules.echo(" 0.7").line("   Еще элементы этого типа?");
+  s.popup = {{12, 66}};
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  answer(*tmux_, s, false);
+  s.rules.echo(" Нет");
+  s.collection.line("  Нужны ли правила-").line("импликации AND?");
+  s.popup = {{6, 19}};
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+
+  // An AND rule: дым and not запах give поломка, not reversible, 0.9. The rule window keeps the
+  // simple rule above and scrolls; a typed line that starts past the window's edge goes on the
+  // next row.
+  answer(*tmux_, s, true);
+  s.collection.echo(" Да");
+  s.rules.line("   ЗАДАНИЕ ПРАВИЛА-ИМПЛИКАЦИИ С AND")
+      .line("Что может быть выведено из этой импликации?");
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  type_line(*tmux_, "поломка");
+  s.rules.line("поломка").line("Что утверждается в первом условии посылки?");
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  type_line(*tmux_, "дым");
+  s.rules.line("дым").line("Должно ли условие отрицаться NOT ?");
+  s.popup = {{14, 71}};
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  answer(*tmux_, s, false);
+  s.rules.echo(" Нет").line("Что утверждается во втором условии посылки?");
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  type_line(*tmux_, "запах");
+  s.rules.line("запах").line("Должно ли условие отрицаться NOT ?");
+  s.popup = {{14, 71}};
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  answer(*tmux_, s, true);
+  s.rules.echo(" Да").line("Правило обратимо или нет?");
+  s.popup = {{14, 64}};
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  answer(*tmux_, s, false);
+  s.rules.echo(" Нет").line("Каков коэффициент определенности").line("диапазон [0-1]?");
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  type_line(*tmux_, "0.9");
+  s.rules.echo(" 0.9").line("   Еще элементы этого типа?");
+  s.popup = {{14, 66}};
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  answer(*tmux_, s, false);
+  s.rules.echo(" Нет");
+
+  // No OR rules, no relational rules; one definition.
+  s.collection.line("  Нужны ли правила-").line("импликации OR?");
+  s.popup = {{8, 18}};
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  answer(*tmux_, s, false);
+  s.collection.echo(" Нет").line("  Нужны ли правила в виде").line("реляционных выражений?");
+  s.popup = {{10, 26}};
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  answer(*tmux_, s, false);
+  s.collection.echo(" Нет").line("Хотите ли Вы задать формулы?");
+  s.popup = {{10, 32}};
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  answer(*tmux_, s, true);
+  s.collection.echo(" Да").line("");
+  s.definitions.line("")
+      .line("   ФОРМУЛИРОВКА ОПРЕДЕЛЕНИЯ ОБЩЕЙ ЦЕЛИ")
+      .line("Каково имя определяемой переменной?");
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  type_line(*tmux_, "v");
+  s.definitions.echo("  v").line("").line("Каковы выражения, определяющие переменную?");
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  type_line(*tmux_, "s/t");
+  s.definitions.line("s/t").line("   Еще элементы этого типа?");
+  s.popup = {{21, 66}};  // moved up: a pop-up on the last rows would leave the screen
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  answer(*tmux_, s, false);
+  s.definitions.echo(" Нет");
+
+  // Three terminal nodes and one hypothesis.
+  s.nodes.line("").line("ЗАДАНИЕ КОНЦЕВЫХ УЗЛОВ ДЛЯ ЭТОГО").line("        НАБОРА ПРАВИЛ");
+  const std::vector<std::string> terminals = {"стук \"тук\"", "дым", "запах"};
+  for (std::size_t i = 0; i < terminals.size(); ++i) {
+    s.nodes.line("Введите текст для концевого узла:");
+    ASSERT_TRUE(shows_rows(*tmux_, s.rows())) << "terminal node " << i;
+    type_line(*tmux_, terminals[i]);
+    s.nodes.line(terminals[i]).line("   Еще элементы этого типа?");
+    s.popup = {{i < 2 ? 18 + 3 * static_cast<int>(i) : 21, 31}};
+    ASSERT_TRUE(shows_rows(*tmux_, s.rows())) << "terminal node " << i;
+    const bool more = i + 1 < terminals.size();
+    answer(*tmux_, s, more);
+    s.nodes.echo(more ? " Да" : " Нет");
+  }
+  s.nodes.line("ЗАДАНИЕ ГИПОТЕТИЧЕСКИХ УЗЛОВ ").line("        ДЛЯ НАБОРА ПРАВИЛ");
+  s.nodes.line("Введите строку для определения").line("гипотетического узла:");
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  type_line(*tmux_, "поломка");
+  s.nodes.echo(" поломка").line("   Еще элементы этого типа?");
+  s.popup = {{21, 31}};
+  ASSERT_TRUE(shows_rows(*tmux_, s.rows()));
+  answer(*tmux_, s, false);
+  s.nodes.echo(" Нет");
+
+  // The closing notice over the dialogs, and the ENTER prompt.
+  RowTexts notice = s.rows();
+  const std::vector<std::string> notice_lines = {
+      "╔" + repeat("═", 52) + "╗",
+      framed("", 52),
+      framed("  Для того, чтобы сделать правила постоянными,", 52),
+      framed("     сохраните их в файле (см.главное меню).", 52),
+      framed("", 52),
+      framed("  Правила могут быть изменены после сохранения,", 52),
+      framed("используя функцию редактирования (см.главное меню).", 52),
+      framed("", 52),
+      framed("", 52),
+      "╚" + repeat("═", 52) + "╝",
+  };
+  for (std::size_t i = 0; i < notice_lines.size(); ++i)
+    notice[4 + i].second = overlay(notice[4 + i].second, 7, notice_lines[i]);
+  notice[24].second = kContinuePrompt;
+  ASSERT_TRUE(shows_rows(*tmux_, notice));
+  tmux_->send_keys({"Enter"});
+
+  // Saved under a typed name: the file is that name with .rul, in CP866 with CR LF, its facts
+  // grouped by kind in the store's order.
+  ASSERT_TRUE(choose_menu_item(*tmux_, 6));
+  const std::string margin(16, ' ');
+  const auto name_row = [&](const std::string& text) { return margin + framed(text, 46); };
+  const RowTexts name_dialog =
+      rows_from(7, {
+                       margin + "╔" + repeat("═", 14) + "ЗАДАЙТЕ ИМЯ ФАЙЛА" + repeat("═", 15) + "╗",
+                       name_row(""),
+                       name_row("  Введите имя файла для этого набора правил"),
+                       name_row(""),
+                       name_row("          Не используйте расширение"),
+                   });
+  ASSERT_TRUE(shows_rows(*tmux_, name_dialog + RowTexts{{12, name_row("")}}));
+  tmux_->send_text("авария");
+  ASSERT_TRUE(shows_rows(*tmux_, name_dialog + RowTexts{{12, name_row("  авария")}}));
+  tmux_->send_keys({"Enter"});
+  ASSERT_TRUE(tmux_->wait_for([](const Rows& rows) {
+    return main_menu_is_up(rows) && rows[0] == main_menu_rows()[0];
+  })) << tmux_->dump();
+
+  std::string expected;
+  for (const char* line : {
+           R"(define("v","s/t"))",
+           R"(hypotesis_node("поломка"))",
+           R"(vur("s","д","поломка","pos","стук \"тук\"","empty","empty",0.7))",
+           R"(vur("a","н","поломка","pos","дым","neg","запах",0.9))",
+           R"(terminal_node("стук \"тук\""))",
+           R"(terminal_node("дым"))",
+           R"(terminal_node("запах"))",
+       })
+    expected += cp866::from_utf8(line) + "\r\n";
+  const fs::path saved = tmux_->dir() / "авария.rul";
+  EXPECT_EQ(file_bytes(saved), expected);
+
+  // Loaded back from the picker, which lists the one rule file, and listed.
+  ASSERT_TRUE(choose_menu_item(*tmux_, 3));
+  ASSERT_TRUE(
+      shows_rows(*tmux_, rows_from(10, {
+                                           std::string(15, ' ') + "╔═ВЫБЕРИТЕ НАБОР ПРАВИЛ══╗",
+                                           std::string(15, ' ') + framed("авария.rul", 24),
+                                           std::string(15, ' ') + framed("", 24),
+                                       })));
+  tmux_->send_keys({"Enter"});
+  ASSERT_TRUE(shows_rows(*tmux_, {{0, title_after_load("авария.rul")}}));
+  ASSERT_TRUE(choose_menu_item(*tmux_, 5));
+  EXPECT_TRUE(shows_rows(*tmux_, viewer_text(
+                                     {
+                                         "ПРАВИЛО (обратимое) коэффициент определенности: 0.7",
+                                         "       ЕСЛИ стук \"тук\" ",
+                                         "       ТО   поломка",
+                                         "ПРАВИЛО (необратимое) коэффициент определенности: 0.9",
+                                         "       ЕСЛИ дым ",
+                                         "       И запах ОТРИЦАЕТСЯ ",
+                                         "       ТО   поломка",
+                                         "ОБЩАЯ ЦЕЛЬ (переменная:v,выражение:s/t)",
+                                         "ФАКТ (стук \"тук\").",
+                                         "ФАКТ (дым).",
+                                         "ФАКТ (запах).",
+                                         "ГИПОТЕЗА (поломка).",
+                                     },
+                                     0)));
+  tmux_->send_keys({"F10"});
+
+  // ESC in the main menu ends the program normally; the load and the listing wrote nothing, and
+  // the listing's temporary file is gone.
+  ASSERT_TRUE(tmux_->wait_for([](const Rows& rows) {
+    return main_menu_is_up(rows) && rows[0] == pad_row(title_after_load("авария.rul"));
+  })) << tmux_->dump();
+  tmux_->send_keys({"Escape"});
+  const auto exit = tmux_->wait_for_exit();
+  ASSERT_TRUE(exit.has_value()) << "still running:\n" << tmux_->dump();
+  EXPECT_EQ(exit->status, 0);
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(tmux_->dir()))
+    files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"авария.rul"});
+  EXPECT_EQ(file_bytes(saved), expected);
 }
 
 }  // namespace
