@@ -1,8 +1,5 @@
 #include "road_steps.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -61,6 +58,10 @@ RowTexts operator+(RowTexts a, const RowTexts& b) {
 
 std::string framed(const std::string& text, int inner_width, const std::string& side) {
   return side + pad_row(text, inner_width) + side;
+}
+
+std::string viewer_row(const std::string& text) {
+  return "  " + framed(text, 74, "│");
 }
 
 std::string repeat(const std::string& text, int n) {
@@ -128,23 +129,6 @@ ScratchDir::ScratchDir() {
 ScratchDir::~ScratchDir() {
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
-}
-
-CommandResult run_command_line(const std::string& line) {
-  CommandResult result;
-  std::FILE* pipe = ::popen(("(" + line + ") </dev/null").c_str(), "r");
-  if (pipe == nullptr) return result;
-  char buf[4096];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) result.output.append(buf, n);
-  const int status = ::pclose(pipe);
-  if (status != -1 && WIFEXITED(status)) result.status = WEXITSTATUS(status);
-  return result;
-}
-
-std::string quoted(const std::string& word) {
-  std::string out = "'";
-  for (char c : word) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
 }
 
 }  // namespace vur::e2e

@@ -1,5 +1,5 @@
 // Steps of a user's road through the shell in a terminal: picking menu items, typing lines,
-// waiting for whole screen rows, and running commands outside the terminal.
+// waiting for whole screen rows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,6 +27,9 @@ RowTexts operator+(RowTexts a, const RowTexts& b);
 
 // One row of a framed window: the side, the text cut or padded to the inner width, the side.
 std::string framed(const std::string& text, int inner_width, const std::string& side = "║");
+// A text row of the viewer window (rows 1 to 23, columns 2 to 77) used for the help and the
+// listing.
+std::string viewer_row(const std::string& text);
 // The text repeated n times.
 std::string repeat(const std::string& text, int n);
 // The row padded to the pane width with the text put over its cells from the column on, as a
@@ -58,16 +61,5 @@ class ScratchDir {
  private:
   std::filesystem::path path_;
 };
-
-struct CommandResult {
-  int status = -1;  // the exit status, or -1 when the command did not end normally
-  std::string output;
-};
-
-// Runs a command line with /bin/sh, standard input from /dev/null, and collects its standard
-// output (redirect 2>&1 in the line to collect errors too).
-CommandResult run_command_line(const std::string& line);
-// The word quoted for /bin/sh.
-std::string quoted(const std::string& word);
 
 }  // namespace vur::e2e

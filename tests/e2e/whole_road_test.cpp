@@ -21,16 +21,11 @@ namespace fs = std::filesystem;
 
 const fs::path kExamples = fs::path(VUR_SOURCE_DATA_DIR) / "examples";
 
-// Layout of the screen: the consultation and results windows are 56 columns wide, the viewer 76.
+// The consultation and results windows are 56 columns wide.
 constexpr int kConsultInner = 54;
-constexpr int kViewerInner = 74;
 
 std::string consult_row(const std::string& text) {
   return framed(text, kConsultInner);
-}
-
-std::string viewer_row(const std::string& text) {
-  return "  " + framed(text, kViewerInner, "│");
 }
 
 std::string title_after_load(const std::string& file) {
