@@ -210,50 +210,52 @@ TEST_F(WholeRoad, ConsultationAnsweredWithWhyResultsAndHow) {
   // ПОЧЕМУ walks outwards: first the rule whose premise is asked, then the rule that needs its
   // conclusion, then there is nothing more to explain and the question is simply put again.
   choose_item(*tmux_, 3);
-  ASSERT_TRUE(shows_rows(
-      *tmux_, rows_from(2,
-                        {
-                            consult_row(""),
-                            consult_row("ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА"),
-                            consult_row("ПРОСТОГО ТИПА, ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:"),
-                            consult_row(" инфекция дыхательных путей"),
-                            consult_row("ПОСЫЛКА 1: кашель"),
-                            consult_row("ЭТА ПОСЫЛКА ИСПОЛЬЗУЕТСЯ  как Вы еe видите."),
-                            consult_row("КОЭФФИЦИЕНТ ОПРЕДЕЛЕННОСТИ ИМПЛИКАЦИИ РАВЕН 0.6"),
-                            consult_row(""),
-                        }) +
-                  RowTexts{{24, kContinuePrompt}}));
+  const RowTexts why_simple =
+      rows_from(2,
+                {
+                    consult_row(""),
+                    consult_row("ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА"),
+                    consult_row("ПРОСТОГО ТИПА, ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:"),
+                    consult_row(" инфекция дыхательных путей"),
+                    consult_row("ПОСЫЛКА 1: кашель"),
+                    consult_row("ЭТА ПОСЫЛКА ИСПОЛЬЗУЕТСЯ  как Вы еe видите."),
+                    consult_row("КОЭФФИЦИЕНТ ОПРЕДЕЛЕННОСТИ ИМПЛИКАЦИИ РАВЕН 0.6"),
+                    consult_row(""),
+                }) +
+      RowTexts{{24, kContinuePrompt}};
+  ASSERT_TRUE(shows_rows(*tmux_, why_simple));
   tmux_->send_keys({"Enter"});
   ASSERT_TRUE(shows_rows(*tmux_, question("кашель")));
   choose_item(*tmux_, 3);
-  ASSERT_TRUE(shows_rows(
-      *tmux_, rows_from(2,
-                        {
-                            consult_row(""),
-                            consult_row("ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА:"),
-                            consult_row("AND ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:"),
-                            consult_row(" грипп"),
-                            consult_row("ПОСЫЛКА 1: температура выше 38"),
-                            consult_row("ЭТА ПОСЫЛКА ИСПОЛЬЗУЕТСЯ  как Вы еe видите."),
-                            consult_row("ПОСЫЛКА 2: инфекция дыхательных путей"),
-                            consult_row("ЭТА ПОСЫЛКА ИСПОЛЬЗУЕТСЯ  как Вы еe видите."),
-                            consult_row("КОЭФФИЦИЕНТ ОПРЕДЕЛЕННОСТИ ИМПЛИКАЦИИ РАВЕН 0.8"),
-                            consult_row(""),
-                        }) +
-                  RowTexts{{24, kContinuePrompt}}));
+  const RowTexts why_and =
+      rows_from(2,
+                {
+                    consult_row(""),
+                    consult_row("ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА:"),
+                    consult_row("AND ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:"),
+                    consult_row(" грипп"),
+                    consult_row("ПОСЫЛКА 1: температура выше 38"),
+                    consult_row("ЭТА ПОСЫЛКА ИСПОЛЬЗУЕТСЯ  как Вы еe видите."),
+                    consult_row("ПОСЫЛКА 2: инфекция дыхательных путей"),
+                    consult_row("ЭТА ПОСЫЛКА ИСПОЛЬЗУЕТСЯ  как Вы еe видите."),
+                    consult_row("КОЭФФИЦИЕНТ ОПРЕДЕЛЕННОСТИ ИМПЛИКАЦИИ РАВЕН 0.8"),
+                    consult_row(""),
+                }) +
+      RowTexts{{24, kContinuePrompt}};
+  ASSERT_TRUE(shows_rows(*tmux_, why_and));
   tmux_->send_keys({"Enter"});
   ASSERT_TRUE(shows_rows(*tmux_, question("кашель")));
   choose_item(*tmux_, 3);  // nothing left to explain: no explanation, no ENTER prompt
 
   // A certainty outside [-1, 1] is refused and the same question stays open.
   ASSERT_TRUE(type_certainty(*tmux_, "1.5"));
-  ASSERT_TRUE(shows_rows(
-      *tmux_,
+  const RowTexts refused =
       certainty_prompt("1.5") + rows_from(13, {
                                                   certainty_row("Заданный коэффициент не входит"),
                                                   certainty_row("в допустимые границы интервала"),
                                                   certainty_row("  нажмите ENTER"),
-                                              })));
+                                              });
+  ASSERT_TRUE(shows_rows(*tmux_, refused));
   tmux_->send_keys({"Enter"});
   ASSERT_TRUE(shows_rows(*tmux_, question("кашель")));
   ASSERT_TRUE(type_certainty(*tmux_, "0.5"));
@@ -283,79 +285,83 @@ TEST_F(WholeRoad, ConsultationAnsweredWithWhyResultsAndHow) {
                                                  result_menu_row("СПРАВКА"),
                                                  consult_row("   └───────┘"),
                                              });
-  ASSERT_TRUE(
-      shows_rows(*tmux_, rows_from(8,
-                                   {
-                                       consult_row(""),
-                                       consult_row("Для этой гипотезы:"),
-                                       consult_row(" грипп"),
-                                       consult_row("Коэффициент определенности равен: 0.75"),
-                                       consult_row(""),
-                                   }) +
-                             result_menu));
+  const RowTexts first_result = rows_from(8,
+                                          {
+                                              consult_row(""),
+                                              consult_row("Для этой гипотезы:"),
+                                              consult_row(" грипп"),
+                                              consult_row("Коэффициент определенности равен: 0.75"),
+                                              consult_row(""),
+                                          }) +
+                                result_menu;
+  ASSERT_TRUE(shows_rows(*tmux_, first_result));
   choose_item(*tmux_, 1);  // ДАЛЬШЕ
-  ASSERT_TRUE(
-      shows_rows(*tmux_, rows_from(14, {
-                                           consult_row("Для этой гипотезы:"),
-                                           consult_row(" простуда"),
-                                           consult_row("Коэффициент определенности равен: -0.7"),
-                                           consult_row(""),
-                                           consult_row("   ┌───────┐"),
-                                       })));
+  const RowTexts second_result =
+      rows_from(14, {
+                        consult_row("Для этой гипотезы:"),
+                        consult_row(" простуда"),
+                        consult_row("Коэффициент определенности равен: -0.7"),
+                        consult_row(""),
+                        consult_row("   ┌───────┐"),
+                    });
+  ASSERT_TRUE(shows_rows(*tmux_, second_result));
   choose_item(*tmux_, 1);  // ДАЛЬШЕ
 
   // The third result scrolls the window; the menu is kept on the screen.
-  ASSERT_TRUE(
-      shows_rows(*tmux_, rows_from(8, {
-                                          consult_row("Коэффициент определенности равен: 0.75"),
-                                          consult_row(""),
-                                          consult_row(""),
-                                          consult_row("Для этой гипотезы:"),
-                                          consult_row(" простуда"),
-                                          consult_row("Коэффициент определенности равен: -0.7"),
-                                          consult_row(""),
-                                          consult_row(""),
-                                          consult_row("Для этой гипотезы:"),
-                                          consult_row(" нужен врач"),
-                                          consult_row("Коэффициент определенности равен: 0.45"),
-                                          consult_row(""),
-                                          consult_row("   ┌───────┐"),
-                                          "╚═══│ДАЛЬШЕ │" + repeat("═", 42) + "╝",
-                                          "    │КАК    │",
-                                          "    │СПРАВКА│",
-                                      })));
+  const RowTexts third_result =
+      rows_from(8, {
+                       consult_row("Коэффициент определенности равен: 0.75"),
+                       consult_row(""),
+                       consult_row(""),
+                       consult_row("Для этой гипотезы:"),
+                       consult_row(" простуда"),
+                       consult_row("Коэффициент определенности равен: -0.7"),
+                       consult_row(""),
+                       consult_row(""),
+                       consult_row("Для этой гипотезы:"),
+                       consult_row(" нужен врач"),
+                       consult_row("Коэффициент определенности равен: 0.45"),
+                       consult_row(""),
+                       consult_row("   ┌───────┐"),
+                       "╚═══│ДАЛЬШЕ │" + repeat("═", 42) + "╝",
+                       "    │КАК    │",
+                       "    │СПРАВКА│",
+                   });
+  ASSERT_TRUE(shows_rows(*tmux_, third_result));
 
   // КАК: the conclusions of the rules, latest first, in the node picker.
   choose_item(*tmux_, 2);
   const auto picker_row = [](const std::string& consult_text, const std::string& item) {
     return pad_row("║" + consult_text, 52) + framed(item, 26);
   };
-  ASSERT_TRUE(shows_rows(
-      *tmux_, rows_from(2, {
-                               pad_row("║Для этого условия:", 52) + "╔═════ ВЫБЕРИТЕ УЗЕЛ ══════╗",
-                               picker_row(" одышка", "нужен врач"),
-                               picker_row("Введите", "простуда"),
-                               picker_row("", "грипп"),
-                               picker_row("", "инфекция дыхательных путей"),
-                           })));
+  const RowTexts node_picker =
+      rows_from(2, {
+                       pad_row("║Для этого условия:", 52) + "╔═════ ВЫБЕРИТЕ УЗЕЛ ══════╗",
+                       picker_row(" одышка", "нужен врач"),
+                       picker_row("Введите", "простуда"),
+                       picker_row("", "грипп"),
+                       picker_row("", "инфекция дыхательных путей"),
+                   });
+  ASSERT_TRUE(shows_rows(*tmux_, node_picker));
   choose_item(*tmux_, 1);
 
   // Each rule application that gave нужен врач a value, one after another on ENTER.
   const std::string how_prompt = std::string(12, ' ') + "нажмите ENTER для продолжения";
-  ASSERT_TRUE(shows_rows(
-      *tmux_, rows_from(8,
-                        {
-                            consult_row("ПРАВИЛА, ПОДДЕРЖИВАЮЩИЕ ЭТО ЗАКЛЮЧЕНИЕ:"),
-                            consult_row(""),
-                            consult_row(" ВЫВЕДЕНО: нужен врач"),
-                            consult_row(" ИСПОЛЬЗОВАЛАСЬ  простая импликация"),
-                            consult_row(" ПОСЫЛКОЙ 1 БЫЛО: (грипп)"),
-                            consult_row(" ПОСЫЛКОЙ 2 БЫЛО: (empty)"),
-                            consult_row("К.О. ПРИ ИСПОЛЬЗОВАНИИ ЭТОГО ПРАВИЛА РАВЕН: 0.45"),
-                            consult_row(""),
-                            consult_row(""),
-                        }) +
-                  RowTexts{{24, how_prompt}}));
+  const RowTexts how_simple =
+      rows_from(8,
+                {
+                    consult_row("ПРАВИЛА, ПОДДЕРЖИВАЮЩИЕ ЭТО ЗАКЛЮЧЕНИЕ:"),
+                    consult_row(""),
+                    consult_row(" ВЫВЕДЕНО: нужен врач"),
+                    consult_row(" ИСПОЛЬЗОВАЛАСЬ  простая импликация"),
+                    consult_row(" ПОСЫЛКОЙ 1 БЫЛО: (грипп)"),
+                    consult_row(" ПОСЫЛКОЙ 2 БЫЛО: (empty)"),
+                    consult_row("К.О. ПРИ ИСПОЛЬЗОВАНИИ ЭТОГО ПРАВИЛА РАВЕН: 0.45"),
+                    consult_row(""),
+                    consult_row(""),
+                }) +
+      RowTexts{{24, how_prompt}};
+  ASSERT_TRUE(shows_rows(*tmux_, how_simple));
   tmux_->send_keys({"Enter"});
   const std::vector<std::string> or_block = {
       consult_row(" ВЫВЕДЕНО: нужен врач"),
@@ -364,17 +370,19 @@ TEST_F(WholeRoad, ConsultationAnsweredWithWhyResultsAndHow) {
       consult_row(" ПОСЫЛКОЙ 2 БЫЛО: (одышка)"),
       consult_row("К.О. ПРИ ИСПОЛЬЗОВАНИИ ЭТОГО ПРАВИЛА РАВЕН: 0"),
   };
-  ASSERT_TRUE(shows_rows(*tmux_, rows_from(14, or_block) + rows_from(19, {
-                                                                             consult_row(""),
-                                                                             consult_row(""),
-                                                                         })));
+  const RowTexts how_or = rows_from(14, or_block) + rows_from(19, {
+                                                                      consult_row(""),
+                                                                      consult_row(""),
+                                                                  });
+  ASSERT_TRUE(shows_rows(*tmux_, how_or));
   tmux_->send_keys({"Enter"});
   // The blocks are done: the result menu comes back under them.
-  ASSERT_TRUE(shows_rows(
-      *tmux_, rows_from(12, or_block) + rows_from(20, {
-                                                          consult_row("   ┌───────┐"),
-                                                          "╚═══│ДАЛЬШЕ │" + repeat("═", 42) + "╝",
-                                                      })));
+  const RowTexts how_done =
+      rows_from(12, or_block) + rows_from(20, {
+                                                  consult_row("   ┌───────┐"),
+                                                  "╚═══│ДАЛЬШЕ │" + repeat("═", 42) + "╝",
+                                              });
+  ASSERT_TRUE(shows_rows(*tmux_, how_done));
   choose_item(*tmux_, 1);  // ДАЛЬШЕ after the last result: back to the main menu
   ASSERT_TRUE(tmux_->wait_for([](const Rows& rows) {
     return main_menu_is_up(rows) && rows[0] == pad_row(title_after_load("triage.rul"));
