@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <stdexcept>
 
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"
 #include "platform/real_text.h"
+#include "platform/system_services.h"
 
 namespace vur {
 
@@ -75,8 +75,7 @@ struct Console::OutputFile {
         if (errno == EINTR) continue;
         int err = errno;
         buffer.clear();
-        throw PlatformError("Ошибка записи в файл: "_cp + cp866::from_utf8(std::strerror(err)),
-                            0, name);
+        throw PlatformError("Ошибка записи в файл: "_cp + system_error_text(err), 0, name);
       }
       done += static_cast<std::size_t>(n);
     }
@@ -108,7 +107,8 @@ void Console::make_window(const WindowSpec& shape) {
   auto w = std::make_unique<Window>();
   w->shape = shape;
   w->id = next_id_++;
-  w->cells.assign(static_cast<std::size_t>(shape.height * shape.width), Cell{' ', shape.screen_attr});
+  w->cells.assign(static_cast<std::size_t>(shape.height * shape.width),
+                  Cell{' ', shape.screen_attr});
   w->draw_frame();
   w->clear_text();
   windows_.push_back(std::move(w));
@@ -142,15 +142,16 @@ const Console::Window& Console::current() const {
   return *windows_.back();
 }
 
-int Console::current_window() const { return current().shape.number; }
+int Console::current_window() const {
+  return current().shape.number;
+}
 
 WindowGeometry Console::window_geometry() const {
   const Window& w = current();
   const auto& s = w.shape;
-  return WindowGeometry{s.number,         s.screen_attr,      s.frame_attr,
-                        s.title,          s.row,              s.col,
-                        s.height,         s.width,            s.row + w.inset(),
-                        s.col + w.inset(), w.text_rows(),      w.text_cols()};
+  return WindowGeometry{
+      s.number, s.screen_attr, s.frame_attr,      s.title,           s.row,         s.col,
+      s.height, s.width,       s.row + w.inset(), s.col + w.inset(), w.text_rows(), w.text_cols()};
 }
 
 void Console::clear_window() {
@@ -207,9 +208,15 @@ void Console::write(std::string_view text) {
   dirty_ = true;
 }
 
-void Console::write(char c) { write(std::string_view(&c, 1)); }
-void Console::write(long long n) { write(std::to_string(n)); }
-void Console::write_real(double value) { write(real_to_text(value)); }
+void Console::write(char c) {
+  write(std::string_view(&c, 1));
+}
+void Console::write(long long n) {
+  write(std::to_string(n));
+}
+void Console::write_real(double value) {
+  write(real_to_text(value));
+}
 
 void Console::new_line() {
   if (output_) {
@@ -312,7 +319,9 @@ std::string Console::read_line() {
   return line;
 }
 
-std::optional<double> Console::read_real() { return parse_typed_number(read_line()); }
+std::optional<double> Console::read_real() {
+  return parse_typed_number(read_line());
+}
 
 std::uint8_t Console::read_key_byte() {
   refresh();
@@ -324,8 +333,7 @@ void Console::open_output_file(const std::string& cp866_name) {
   auto path = to_fs_path(cp866_name);
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0)
-    throw PlatformError("Не удается создать файл: "_cp + cp866::from_utf8(std::strerror(errno)), 0,
-                        cp866_name);
+    throw PlatformError("Не удается создать файл: "_cp + system_error_text(errno), 0, cp866_name);
   output_ = std::make_unique<OutputFile>();
   output_->fd = fd;
   output_->name = cp866_name;
@@ -341,11 +349,12 @@ void Console::close_output_file() {
     throw;
   }
   if (::close(out->fd) != 0)
-    throw PlatformError("Ошибка записи в файл: "_cp + cp866::from_utf8(std::strerror(errno)), 0,
-                        out->name);
+    throw PlatformError("Ошибка записи в файл: "_cp + system_error_text(errno), 0, out->name);
 }
 
-bool Console::output_redirected() const { return output_ != nullptr; }
+bool Console::output_redirected() const {
+  return output_ != nullptr;
+}
 
 void Console::compose() {
   grid_.cells.fill(Cell{' ', 0x07});

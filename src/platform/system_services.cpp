@@ -35,6 +35,14 @@ std::string system_error_text(int err) {
       return "часть пути не является каталогом"_cp;
     case ENOSPC:
       return "нет места на диске"_cp;
+    case EROFS:
+      return "файловая система только для чтения"_cp;
+    case ELOOP:
+      return "имя файла - символическая ссылка"_cp;
+    case EFBIG:
+      return "файл слишком велик"_cp;
+    case ENAMETOOLONG:
+      return "слишком длинное имя файла"_cp;
     default:
       return cp866::from_utf8(std::strerror(err));
   }

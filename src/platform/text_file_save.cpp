@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"
+#include "platform/system_services.h"
 
 namespace vur {
 
@@ -19,8 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 [[noreturn]] void fail(const std::string& cp866_name, int err) {
-  throw PlatformError("Не удается записать файл: "_cp + cp866::from_utf8(std::strerror(err)), 0,
-                      cp866_name);
+  throw PlatformError("Не удается записать файл: "_cp + system_error_text(err), 0, cp866_name);
 }
 
 fs::path resolved_target(const std::string& cp866_name) {

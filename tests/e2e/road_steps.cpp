@@ -107,8 +107,7 @@ void choose_item(TmuxSession& tmux, int item) {
 }
 
 void type_line(TmuxSession& tmux, const std::string& utf8) {
-  // Passed after "--" so that a text beginning with a minus sign is not read as a tmux option.
-  if (!utf8.empty()) tmux.send_keys({"-l", "--", utf8});
+  if (!utf8.empty()) tmux.send_text(utf8);
   tmux.send_keys({"Enter"});
 }
 

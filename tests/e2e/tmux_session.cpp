@@ -205,7 +205,7 @@ void TmuxSession::send_keys(const std::vector<std::string>& names) {
 }
 
 void TmuxSession::send_text(const std::string& utf8) {
-  tmux({"send-keys", "-t", "e2e", "-l", utf8});
+  tmux({"send-keys", "-t", "e2e", "-l", "--", utf8});
 }
 
 void TmuxSession::resize(int width, int height) {

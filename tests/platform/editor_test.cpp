@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -246,7 +245,7 @@ TEST(Editor, AFailedSaveShowsTheReasonAndKeepsTheText) {
   EXPECT_EQ(rig.console.window_count(), 1);
 
   // The message window (55x6 from row 9, column 12 for this reason) over the editor.
-  const std::string reason = "Не удается записать файл: " + std::string(std::strerror(ENOENT));
+  const std::string reason = "Не удается записать файл: нет такого файла или каталога";
   const int width = static_cast<int>(cp(reason).size()) + 4;
   const int col = (80 - width) / 2;
   const auto message_row = [&](const std::string& text) {
@@ -321,7 +320,7 @@ TEST(SaveTextFile, AFailedWriteLeavesTheOldFileAsItWas) {
     ADD_FAILURE() << "no error";
   } catch (const PlatformError& error) {
     EXPECT_EQ(error.file(), "r.rul");
-    EXPECT_EQ(error.cause(), cp("Не удается записать файл: ") + std::strerror(EFBIG));
+    EXPECT_EQ(error.cause(), cp("Не удается записать файл: файл слишком велик"));
   }
   ::setrlimit(RLIMIT_FSIZE, &old_limit);
   ::sigaction(SIGXFSZ, &previous, nullptr);
