@@ -45,11 +45,22 @@ double limit_certainty(double x) {
   return std::clamp(x, -1.0, 1.0);
 }
 
+namespace {
+
+// A rule certainty read as "NaN" or "INF" can make the product no number at all; such a rule
+// has no value rather than one that would spoil every combination it enters.
+std::optional<double> rule_value(double product) {
+  if (std::isnan(product)) return std::nullopt;
+  return limit_certainty(product);
+}
+
+}  // namespace
+
 std::optional<double> simple_rule_value(const Rule& rule, double v) {
   auto sign = polarity_sign(rule.polarity1);
   auto factor = reversibility_factor(rule.reversibility, v);
   if (!sign || !factor) return std::nullopt;
-  return limit_certainty(*sign * rule.certainty * v * *factor);
+  return rule_value(*sign * rule.certainty * v * *factor);
 }
 
 std::optional<double> two_premise_rule_value(const Rule& rule, double v1, double v2) {
@@ -59,7 +70,7 @@ std::optional<double> two_premise_rule_value(const Rule& rule, double v1, double
   const double m = premise_conjunction(*sign1 * v1, *sign2 * v2);
   auto factor = reversibility_factor(rule.reversibility, m);
   if (!factor) return std::nullopt;
-  return limit_certainty(m * rule.certainty * *factor);
+  return rule_value(m * rule.certainty * *factor);
 }
 
 std::optional<double> relational_rule_value(const Rule& rule, double r) {
@@ -68,7 +79,7 @@ std::optional<double> relational_rule_value(const Rule& rule, double r) {
   const double t = r * *sign;
   auto factor = reversibility_factor(rule.reversibility, t);
   if (!factor) return std::nullopt;
-  return limit_certainty(t * rule.certainty * *factor);
+  return rule_value(t * rule.certainty * *factor);
 }
 
 }  // namespace vur

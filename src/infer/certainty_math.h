@@ -28,7 +28,8 @@ std::optional<double> combine_certainties(const std::vector<double>& values);
 // A value limited to [-1, 1]; values inside the range are untouched.
 double limit_certainty(double x);
 
-// Rule values, limited to [-1, 1]; none when a polarity or the flag is unknown.
+// Rule values, limited to [-1, 1]; none when a polarity or the flag is unknown, or when the
+// value is not a number (a rule certainty of NaN, or an infinite one times 0).
 // v: the certainty of premise 1 of a simple rule.
 std::optional<double> simple_rule_value(const Rule& rule, double v);
 // v1, v2: the certainties of the two premises of an AND or OR rule (both compute the minimum).

@@ -92,6 +92,21 @@ TEST(RuleValue, UnknownPolarityOrFlagGivesNoValue) {
   EXPECT_FALSE(relational_rule_value(make_rule("f", "r", "empty", "empty", 0.8), 1.0));
 }
 
+// A rule file may hold "NaN" or "INF" as a rule's certainty. A rule value that is not a number
+// would spread into every combination it takes part in, so such a rule has no value; an infinite
+// certainty on a non-zero premise is limited like any other.
+TEST(RuleValue, AValueThatIsNotANumberGivesNoValue) {
+  const double nan = std::nan("");
+  const double inf = INFINITY;
+  EXPECT_FALSE(simple_rule_value(make_rule("s", "r", "pos", "empty", nan), 0.5));
+  EXPECT_FALSE(simple_rule_value(make_rule("s", "r", "pos", "empty", inf), 0.0));  // inf * 0
+  EXPECT_FALSE(two_premise_rule_value(make_rule("a", "r", "pos", "pos", nan), 1.0, 1.0));
+  EXPECT_FALSE(two_premise_rule_value(make_rule("o", "n", "pos", "pos", -inf), 0.2, 0.9));
+  EXPECT_FALSE(relational_rule_value(make_rule("f", "r", "neg", "empty", nan), 1.0));
+  EXPECT_EQ(simple_rule_value(make_rule("s", "r", "pos", "empty", inf), 0.5), 1.0);
+  EXPECT_EQ(relational_rule_value(make_rule("f", "r", "pos", "empty", -inf), 1.0), -1.0);
+}
+
 TEST(CertaintyMath, SignFactorAndConjunction) {
   EXPECT_EQ(polarity_sign("pos"), 1.0);
   EXPECT_EQ(polarity_sign("neg"), -1.0);
