@@ -1,26 +1,16 @@
 #include "acquire/yes_no.h"
 
+#include "dialogue/cursor_menu.h"
 #include "platform/cp866.h"
-#include "shell/layout.h"
-#include "shell/widgets.h"
 
 namespace vur {
 
 namespace {
 
-constexpr std::uint8_t kPopupAttr = 0x3E;
-
+// The pop-up on the question's own line, three columns right of the cursor; the choice is echoed
+// after the question.
 bool yes_no_popup(Console& console) {
-  const int dialog = console.current_window();
-  const auto [cursor_row, cursor_col] = console.get_cursor();
-  const WindowGeometry geometry = console.window_geometry();
-  console.select_window(win::status);
-  const auto choice =
-      popup_menu(console, geometry.text_row + cursor_row, geometry.text_col + cursor_col + 3,
-                 kPopupAttr, kPopupAttr, {"  Да   "_cp, "  Нет  "_cp}, "", 1);
-  console.select_window(win::prompt_status);
-  console.select_window(dialog);
-  const bool yes = choice == 1;
+  const bool yes = menu_beside_cursor(console, 0, {"  Да   "_cp, "  Нет  "_cp}) == 1;
   console.write(yes ? " Да "_cp : " Нет "_cp);
   return yes;
 }

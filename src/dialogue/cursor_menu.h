@@ -1,4 +1,5 @@
-// The small consultation menus opened beside the cursor of the current window.
+// The small pop-up menus opened beside the cursor of the current window: the answer, formula
+// and result menus of a consultation and the yes/no prompts of the rule entry.
 #pragma once
 
 #include <string>
