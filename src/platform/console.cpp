@@ -28,6 +28,17 @@ struct Console::Window {
   int text_cols() const { return shape.width - 2 * inset(); }
   Cell& text_cell(int r, int c) { return cells[(r + inset()) * shape.width + c + inset()]; }
 
+  // fn(cell, i) for the cells of a field of `length` cells from (row, col) that lie in the text
+  // area; i is the cell's place in the field. Any numbers are safe: only the overlap is visited.
+  template <class Fn>
+  void for_each_field_cell(int row, int col, int length, Fn fn) {
+    if (row < 0 || row >= text_rows()) return;
+    const long long first = std::max<long long>(col, 0);
+    const long long end = std::min<long long>(static_cast<long long>(col) + length, text_cols());
+    for (long long c = first; c < end; ++c)
+      fn(text_cell(row, static_cast<int>(c)), static_cast<std::size_t>(c - col));
+  }
+
   void clear_text() {
     for (int r = 0; r < text_rows(); ++r)
       for (int c = 0; c < text_cols(); ++c) text_cell(r, c) = Cell{' ', shape.screen_attr};
@@ -233,23 +244,15 @@ void Console::new_line() {
 }
 
 void Console::write_field(int row, int col, int length, std::string_view text) {
-  Window& w = current();
-  for (int i = 0; i < length; ++i) {
-    int c = col + i;
-    if (row < 0 || row >= w.text_rows() || c < 0 || c >= w.text_cols()) continue;
-    std::uint8_t ch = i < static_cast<int>(text.size()) ? static_cast<std::uint8_t>(text[i]) : ' ';
-    w.text_cell(row, c).ch = ch;
-  }
+  current().for_each_field_cell(row, col, length, [&](Cell& cell, std::size_t i) {
+    cell.ch = i < text.size() ? static_cast<std::uint8_t>(text[i]) : ' ';
+  });
   dirty_ = true;
 }
 
 void Console::set_field_attribute(int row, int col, int length, std::uint8_t attr) {
-  Window& w = current();
-  for (int i = 0; i < length; ++i) {
-    int c = col + i;
-    if (row < 0 || row >= w.text_rows() || c < 0 || c >= w.text_cols()) continue;
-    w.text_cell(row, c).attr = attr;
-  }
+  current().for_each_field_cell(row, col, length,
+                                [&](Cell& cell, std::size_t) { cell.attr = attr; });
   dirty_ = true;
 }
 

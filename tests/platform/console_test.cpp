@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <limits>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -259,6 +260,24 @@ TEST(ConsoleWrite, FieldsAreCutOrPaddedAndKeepTheirColours) {
   EXPECT_EQ(attr_at(rig.grid(), 2, 9), 0x70);
   EXPECT_EQ(rig.row(0), pad("┌──────────┐"));
   EXPECT_EQ(rig.console.get_cursor(), std::make_pair(0, 0));
+}
+
+TEST(ConsoleWrite, FieldsOfExtremeLengthsAndColumnsReachOnlyTheWindowsEdges) {
+  Rig rig;
+  rig.console.make_window({1, 0x70, 0x74, "", 0, 0, 4, 12});
+  constexpr int kMax = std::numeric_limits<int>::max();
+  constexpr int kMin = std::numeric_limits<int>::min();
+  rig.console.write_field(0, 3, kMax, "ab");
+  rig.console.set_field_attribute(0, 3, kMax, 0x17);
+  rig.console.write_field(1, kMax, kMax, "x");
+  rig.console.set_field_attribute(1, kMax, 2, 0x17);
+  rig.console.write_field(1, kMin, kMax, "x");
+  rig.console.write_field(1, -kMax, kMax, "x");
+  rig.console.write_field(1, 0, kMin, "x");
+  EXPECT_EQ(rig.row(1), pad("│   ab     │"));
+  EXPECT_EQ(rig.row(2), pad("│          │"));
+  for (int c = 1; c <= 10; ++c) EXPECT_EQ(attr_at(rig.grid(), 1, c), c < 4 ? 0x70 : 0x17) << c;
+  for (int c = 1; c <= 10; ++c) EXPECT_EQ(attr_at(rig.grid(), 2, c), 0x70) << c;
 }
 
 TEST(ConsoleCursor, SetGetAndThePositionShownOnTheTerminal) {
