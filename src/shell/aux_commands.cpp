@@ -9,6 +9,7 @@
 #include "platform/system_services.h"
 #include "platform/viewer.h"
 #include "shell/layout.h"
+#include "shell/listing_file_guard.h"
 #include "shell/message_box.h"
 #include "shell/rule_set_commands.h"
 
@@ -53,15 +54,6 @@ std::vector<std::string> output_lines(const std::string& utf8_output) {
   }
   return lines;
 }
-
-// The temporary listing file goes however the printing ends.
-class ListingFileRemoved {
- public:
-  ListingFileRemoved() = default;
-  ~ListingFileRemoved() { delete_file(kListingFile); }
-  ListingFileRemoved(const ListingFileRemoved&) = delete;
-  ListingFileRemoved& operator=(const ListingFileRemoved&) = delete;
-};
 
 }  // namespace
 
@@ -131,7 +123,7 @@ void edit_rule_file(Context& ctx) {
 }
 
 void print_rule_set(Context& ctx) {
-  ListingFileRemoved removed;
+  ListingFileGuard listing_file;
   write_listing_file(ctx.console, ctx.store);
   const ProgramRun run = run_program_captured({"lp", kListingFile});
   if (run.started && run.status == 0) return;

@@ -7,6 +7,7 @@
 #include "platform/system_services.h"
 #include "platform/viewer.h"
 #include "shell/layout.h"
+#include "shell/listing_file_guard.h"
 
 namespace vur {
 
@@ -21,11 +22,6 @@ void read_chosen_file(Context& ctx, const std::string& report) {
   read_all(ctx.store, *name);
   report_on_title_line(ctx.console, "\t"_cp + report + *name);
 }
-
-// Deletes the listing file when the viewing ends, however it ends.
-struct ListingFileRemover {
-  ~ListingFileRemover() { delete_file(kListingFile); }
-};
 
 }  // namespace
 
@@ -75,7 +71,7 @@ void view_rule_set(Context& ctx) {
   console.make_window(WindowSpec{win::viewer, 0x70, 0x74,
                                  "ПРОСМОТР ЗАГРУЖЕННОГО МНОЖЕСТВА ПРАВИЛ"_cp, 1, 2, 23, 76});
   {
-    ListingFileRemover remover;
+    ListingFileGuard listing_file;
     write_listing_file(console, ctx.store);
     view_text(console, read_text_file(kListingFile));
   }
