@@ -1,9 +1,9 @@
 #include "shell/aux_commands.h"
 
 #include <algorithm>
-#include <string_view>
 
 #include "kb/listing.h"
+#include "kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/editor.h"
 #include "platform/system_services.h"
@@ -22,19 +22,6 @@ constexpr int kAboutTextWidth = 58;
 std::string centred(const std::string& text, int width) {
   const int blanks = std::max(0, (width - static_cast<int>(text.size())) / 2);
   return std::string(static_cast<std::size_t>(blanks), ' ') + text;
-}
-
-// A rule file saved by a modern editor (UTF-8, perhaps with a byte-order mark) is edited in the
-// CP866 form the shell itself writes; any other file is edited byte for byte.
-std::string as_cp866(std::string text) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  std::string_view body = text;
-  const bool marked = body.starts_with(kByteOrderMark);
-  if (marked) body.remove_prefix(kByteOrderMark.size());
-  const bool ascii = std::all_of(body.begin(), body.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (cp866::is_convertible_utf8(body) || (marked && ascii)) return cp866::from_utf8(body);
-  return text;
 }
 
 // The program's own words, cut into lines that fit a message window.
@@ -117,7 +104,8 @@ void edit_rule_file(Context& ctx) {
       WindowSpec{win::editor, 0x70, 0x74, "Редактирование правил"_cp, 1, 2, 23, 76, kDoubleFrame});
   if (const auto name = choose_rule_set_file(ctx)) {
     // The edited text is not kept: the editor's own save is the way to a file.
-    edit_text(console, as_cp866(read_text_file(*name)), *name);
+    // A rule file saved by a modern editor is edited in the CP866 form the shell writes.
+    edit_text(console, rule_file_text(read_text_file(*name)), *name);
   }
   console.remove_window();
 }
