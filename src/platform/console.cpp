@@ -113,7 +113,7 @@ Console::~Console() {
 void Console::make_window(const WindowSpec& shape) {
   const int min_size = shape.frame_attr != 0 ? 3 : 1;
   if (shape.row < 0 || shape.col < 0 || shape.height < min_size || shape.width < min_size ||
-      shape.row + shape.height > kScreenRows || shape.col + shape.width > kScreenCols)
+      shape.height > kScreenRows - shape.row || shape.width > kScreenCols - shape.col)
     throw std::logic_error("window " + std::to_string(shape.number) + " does not fit the screen");
   auto w = std::make_unique<Window>();
   w->shape = shape;

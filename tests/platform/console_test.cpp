@@ -96,6 +96,8 @@ TEST(ConsoleWindows, WindowThatDoesNotFitIsAProgrammingError) {
       plain(1, 0, 0, 5, 0),
       {1, 0x70, 0x70, "", 0, 0, 2, 10},  // a frame needs a text row inside
       {1, 0x70, 0x70, "", 0, 0, 5, 2},
+      plain(1, 1, 0, std::numeric_limits<int>::max(), 10),  // sizes a sum would overflow
+      plain(1, 0, 1, 2, std::numeric_limits<int>::max()),
   };
   for (const WindowSpec& w : bad) {
     Rig rig;
