@@ -197,12 +197,12 @@ void Console::put_char(Window& w, std::uint8_t ch) {
 
 void Console::write(std::string_view text) {
   if (output_) {
-    for (char c : text) {
-      if (c == '\n')
-        output_->put("\r\n");
-      else
-        output_->put(std::string_view(&c, 1));
+    std::size_t start = 0;
+    for (std::size_t lf; (lf = text.find('\n', start)) != std::string_view::npos; start = lf + 1) {
+      output_->put(text.substr(start, lf - start));
+      output_->put("\r\n");
     }
+    output_->put(text.substr(start));
     return;
   }
   Window& w = current();
