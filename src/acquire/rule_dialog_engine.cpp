@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "acquire/yes_no.h"
+#include "infer/certainty_entry.h"
 #include "platform/cp866.h"
 #include "shell/layout.h"
 
@@ -49,15 +50,6 @@ bool is_rule_certainty(double value) {
   return value >= 0.0 && value <= 1.0;
 }
 
-void refuse_out_of_range(Console& console) {
-  console.write("Заданный коэффициент не входит"_cp);
-  console.new_line();
-  console.write("в допустимые границы интервала"_cp);
-  console.new_line();
-  console.write("  нажмите ENTER "_cp);
-  console.read_line();
-}
-
 // One pass of the dialog: the frame, the questions and the certainty. None when the certainty
 // was refused; nothing has been stored then.
 std::optional<Rule> run_dialog(Console& console, const RuleKind& kind) {
@@ -72,7 +64,7 @@ std::optional<Rule> run_dialog(Console& console, const RuleKind& kind) {
   const std::optional<double> certainty = console.read_real();
   if (!certainty) return std::nullopt;
   if (!is_rule_certainty(*certainty)) {
-    refuse_out_of_range(console);
+    show_out_of_range_message(console);
     return std::nullopt;
   }
   rule.certainty = *certainty;

@@ -1,5 +1,7 @@
 #include "infer/certainty_entry.h"
 
+#include <initializer_list>
+
 #include "dialogue/cursor_menu.h"
 #include "platform/cp866.h"
 #include "platform/real_text.h"
@@ -11,15 +13,14 @@ namespace vur {
 namespace {
 constexpr std::size_t kAnswerHelpPosition = 1000;
 
-void refuse(Console& console, const std::vector<std::string>& lines, int back_to) {
-  console.select_window(win::certainty);
+// The refusal in the current window, then a wait for ENTER.
+void write_refusal(Console& console, std::initializer_list<std::string> lines) {
   for (const std::string& line : lines) {
     console.write(line);
     console.new_line();
   }
   console.write("  нажмите ENTER "_cp);
   console.read_line();
-  console.select_window(back_to);
 }
 }  // namespace
 
@@ -64,18 +65,21 @@ std::optional<std::string> read_certainty(Context& ctx) {
   return text;
 }
 
+void show_out_of_range_message(Console& console) {
+  write_refusal(console,
+                {"Заданный коэффициент не входит"_cp, "в допустимые границы интервала"_cp});
+}
+
 bool certainty_text_invalid(Console& console, const std::string& text, int back_to) {
-  auto value = parse_typed_number(text);
-  if (!value) {
-    refuse(console, {"Неверно задан коэффициент"_cp}, back_to);
-    return true;
-  }
-  if (*value < -1.0 || *value > 1.0) {
-    refuse(console, {"Заданный коэффициент не входит"_cp, "в допустимые границы интервала"_cp},
-           back_to);
-    return true;
-  }
-  return false;
+  const auto value = parse_typed_number(text);
+  if (value && *value >= -1.0 && *value <= 1.0) return false;
+  console.select_window(win::certainty);
+  if (value)
+    show_out_of_range_message(console);
+  else
+    write_refusal(console, {"Неверно задан коэффициент"_cp});
+  console.select_window(back_to);
+  return true;
 }
 
 }  // namespace vur

@@ -21,5 +21,7 @@ std::optional<std::string> read_certainty(Context& ctx);
 // True when the text is not a number in [-1.0, 1.0], after saying so in the certainty window and
 // waiting for ENTER; the window `back_to` is then current again.
 bool certainty_text_invalid(Console& console, const std::string& text, int back_to);
+// Says in the current window that a certainty lies outside its interval and waits for ENTER.
+void show_out_of_range_message(Console& console);
 
 }  // namespace vur
