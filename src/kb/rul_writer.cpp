@@ -53,11 +53,7 @@ class FactFormatter {
     out_ += rul::kind_name(Kind::adjustflag);
     out_ += "\r\n";
   }
-  void fact(const ConvStack& r) {
-    open(Kind::convstack);
-    string(r.op);
-    close();
-  }
+  void fact(const ConvStack& r) { named(Kind::convstack, r.op); }
   void fact(const Danswer& r) { named_real(Kind::danswer, r.hypothesis, r.certainty); }
   void fact(Kind kind, const Rule& r) {
     open(kind);
@@ -72,11 +68,7 @@ class FactFormatter {
     close();
   }
   void fact(const Evidence& r) { named_real(Kind::evidence, r.node, r.certainty); }
-  void fact(const HypotesisNode& r) {
-    open(Kind::hypotesis_node);
-    string(r.text);
-    close();
-  }
+  void fact(const HypotesisNode& r) { named(Kind::hypotesis_node, r.text); }
   void fact(const InferSummary& r) {
     open(Kind::infer_summary);
     open(Kind::vur);
@@ -91,14 +83,15 @@ class FactFormatter {
     real(r.value);
     close();
   }
-  void fact(const TerminalNode& r) {
-    open(Kind::terminal_node);
-    string(r.text);
-    close();
-  }
+  void fact(const TerminalNode& r) { named(Kind::terminal_node, r.text); }
   void fact(const VarValue& r) { named_real(Kind::varvalue, r.variable, r.value); }
 
  private:
+  void named(Kind kind, const std::string& name) {
+    open(kind);
+    string(name);
+    close();
+  }
   void named_real(Kind kind, const std::string& name, double value) {
     open(kind);
     string(name);
