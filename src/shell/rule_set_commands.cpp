@@ -4,6 +4,7 @@
 #include "kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/file_picker.h"
+#include "platform/platform_error.h"
 #include "platform/system_services.h"
 #include "platform/viewer.h"
 #include "shell/layout.h"
@@ -54,7 +55,13 @@ std::string ask_rule_file_name(Context& ctx) {
 void load_rule_set(Context& ctx) {
   // Emptied before the choice: a cancelled load leaves an empty knowledge base.
   ctx.store.clear_knowledge_base();
-  read_chosen_file(ctx, " Загружены правила из файла: "_cp);
+  try {
+    read_chosen_file(ctx, " Загружены правила из файла: "_cp);
+  } catch (const PlatformError&) {
+    // The store now holds part of another file: an earlier load's report would be false.
+    report_on_title_line(ctx.console, title_line());
+    throw;
+  }
 }
 
 void add_rule_set(Context& ctx) {

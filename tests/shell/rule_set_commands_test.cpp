@@ -190,6 +190,8 @@ TEST(RuleSetCommands, BadLineDuringLoadIsShownAndTheEarlierFactsStay) {
   test::TempDir dir;
   dir.write("bad.rul", fixture("bad_third_line.rul"));
   Shell shell;
+  // An earlier load's report must not stay: the store no longer holds that file.
+  report_on_title_line(shell.console, cp("\t Загружены правила из файла: kb.rul"));
   shell.terminal.record_frames(true);
   shell.terminal.push(keys::kEnter);  // picks bad.rul
   shell.terminal.push(keys::kEnter);  // closes the message
