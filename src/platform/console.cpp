@@ -79,18 +79,11 @@ struct Console::OutputFile {
   std::string buffer;
 
   void flush() {
-    std::size_t done = 0;
-    while (done < buffer.size()) {
-      ssize_t n = ::write(fd, buffer.data() + done, buffer.size() - done);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        int err = errno;
-        buffer.clear();
-        throw PlatformError("Ошибка записи в файл: "_cp + system_error_text(err), 0, name);
-      }
-      done += static_cast<std::size_t>(n);
-    }
+    const bool written = write_fully(fd, buffer);
+    const int err = errno;
     buffer.clear();
+    if (!written)
+      throw PlatformError("Ошибка записи в файл: "_cp + system_error_text(err), 0, name);
   }
   void put(std::string_view bytes) {
     buffer.append(bytes);

@@ -188,6 +188,19 @@ std::string read_file_at(const std::filesystem::path& path, const std::string& s
   return text;
 }
 
+bool write_fully(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 bool delete_file(const std::string& cp866_name) {
   const auto path = to_fs_path(cp866_name);
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
@@ -18,6 +19,9 @@ std::string read_text_file(const std::string& cp866_name);
 // The same for a file-system path (one that may have no CP866 form); shown_name (CP866) is the
 // name an error carries.
 std::string read_file_at(const std::filesystem::path& path, const std::string& shown_name);
+// Writes every byte to the file descriptor, going on after interrupted and partial writes. False
+// when a write fails; errno then tells why.
+bool write_fully(int fd, std::string_view bytes);
 // Removes the file; a missing file is no error. False when the file is there but could not be
 // removed (never throws, so a scope guard may call it).
 bool delete_file(const std::string& cp866_name);

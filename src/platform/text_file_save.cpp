@@ -40,19 +40,6 @@ mode_t mode_for(const fs::path& target) {
   return 0666 & ~mask;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 void save_text_file(const std::string& cp866_name, std::string_view bytes) {
@@ -66,7 +53,7 @@ void save_text_file(const std::string& cp866_name, std::string_view bytes) {
   // The permission bits are kept where the file system allows it; some (FAT) do not.
   (void)::fchmod(fd, mode_for(target));
   int err = 0;
-  if (!write_all(fd, bytes) || ::fsync(fd) != 0) err = errno;
+  if (!write_fully(fd, bytes) || ::fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) {
