@@ -264,6 +264,37 @@ void CursesTerminal::present(const ScreenGrid& grid, CursorPos cursor) {
   refresh();
 }
 
+namespace {
+
+// An ESC with more bytes right behind it is not the ESC key: it is Alt with a key, or a sequence
+// the terminal description does not know. Those bytes are read and dropped (answering true), so
+// that such a key does nothing instead of acting as ESC, which would end the program in the main
+// menu. A second ESC or a decoded key behind it is put back: that was ESC typed ahead of a key.
+bool escape_starts_unknown_sequence() {
+  nodelay(stdscr, TRUE);
+  wint_t next = 0;
+  int kind = get_wch(&next);
+  bool unknown = false;
+  if (kind == KEY_CODE_YES) {
+    ungetch(static_cast<int>(next));
+  } else if (kind == OK && next == 27) {
+    unget_wch(static_cast<wchar_t>(next));
+  } else if (kind == OK) {
+    unknown = true;
+    if (next == '[' || next == 'O') {
+      // The rest of a CSI or SS3 sequence: parameters up to a final byte.
+      const bool csi = next == '[';
+      while (get_wch(&next) == OK) {
+        if (!csi || (next >= 0x40 && next <= 0x7E)) break;
+      }
+    }
+  }
+  nodelay(stdscr, FALSE);
+  return unknown;
+}
+
+}  // namespace
+
 std::uint8_t CursesTerminal::read_key_byte() {
   State& s = *state_;
   if (!s.pending.empty()) {
@@ -297,6 +328,7 @@ std::uint8_t CursesTerminal::read_key_byte() {
       continue;
     }
     if (!State::big_enough()) continue;  // keys typed at the size notice are dropped
+    if (kind == OK && ch == 27 && escape_starts_unknown_sequence()) continue;
     const std::string bytes = kind == KEY_CODE_YES
                                   ? dos_bytes_of_key_code(static_cast<int>(ch), s.key_codes)
                                   : dos_bytes_of_char(static_cast<char32_t>(ch), s.key_codes);

@@ -52,6 +52,12 @@ const std::vector<KeyCase>& key_cases() {
       {"№", "252", true},
       // A character without a CP866 form is dropped: the next key is the next one shown.
       {"é1", "49", true},
+      // Alt with a key, and a sequence no terminal description knows, do nothing (before, their
+      // leading ESC acted as the ESC key and ended the program in the main menu).
+      {"\x1b"
+       "a1",
+       "49", true},
+      {"\x1b[99~1", "49", true},
   };
   return cases;
 }
