@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/attributes.h"
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/keys.h"
@@ -36,11 +37,6 @@ bool matches_mask(const std::string& name, const std::string& mask) {
     return folded(name).ends_with(folded(mask.substr(1)));
   }
   return folded(name) == folded(mask);
-}
-
-// The highlight: foreground and background swapped, the bright bit kept.
-std::uint8_t highlight(std::uint8_t a) {
-  return static_cast<std::uint8_t>(((a & 7) << 4) + ((a & 0x70) >> 4) + (a & 8));
 }
 
 void show_no_files(Console& console, const std::string& mask, int rows, int cols) {
@@ -109,7 +105,7 @@ std::optional<std::string> pick_file(Console& console, const std::string& direct
       const int i = top + r;
       console.write_field(r, 0, cols, i < count ? std::string_view(names[i]) : "");
       console.set_field_attribute(r, 0, cols,
-                                  i == chosen ? highlight(g.screen_attr) : g.screen_attr);
+                                  i == chosen ? reverse_attribute(g.screen_attr) : g.screen_attr);
     }
     console.set_cursor(chosen - top, 0);
 

@@ -7,10 +7,6 @@
 
 namespace vur {
 
-std::uint8_t reverse_attribute(std::uint8_t a) {
-  return static_cast<std::uint8_t>(((a & 7) << 4) + ((a & 0x70) >> 4) + (a & 8));
-}
-
 std::optional<int> find_item_by_letter(std::uint8_t ch, const std::vector<std::string>& items) {
   std::uint8_t upper = (ch >= 'a' && ch <= 'z') ? ch - 32 : ch;
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -153,13 +149,26 @@ std::optional<int> pick_node(Console& console, int row, int col, int max_visible
       break;
     }
     switch (key.kind) {
-      case KeyKind::home: view = {0, 0}; break;
-      case KeyKind::end: view = {n - v, v - 1}; break;
-      case KeyKind::up: view = normalize_picker(view.top, view.row - 1, n, v); break;
-      case KeyKind::down: view = normalize_picker(view.top, view.row + 1, n, v); break;
-      case KeyKind::pgup: view = normalize_picker(view.top, view.row - v + 1, n, v); break;
-      case KeyKind::pgdn: view = normalize_picker(view.top, view.row + v - 1, n, v); break;
-      default: break;
+      case KeyKind::home:
+        view = {0, 0};
+        break;
+      case KeyKind::end:
+        view = {n - v, v - 1};
+        break;
+      case KeyKind::up:
+        view = normalize_picker(view.top, view.row - 1, n, v);
+        break;
+      case KeyKind::down:
+        view = normalize_picker(view.top, view.row + 1, n, v);
+        break;
+      case KeyKind::pgup:
+        view = normalize_picker(view.top, view.row - v + 1, n, v);
+        break;
+      case KeyKind::pgdn:
+        view = normalize_picker(view.top, view.row + v - 1, n, v);
+        break;
+      default:
+        break;
     }
   }
   console.remove_window();

@@ -6,12 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/attributes.h"
 #include "platform/console.h"
 
 namespace vur {
-
-// Foreground and background swapped, the bright bit kept, the blink bit cleared (0x71 -> 0x17).
-std::uint8_t reverse_attribute(std::uint8_t attr);
 
 // 0-based position of the item chosen by a typed letter: the first Latin capital of an item
 // matched against the letter in upper case, else the first character of an item against the
