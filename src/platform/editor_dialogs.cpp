@@ -83,7 +83,7 @@ void show_editor_message(Console& console, const std::vector<std::string>& lines
   std::size_t widest = 0;
   for (const auto& line : shown) widest = std::max(widest, line.size());
   const int text_cols = static_cast<int>(std::clamp<std::size_t>(widest + 2, 30, kScreenCols - 2));
-  PopupWindow popup(console, kMessageWindow, 0x4F, " Ошибка "_cp, static_cast<int>(shown.size()),
+  PopupWindow popup(console, kMessageWindow, 0x4F, " ОШИБКА "_cp, static_cast<int>(shown.size()),
                     text_cols);
   for (std::size_t i = 0; i < shown.size(); ++i)
     console.write_field(static_cast<int>(i), 1, text_cols - 1, shown[i]);
