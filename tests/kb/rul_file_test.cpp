@@ -20,10 +20,7 @@ using test::cp;
 namespace fs = std::filesystem;
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(VUR_TEST_FIXTURE_DIR) + "/kb/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return test::fixture_bytes("kb/" + name);
 }
 
 Rule rule(const std::string& kind, const std::string& rev, const std::string& conclusion,

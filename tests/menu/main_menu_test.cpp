@@ -18,11 +18,7 @@ using test::Rig;
 const char* const kTitleRow = "                             ЭКСПЕРТНАЯ ОБОЛОЧКА VUR";
 const char* const kHintRow = " Выбор опции ↑ ↓         выполнить:ENTER                 выход:ESC";
 
-std::string repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
+using test::repeat;
 
 TEST(MainMenu, ShowsTitleMenuAndHintAndEndsOnEsc) {
   Rig rig;

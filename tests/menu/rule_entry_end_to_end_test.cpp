@@ -17,10 +17,7 @@ using test::pad;
 using test::Rig;
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(VUR_TEST_FIXTURE_DIR) + "/acquire/" + name, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  return test::fixture_bytes("acquire/" + name);
 }
 
 // Keys and the index of the next key byte, so that the screen shown when a key is read can be

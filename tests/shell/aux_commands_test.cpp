@@ -20,11 +20,7 @@ using test::pad;
 
 const std::string kFixtures = std::string(VUR_TEST_FIXTURE_DIR) + "/aux";
 
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
+using test::repeat;
 
 // A shell with its layout and the main window current, in a temporary directory that holds no
 // help file.

@@ -15,11 +15,7 @@ using test::cells_text;
 using test::pad;
 using test::Rig;
 
-std::string repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
+using test::repeat;
 
 struct LayoutWindow {
   const char* name;

@@ -20,17 +20,10 @@ using test::pad;
 namespace fs = std::filesystem;
 
 std::string fixture(const std::string& name) {
-  std::ifstream in(std::string(VUR_TEST_FIXTURE_DIR) + "/kb/" + name, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return test::fixture_bytes("kb/" + name);
 }
 
-std::string repeat(const std::string& utf8, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += utf8;
-  return out;
-}
+using test::repeat;
 
 // A row of the screen holding one framed window line: blanks, the line, blanks.
 std::string window_row(int col, const std::string& line) {

@@ -17,11 +17,7 @@ using test::attr_at;
 using test::pad;
 using test::Rig;
 
-std::string repeat(const std::string& text, int times) {
-  std::string out;
-  for (int i = 0; i < times; ++i) out += text;
-  return out;
-}
+using test::repeat;
 
 std::vector<std::string> numbered(const std::string& utf8_word, int count) {
   std::vector<std::string> items;

@@ -17,9 +17,13 @@ std::string cells_text(const ScreenGrid& grid, int row, int col, int length) {
   return out;
 }
 
-std::string row_text(const ScreenGrid& grid, int row) { return cells_text(grid, row, 0, 80); }
+std::string row_text(const ScreenGrid& grid, int row) {
+  return cells_text(grid, row, 0, 80);
+}
 
-std::uint8_t attr_at(const ScreenGrid& grid, int row, int col) { return grid.at(row, col).attr; }
+std::uint8_t attr_at(const ScreenGrid& grid, int row, int col) {
+  return grid.at(row, col).attr;
+}
 
 std::string screen_dump(const ScreenGrid& grid) {
   std::string out;
@@ -41,7 +45,22 @@ std::string pad(const std::string& utf8, int width) {
   return out;
 }
 
-std::string cp(const std::string& utf8) { return cp866::from_utf8(utf8); }
+std::string cp(const std::string& utf8) {
+  return cp866::from_utf8(utf8);
+}
+
+std::string repeat(const std::string& text, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += text;
+  return out;
+}
+
+std::string fixture_bytes(const std::string& relative_path) {
+  std::ifstream in(std::string(VUR_TEST_FIXTURE_DIR) + "/" + relative_path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
 
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "vurtest-XXXXXX").string();

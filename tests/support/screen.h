@@ -24,6 +24,10 @@ std::string screen_dump(const ScreenGrid& grid);
 std::string pad(const std::string& utf8, int width = 80);
 // UTF-8 to CP866, for comparing store contents.
 std::string cp(const std::string& utf8);
+// The text repeated n times.
+std::string repeat(const std::string& text, int n);
+// The bytes of a file below tests/fixtures, e.g. fixture_bytes("kb/known_store.rul").
+std::string fixture_bytes(const std::string& relative_path);
 
 // A console, a fact store and a context over a scripted terminal.
 struct Rig {
