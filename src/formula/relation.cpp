@@ -1,7 +1,6 @@
 #include "formula/relation.h"
 
 #include <cmath>
-#include <unordered_map>
 
 #include "formula/formula_eval.h"
 #include "formula/formula_tokens.h"
@@ -14,14 +13,6 @@ constexpr double kEqualityTolerance = 1e-6;
 
 bool is_relational(std::string_view token) {
   return token == "<" || token == "=" || token == ">";
-}
-
-// The definitions by name, the first record of a name winning, so that a long side costs one
-// look-up per token.
-std::unordered_map<std::string_view, std::string_view> definitions_by_name(const FactStore& store) {
-  std::unordered_map<std::string_view, std::string_view> index;
-  for (const Define& d : store.define) index.emplace(d.variable, d.expression);
-  return index;
 }
 
 }  // namespace
@@ -63,13 +54,12 @@ SplitRelation split_relation(std::string_view text) {
 }
 
 std::string expand_definitions(const FactStore& store, std::string_view side) {
-  const auto definitions = definitions_by_name(store);
   std::string out;
   std::string_view rest = side;
   while (auto front = front_token(rest)) {
-    if (auto it = definitions.find(front->token); it != definitions.end()) {
+    if (const Define* d = store.define.find(std::string(front->token))) {
       out += '(';
-      out += it->second;
+      out += d->expression;
       out += ')';
     } else {
       out += front->token;
@@ -80,9 +70,7 @@ std::string expand_definitions(const FactStore& store, std::string_view side) {
 }
 
 std::optional<std::string> definition_text(const FactStore& store, std::string_view name) {
-  if (const Define* d =
-          store.define.first_match([&](const Define& r) { return r.variable == name; }))
-    return d->expression;
+  if (const Define* d = store.define.find(std::string(name))) return d->expression;
   return std::nullopt;
 }
 

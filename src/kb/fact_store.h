@@ -18,7 +18,7 @@ class FactStore {
   Table<ConvStack> convstack;
   Table<Danswer> danswer;
   Table<Rule> dbvur;
-  Table<Define> define;
+  KeyedTable<Define, &Define::variable> define;
   KeyedTable<Evidence, &Evidence::node> evidence;
   Table<HypotesisNode> hypotesis_node;
   Table<Rule> vur;
