@@ -240,6 +240,8 @@ void read_fact(FactStore& store, LineReader& in) {
 }  // namespace
 
 void parse_facts(FactStore& store, std::string_view text, const std::string& file_name) {
+  // Old DOS editors end a text file with an end-of-file mark (Ctrl-Z); it is no fact.
+  if (text.ends_with('\x1A')) text.remove_suffix(1);
   long number = 0;
   std::size_t start = 0;
   while (start < text.size()) {

@@ -169,6 +169,8 @@ TEST(RulFile, LinesOfAnyOrderAreAppendedInFileOrderAfterWhatIsThere) {
 TEST(RulFile, LineEndsOfModernEditorsAndAMissingLastLineEndReadAlike) {
   for (const std::string& text : {
            std::string("terminal_node(\"a\")\r\nterminal_node(\"b\")\r\n"),
+           // The end-of-file mark old DOS editors put after the last line.
+           std::string("terminal_node(\"a\")\r\nterminal_node(\"b\")\r\n\x1A"),
            std::string("terminal_node(\"a\")\nterminal_node(\"b\")\n"),
            std::string("terminal_node(\"a\")\r\nterminal_node(\"b\")"),
            std::string("terminal_node(\"a\")\nterminal_node(\"b\")\r\n"),
