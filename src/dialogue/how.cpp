@@ -28,25 +28,20 @@ std::vector<std::pair<Rule, double>> rule_summaries_for(const FactStore& store,
 
 namespace {
 
-void write_line(Console& console, const std::string& text) {
-  console.write(text);
-  console.new_line();
-}
-
 bool write_premise(Console& console, const std::string& number, const std::string& polarity,
                    const std::string& premise) {
   auto negation = how_negation_text(polarity);
   if (!negation) return false;
-  write_line(console, " ПОСЫЛКОЙ "_cp + number + " БЫЛО: "_cp + *negation + "(" + premise + ")");
+  console.write_line(" ПОСЫЛКОЙ "_cp + number + " БЫЛО: "_cp + *negation + "(" + premise + ")");
   return true;
 }
 
 // One rule application; false when the record is abandoned part-way.
 bool write_application(Console& console, const std::string& node, const Rule& rule, double value) {
-  write_line(console, " ВЫВЕДЕНО: "_cp + node);
+  console.write_line(" ВЫВЕДЕНО: "_cp + node);
   auto kind = how_rule_kind_text(rule.kind);
   if (!kind) return false;
-  write_line(console, " ИСПОЛЬЗОВАЛАСЬ "_cp + *kind);
+  console.write_line(" ИСПОЛЬЗОВАЛАСЬ "_cp + *kind);
   if (!write_premise(console, "1", rule.polarity1, rule.premise1)) return false;
   if (!write_premise(console, "2", rule.polarity2, rule.premise2)) return false;
   console.write("К.О. ПРИ ИСПОЛЬЗОВАНИИ ЭТОГО ПРАВИЛА РАВЕН: "_cp);
@@ -59,7 +54,7 @@ bool write_application(Console& console, const std::string& node, const Rule& ru
 void explain_derived(Console& console, const std::string& node,
                      const std::vector<std::pair<Rule, double>>& summaries) {
   console.clear_window();
-  write_line(console, "ПРАВИЛА, ПОДДЕРЖИВАЮЩИЕ ЭТО ЗАКЛЮЧЕНИЕ:"_cp);
+  console.write_line("ПРАВИЛА, ПОДДЕРЖИВАЮЩИЕ ЭТО ЗАКЛЮЧЕНИЕ:"_cp);
   console.new_line();
   for (const auto& [rule, value] : summaries)
     if (write_application(console, node, rule, value)) console.read_line();
@@ -71,8 +66,8 @@ void explain_answer(Context& ctx, const std::string& node) {
     if (terminal.text != node) continue;
     for (const Evidence& answer : ctx.store.evidence) {
       if (answer.node != node) continue;
-      write_line(console, "ВЫ СКАЗАЛИ, ЧТО: "_cp);
-      write_line(console, " " + node);
+      console.write_line("ВЫ СКАЗАЛИ, ЧТО: "_cp);
+      console.write_line(" " + node);
       console.write("С КОЭФФИЦИЕНТОМ ОПРЕДЕЛЕННОСТИ: "_cp);
       console.write_real(answer.certainty);
       console.new_line();

@@ -19,18 +19,13 @@ std::optional<std::string> premise_use_text(const std::string& polarity) {
 
 namespace {
 
-void write_line(Console& console, const std::string& text) {
-  console.write(text);
-  console.new_line();
-}
-
 // "ПОСЫЛКА n: ..." and how it is used; false for an unknown polarity.
 bool write_premise(Console& console, const std::string& number, const std::string& premise,
                    const std::string& polarity) {
-  write_line(console, "ПОСЫЛКА "_cp + number + ": " + premise);
+  console.write_line("ПОСЫЛКА "_cp + number + ": " + premise);
   auto use = premise_use_text(polarity);
   if (!use) return false;
-  write_line(console, "ЭТА ПОСЫЛКА ИСПОЛЬЗУЕТСЯ "_cp + *use);
+  console.write_line("ЭТА ПОСЫЛКА ИСПОЛЬЗУЕТСЯ "_cp + *use);
   return true;
 }
 
@@ -46,9 +41,9 @@ bool show_why(Console& console, const Rule& rule) {
   if (auto connective = rule_connective(rule.kind)) {
     console.clear_window();
     console.new_line();
-    write_line(console, "ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА:"_cp);
-    write_line(console, *connective + " ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:"_cp);
-    write_line(console, " " + rule.conclusion);
+    console.write_line("ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА:"_cp);
+    console.write_line(*connective + " ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:"_cp);
+    console.write_line(" " + rule.conclusion);
     if (!write_premise(console, "1", rule.premise1, rule.polarity1)) return false;
     if (!write_premise(console, "2", rule.premise2, rule.polarity2)) return false;
     write_rule_certainty(console, rule.certainty);
@@ -63,9 +58,9 @@ bool show_why(Console& console, const Rule& rule) {
     return false;
   console.clear_window();
   console.new_line();
-  write_line(console, "ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА"_cp);
-  write_line(console, form);
-  write_line(console, " " + rule.conclusion);
+  console.write_line("ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА"_cp);
+  console.write_line(form);
+  console.write_line(" " + rule.conclusion);
   if (!write_premise(console, "1", rule.premise1, rule.polarity1)) return false;
   write_rule_certainty(console, rule.certainty);
   return true;

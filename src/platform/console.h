@@ -78,6 +78,11 @@ class Console {
   void write_real(double value);
   // Next line; at the bottom of the window its text scrolls up by one line. CR LF in a file.
   void new_line();
+  // write(text), then new_line().
+  void write_line(std::string_view text) {
+    write(text);
+    new_line();
+  }
 
   void write_field(int row, int col, int length, std::string_view text);
   void set_field_attribute(int row, int col, int length, std::uint8_t attr);
