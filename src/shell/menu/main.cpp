@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <iostream>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/graph_command.h"
 #include "kb/fact_store.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
@@ -26,6 +28,7 @@ constexpr int kUsageError = 2;
 void print_usage(std::FILE* out) {
   std::fputs(
       "Usage: vurshell [--help | --version]\n"
+      "       vurshell graph FILE.rul\n"
       "\n"
       "An expert-system shell with rules and certainty factors on an 80x25 text screen.\n"
       "Started without arguments it opens the main menu; it needs a terminal of at least\n"
@@ -34,7 +37,10 @@ void print_usage(std::FILE* out) {
       "Экспертная оболочка: запустите без параметров в терминале размером не меньше 80x25.\n"
       "\n"
       "  --help     show this text\n"
-      "  --version  show the version\n",
+      "  --version  show the version\n"
+      "\n"
+      "  graph FILE.rul  write the rule network of the file as Graphviz DOT on stdout:\n"
+      "                  vurshell graph kb.rul | dot -Tsvg > kb.svg\n",
       out);
 }
 
@@ -108,6 +114,8 @@ int run(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == "graph")
+    return vur::run_graph(argv[2], std::cout, std::cerr);
   if (argc > 1) {
     const std::string_view arg = argv[1];
     if (argc == 2 && arg == "--help") {

@@ -1,0 +1,61 @@
+#include "cli/graph_command.h"
+
+#include <string>
+
+#include "kb/rul_file.h"
+#include "platform/cp866.h"
+#include "platform/file_names.h"
+#include "platform/platform_error.h"
+#include "platform/system_services.h"
+
+namespace vur {
+
+namespace {
+
+// One line on stderr: where, the error number, the cause.
+void report(const PlatformError& error, std::ostream& err) {
+  std::string line = "vurshell: ";
+  if (!error.file().empty()) {
+    line += cp866::to_utf8(error.file());
+    if (error.line() > 0) line += ", строка " + std::to_string(error.line());
+    line += ": ";
+  }
+  if (error.number() != 0) line += "ошибка " + std::to_string(error.number()) + ": ";
+  line += cp866::to_utf8(error.cause());
+  err << line << '\n';
+}
+
+int run(const std::filesystem::path& file, const Consult* consult, std::ostream& out,
+        std::ostream& err) {
+  std::string dot;
+  try {
+    FactStore store = read_rule_file(file);
+    dot = consult ? rule_network_dot(store, (*consult)(store)) : rule_network_dot(store);
+  } catch (const PlatformError& error) {
+    report(error, err);
+    return 1;
+  }
+  out << dot;
+  out.flush();
+  return out ? 0 : 1;
+}
+
+}  // namespace
+
+FactStore read_rule_file(const std::filesystem::path& file) {
+  const std::string shown = from_fs_path(file);
+  FactStore store;
+  parse_facts(store, rule_file_text(read_file_at(file, shown)), shown);
+  return store;
+}
+
+int run_graph(const std::filesystem::path& file, std::ostream& out, std::ostream& err) {
+  return run(file, nullptr, out, err);
+}
+
+int run_graph(const std::filesystem::path& file, const Consult& consult, std::ostream& out,
+              std::ostream& err) {
+  return run(file, &consult, out, err);
+}
+
+}  // namespace vur
