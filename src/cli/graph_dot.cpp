@@ -176,7 +176,7 @@ class NetworkWriter {
       } else {
         const std::string junction = "j" + std::to_string(++junctions);
         out_ += "  " + junction + " [label=" + dot_quoted(rule.kind == "a" ? "И"_cp : "ИЛИ"_cp) +
-                ", shape=circle, margin=0, width=0.3, fontsize=9];\n";
+                ", shape=circle, margin=0.04, width=0.3, fontsize=9];\n";
         write_edge(*nodes_.find(rule.premise1), junction, "", rule.polarity1);
         write_edge(*nodes_.find(rule.premise2), junction, "", rule.polarity2);
         write_edge(junction, conclusion, certainty, "pos");

@@ -92,11 +92,11 @@ TEST(RuleNetworkDot, ShapesJunctionsNegationAndDefinitions) {
   d1 [label="t = жар+36", shape=note];
   d2 [label="u = 1", shape=note];
   n2 -> n1 [label="0.8", style=dashed];
-  j1 [label="И", shape=circle, margin=0, width=0.3, fontsize=9];
+  j1 [label="И", shape=circle, margin=0.04, width=0.3, fontsize=9];
   n4 -> j1;
   n3 -> j1 [style=dashed];
   j1 -> n1 [label="0.65"];
-  j2 [label="ИЛИ", shape=circle, margin=0, width=0.3, fontsize=9];
+  j2 [label="ИЛИ", shape=circle, margin=0.04, width=0.3, fontsize=9];
   n2 -> j2 [style=dashed];
   n3 -> j2;
   j2 -> n4 [label="0.5"];
@@ -193,7 +193,7 @@ TEST(RuleNetworkDot, ConsultationValuesFillAndLabelTheNodes) {
           R"(  n4 [label="инфекция", shape=box, fillcolor="#c0c0c0", style="rounded,filled"];)",
           R"(  x1 [label="t >= 38\n1", shape=parallelogram, fillcolor="#40c040", style="filled"];)",
           R"(  d1 [label="t = жар+36", shape=note];)",
-          R"(  j1 [label="И", shape=circle, margin=0, width=0.3, fontsize=9];)",
+          R"(  j1 [label="И", shape=circle, margin=0.04, width=0.3, fontsize=9];)",
       }));
 }
 
