@@ -132,6 +132,27 @@ TEST(RuleNetworkDot, OneGraphNodePerTextWhateverItsRoles) {
   EXPECT_TRUE(lines_of(dot, "x2").empty());
 }
 
+TEST(RuleNetworkDot, PremisesDeclaredNowhereStillGetTheirNodes) {
+  FactStore store;
+  store.vur.add_last(rule("o", "c", "pos", "p", "neg", "q", 0.5));
+  store.vur.add_last(rule("s", "c", "pos", "r", "pos", "ignored", 0.5));
+  const std::string dot = rule_network_dot(store);
+  std::vector<std::string> lines;
+  for (const char* id : {"n1", "n2", "n3", "n4", "n5", "j1"})
+    for (const std::string& line : lines_of(dot, id)) lines.push_back(line);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       R"(  n1 [label="c", shape=box, style="rounded"];)",
+                       R"(  n2 [label="p", shape=box, style="rounded"];)",
+                       R"(  n2 -> j1;)",
+                       R"(  n3 [label="q", shape=box, style="rounded"];)",
+                       R"(  n3 -> j1 [style=dashed];)",
+                       R"(  n4 [label="r", shape=box, style="rounded"];)",
+                       R"(  n4 -> n1 [label="0.5"];)",
+                       R"(  j1 [label="ИЛИ", shape=circle, margin=0.04, width=0.3, fontsize=9];)",
+                       R"(  j1 -> n1 [label="0.5"];)",
+                   }));
+}
+
 TEST(RuleNetworkDot, RulesOfAnUnknownKindTakeNoPart) {
   FactStore store;
   store.vur.add_last(rule("z", "a", "pos", "b", "empty", "empty", 1));
