@@ -94,7 +94,8 @@ std::optional<double> ask_variable_value(Console& console, FactStore& store,
   console.write("Каково значение переменной:"_cp);
   console.write(name);
   console.new_line();
-  const auto value = parse_typed_number(console.read_line());
+  // A value may start or end with its decimal point, unlike a certainty.
+  const auto value = parse_typed_number(console.read_line(), BarePoint::allowed);
   // An answer too large for a double is no more usable than one that is not a number.
   if (!value || !std::isfinite(*value)) return std::nullopt;
   console.new_line();

@@ -1,7 +1,7 @@
 #include "formula/postfix.h"
 
 #include <array>
-#include <charconv>
+#include <cstdio>
 #include <utility>
 
 #include "formula/formula_stacks.h"
@@ -67,12 +67,17 @@ bool binds_tighter(std::string_view incoming, std::string_view top) {
 }
 
 std::string postfix_number(double value) {
-  std::array<char, 64> buf{};
-  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
-  // A number extends over "e" only when a digit or "-" follows it, so "1e+20" would read as
+  // The largest doubles round past the largest finite value at eleven digits: they are cut.
+  constexpr double kLastRoundedDown = 1.79769313485e308;
+  std::array<char, 32> buf{};
+  if (value >= kLastRoundedDown)
+    std::snprintf(buf.data(), buf.size(), "1.7976931348e308");
+  else
+    std::snprintf(buf.data(), buf.size(), "%.11g", value);
+  // A number extends over "e" only when a digit or "-" follows it, so "1e+21" would read as
   // four tokens: drop the "+".
   std::string out;
-  for (const char* p = buf.data(); p != res.ptr; ++p)
+  for (const char* p = buf.data(); *p; ++p)
     if (*p != '+') out += *p;
   return out;
 }

@@ -17,8 +17,9 @@ std::string mark_unary_minus(std::string_view text);
 // "~" over "/", "*", "+", "-", "("; "/" and "*" over "+", "-", "("; "+" and "-" over "(".
 bool binds_tighter(std::string_view incoming, std::string_view top);
 
-// A number as written in postfix text: the shortest decimal form that front_token reads back as
-// one token of the same value. Pre: value is finite and not negative.
+// A number as written in postfix text: eleven significant digits, trailing zeros dropped, in a
+// form that front_token reads back as one token ("2", "0.1", "1.5e-07", "1e21"). The value
+// read back is the number rounded to eleven digits. Pre: value is finite and not negative.
 std::string postfix_number(double value);
 
 // The postfix text of a rewritten formula, every token followed by one blank. Uses the operator

@@ -11,7 +11,8 @@ namespace vur {
 Rule stack_copy(const Rule& rule);
 // Puts the copy at the front of dbvur and of tdbvur.
 void push_rule_copies(FactStore& store, const Rule& copy);
-// Removes the first record equal to the copy from dbvur, then from tdbvur.
+// Removes the first record equal to the copy from dbvur, then from tdbvur. A certainty that is
+// not a number counts as equal to itself.
 void pop_rule_copies(FactStore& store, const Rule& copy);
 
 }  // namespace vur

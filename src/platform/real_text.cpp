@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 namespace vur {
 
@@ -67,20 +66,29 @@ bool is_blank(char c) {
   return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// What a decimal real must have around its point: "5." is a real in a rule file, but a typed
+// number needs its fraction digits unless bare points are allowed, and then ".5" is one too.
+struct PointRule {
+  bool digits_before;
+  bool digits_after;
+};
+constexpr PointRule kFileReal{true, false};
+constexpr PointRule kTypedNumber{true, true};
+constexpr PointRule kBareTypedNumber{false, false};
+
 // Length of a decimal real at s[i] (digits, optional fraction, optional exponent), sign excluded.
-// allow_bare_point: ".5" and "5." count.
-std::size_t scan_unsigned_real(std::string_view s, std::size_t i, bool allow_bare_point) {
+std::size_t scan_unsigned_real(std::string_view s, std::size_t i, PointRule rule) {
   std::size_t start = i;
   std::size_t int_digits = 0;
   while (i < s.size() && is_digit(s[i])) ++i, ++int_digits;
+  if (int_digits == 0 && rule.digits_before) return 0;
   std::size_t frac_digits = 0;
   if (i < s.size() && s[i] == '.') {
     std::size_t j = i + 1;
     while (j < s.size() && is_digit(s[j])) ++j, ++frac_digits;
-    if (int_digits > 0 || (allow_bare_point && frac_digits > 0)) i = j;
+    if (frac_digits > 0 || (!rule.digits_after && int_digits > 0)) i = j;
   }
   if (int_digits == 0 && frac_digits == 0) return 0;
-  if (int_digits == 0 && !allow_bare_point) return 0;
   if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
     std::size_t j = i + 1;
     if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
@@ -108,27 +116,22 @@ std::optional<double> convert(std::string_view number) {
 std::optional<ReadReal> read_real_at(std::string_view text, std::size_t pos) {
   std::size_t i = pos;
   while (i < text.size() && is_blank(text[i])) ++i;
-  // The writer's forms of the values that have no decimal text.
-  if (text.substr(i, 3) == "NaN") return ReadReal{std::numeric_limits<double>::quiet_NaN(), i + 3};
   bool negative = false;
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  if (text.substr(i, 3) == "INF") {
-    const double inf = std::numeric_limits<double>::infinity();
-    return ReadReal{negative ? -inf : inf, i + 3};
-  }
-  std::size_t len = scan_unsigned_real(text, i, false);
+  std::size_t len = scan_unsigned_real(text, i, kFileReal);
   if (len == 0) return std::nullopt;
   auto v = convert(text.substr(i, len));
-  if (!v) return std::nullopt;
+  if (!v || !std::isfinite(*v)) return std::nullopt;
   return ReadReal{negative ? -*v : *v, i + len};
 }
 
-std::optional<double> parse_typed_number(std::string_view text) {
+std::optional<double> parse_typed_number(std::string_view text, BarePoint bare_point) {
   std::size_t i = 0;
   while (i < text.size() && is_blank(text[i])) ++i;
   bool negative = false;
   if (i < text.size() && text[i] == '-') negative = true, ++i;
-  std::size_t len = scan_unsigned_real(text, i, true);
+  const PointRule rule = bare_point == BarePoint::allowed ? kBareTypedNumber : kTypedNumber;
+  std::size_t len = scan_unsigned_real(text, i, rule);
   if (len == 0) return std::nullopt;
   std::string_view number = text.substr(i, len);
   std::size_t j = i + len;

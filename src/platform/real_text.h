@@ -19,13 +19,20 @@ struct ReadReal {
 };
 
 // Reads a real at text[pos]: leading blanks skipped, then an optional sign ("+" or "-"), digits,
-// an optional fraction and an optional exponent (E or e). Reads everything real_to_text writes,
-// "INF", "-INF" and "NaN" included.
+// an optional fraction and an optional exponent (E or e). Reads back every finite value
+// real_to_text writes. A value beyond the range of a double ("1e400") and the texts "INF" and
+// "NaN" are no reals: a rule file holds finite numbers only.
 std::optional<ReadReal> read_real_at(std::string_view text, std::size_t pos = 0);
 
+// Whether a typed number may begin or end with its decimal point (".5", "5.").
+enum class BarePoint { refused, allowed };
+
 // A typed number: leading blanks, an optional minus (no plus), digits with an optional decimal
-// point (".5" and "5." count), an optional exponent of e or E with an optional sign and digits,
-// then blanks only. "0,5", "+4", "1e", "abc" and the empty text are not numbers.
-std::optional<double> parse_typed_number(std::string_view text);
+// point and the digits after it, an optional exponent of e or E with an optional sign and
+// digits, then blanks only. "0,5", "+4", "1e", "abc" and the empty text are not numbers, nor
+// ".5", "5." and "1.e3" unless bare points are allowed. A number too large for a double gives
+// an infinity.
+std::optional<double> parse_typed_number(std::string_view text,
+                                         BarePoint bare_point = BarePoint::refused);
 
 }  // namespace vur

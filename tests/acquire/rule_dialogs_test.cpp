@@ -238,13 +238,14 @@ TEST(RuleDialogs, CertaintyInputs) {
   };
   const Case cases[] = {
       {"0", Outcome::stored, 0.0},         {"1", Outcome::stored, 1.0},
-      {"0.25", Outcome::stored, 0.25},     {".5", Outcome::stored, 0.5},
+      {"0.25", Outcome::stored, 0.25},     {"0.5", Outcome::stored, 0.5},
       {"1e-1", Outcome::stored, 0.1},      {" 0.3 ", Outcome::stored, 0.3},
       {"1.5", Outcome::refused, 0},        {"-0.1", Outcome::refused, 0},
       {"1.0000001", Outcome::refused, 0},  {"1e3", Outcome::refused, 0},
       {"1e999", Outcome::refused, 0},      {"", Outcome::not_a_number, 0},
       {"много", Outcome::not_a_number, 0}, {"0,5", Outcome::not_a_number, 0},
-      {"+0.5", Outcome::not_a_number, 0},
+      {"+0.5", Outcome::not_a_number, 0},  {".5", Outcome::not_a_number, 0},
+      {"1.", Outcome::not_a_number, 0},    {"5.", Outcome::not_a_number, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("typed: \"" + c.typed + "\"");

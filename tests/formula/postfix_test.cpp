@@ -63,6 +63,11 @@ TEST(ToPostfix, ConvertsRewrittenFormulasAndEmptiesTheOperatorStack) {
       {"007", "7 "},
       {"1e21", "1e21 "},
       {"1e400", "1e400 "},
+      // Numbers go on with eleven significant digits, trailing zeros dropped.
+      {"2.000000000001 - 2", "2 2 - "},
+      {"123456789.123456789", "123456789.12 "},
+      {"2.50000", "2.5 "},
+      {"0.000012345678901234", "1.2345678901e-05 "},
   };
   for (const auto& [text, postfix] : cases) {
     SCOPED_TRACE(text);
@@ -72,21 +77,31 @@ TEST(ToPostfix, ConvertsRewrittenFormulasAndEmptiesTheOperatorStack) {
   }
 }
 
-TEST(PostfixNumber, ReadsBackAsOneNumberOfTheSameValue) {
-  const std::vector<std::pair<double, std::string>> short_forms = {
-      {0.0, "0"}, {2.5, "2.5"}, {12.0, "12"}, {0.1, "0.1"}, {78.0, "78"}, {1e21, "1e21"}};
-  for (const auto& [value, text] : short_forms) EXPECT_EQ(postfix_number(value), text);
-
-  for (double value :
-       {0.1 + 0.2, 1.0 / 3.0, 123456789.125, 1.5e-7, 1e-5, 4.9e-324, 2.2250738585072014e-308,
-        1.7976931348623157e308, 123456789012345678.0, 1e9, 1e15, 1e16}) {
-    const std::string text = postfix_number(value);
+TEST(PostfixNumber, ElevenSignificantDigitsReadBackAsOneNumber) {
+  const std::vector<std::pair<double, std::string>> forms = {
+      {0.0, "0"},
+      {2.5, "2.5"},
+      {12.0, "12"},
+      {0.1, "0.1"},
+      {0.1 + 0.2, "0.3"},
+      {1.0 / 3.0, "0.33333333333"},
+      {2.000000000001, "2"},
+      {123456789.123456789, "123456789.12"},
+      {99999999999.5, "1e11"},
+      {1e21, "1e21"},
+      {1.5e-7, "1.5e-07"},
+      {4.9e-324, "4.9406564584e-324"},
+      {1.7976931348623157e308, "1.7976931348e308"},
+  };
+  for (const auto& [value, text] : forms) {
     SCOPED_TRACE(text);
+    EXPECT_EQ(postfix_number(value), text);
     const auto read = read_formula_token(text);
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(read->token.kind, TokenKind::num);
-    EXPECT_EQ(read->token.value, value);
     EXPECT_TRUE(read->rest.empty());
+    // Read back and written again, the number stays as it is.
+    EXPECT_EQ(postfix_number(read->token.value), text);
   }
 }
 

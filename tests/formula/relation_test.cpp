@@ -72,6 +72,10 @@ TEST(RelationValue, ComparesBothSidesLeftFirst) {
       {"Вес > вес - 1", {"70"}, 1.0, concat({asked("вес", "70"), {kReuse}})},
       // The value left over by the left side stays on the stack; the right side pushes its own.
       {"(1)(2) = 2", {}, 1.0, {}, {}, {1}},
+      // Numbers in a formula count with eleven significant digits.
+      {"2.000000000001 > 2", {}, -1.0, {}},
+      {"123456789.123456789 = 123456789.12", {}, 1.0, {}},
+      {"2.0000000001 > 2", {}, 1.0, {}},
   });
 }
 

@@ -26,7 +26,7 @@ struct EntryRig : test::ConsultRig {
 };
 
 TEST(CertaintyEntry, AcceptedTextsComeBackAsTyped) {
-  for (const char* typed : {"1", "-1", "-1.0", " 0.3 ", "1e-1", "-0.25", ".5"}) {
+  for (const char* typed : {"1", "-1", "-1.0", " 0.3 ", "1e-1", "-0.25", "0.5e0"}) {
     SCOPED_TRACE(typed);
     EntryRig rig;
     rig.line(typed);
@@ -46,7 +46,8 @@ TEST(CertaintyEntry, RefusedTextsSayWhyAndWaitForEnter) {
   };
   const Case cases[] = {{"1.0001", &interval},    {"-1.5", &interval},    {"", &not_a_number},
                         {"слово", &not_a_number}, {"0,5", &not_a_number}, {"0.5x", &not_a_number},
-                        {"+0.5", &not_a_number}};
+                        {"+0.5", &not_a_number},  {".5", &not_a_number},  {"1.", &not_a_number},
+                        {"5.", &not_a_number},    {"-.5", &not_a_number}, {"1.e0", &not_a_number}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     EntryRig rig;

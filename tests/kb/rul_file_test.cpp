@@ -118,32 +118,14 @@ TEST(RulFile, RealsAtTheEdgesOfTheirTextFormComeBack) {
       0.1 + 0.2};
   FactStore s;
   for (double v : values) s.stackvalue.add_last({v});
-  s.stackvalue.add_last({INFINITY});
-  s.stackvalue.add_last({-INFINITY});
   write_all(s, "reals.rul");
   FactStore loaded;
   read_all(loaded, "reals.rul");
   ASSERT_EQ(loaded.stackvalue.size(), s.stackvalue.size());
   for (std::size_t i = 0; i < s.stackvalue.size(); ++i) {
     const double want = s.stackvalue[i].value, got = loaded.stackvalue[i].value;
-    if (std::isinf(want))
-      EXPECT_EQ(got, want);
-    else
-      EXPECT_NEAR(got, want, std::fabs(want) * 1e-10) << "value " << i;
+    EXPECT_NEAR(got, want, std::fabs(want) * 1e-10) << "value " << i;
   }
-}
-
-TEST(RulFile, NotANumberSavedIsReadBackSoTheRestOfTheFileLoads) {
-  test::TempDir dir;
-  FactStore s;
-  s.stackvalue.add_last({NAN});
-  s.varvalue.add_last({"x", 2});
-  write_all(s, "nan.rul");
-  FactStore loaded;
-  read_all(loaded, "nan.rul");
-  ASSERT_EQ(loaded.stackvalue.size(), 1u);
-  EXPECT_TRUE(std::isnan(loaded.stackvalue[0].value));
-  EXPECT_EQ(loaded.varvalue.snapshot(), s.varvalue.snapshot());
 }
 
 TEST(RulFile, EmptyStoreMakesAnEmptyFileThatLoadsEmpty) {
@@ -201,7 +183,7 @@ TEST(RulFile, EscapesAreUndoneAndABackslashBeforeAnythingElseStays) {
 }
 
 struct BadLine {
-  const char* text;
+  std::string text;
   int number;
 };
 
@@ -230,6 +212,16 @@ TEST(RulFile, MalformedLinesGiveTheirErrorNumbers) {
       {"infer_summary(\"s\",0.5)", 1407},  // the rule term must be vur(...)
       {"infer_summary(vur]", 1408},
       {"infer_summary(vur(\"s\"),0.5)", 1409},
+      // A real must be a finite number, in every kind that holds one.
+      {"stackvalue(INF)", 1402},
+      {"stackvalue(-INF)", 1402},
+      {"danswer(\"h\",NaN)", 1402},
+      {"evidence(\"a\",1e400)", 1402},
+      {"varvalue(\"x\",-1e999)", 1402},
+      {rule_start + "INF)", 1402},
+      {"dbvur(\"s\",\"д\",\"c\",\"pos\",\"p\",\"empty\",\"empty\",NaN)", 1402},
+      {"infer_summary(" + rule_start + "1e400),0.5)", 1402},
+      {"infer_summary(" + rule_start + "1),NaN)", 1402},
   };
   for (const BadLine& c : cases) {
     FactStore s;

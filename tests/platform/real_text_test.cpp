@@ -61,17 +61,23 @@ TEST(RealText, LargestFiniteValuesReadBackFinite) {
   }
 }
 
-// Values that have no decimal form are written so that the reader takes them back.
-TEST(RealText, NonFiniteValuesRoundTrip) {
-  const double inf = std::numeric_limits<double>::infinity();
-  for (double v : {inf, -inf}) {
-    auto back = read_real_at(real_to_text(v));
-    ASSERT_TRUE(back) << real_to_text(v);
-    EXPECT_EQ(back->value, v);
-  }
-  auto nan = read_real_at(real_to_text(std::numeric_limits<double>::quiet_NaN()));
-  ASSERT_TRUE(nan);
-  EXPECT_TRUE(std::isnan(nan->value));
+// Only finite numbers are reals of a rule file; values beyond a double's range are not rounded
+// to an infinity but refused, while tiny ones round to zero or a subnormal as usual.
+TEST(RealText, ReaderRefusesWhatIsNoFiniteNumber) {
+  for (const char* bad : {"INF", "-INF", "+INF", "NaN", "-NaN", "inf", "nan", "1e400", "-1e400",
+                          "1.8e308", "  2E+309)",
+                          "179769313486231590000000000000000000000000000"
+                          "000000000000000000000000000000000000000000000000000000000000000000000"
+                          "000000000000000000000000000000000000000000000000000000000000000000000"
+                          "000000000000000000000000000000000000000000000000000000000000000000000"
+                          "0000000000000000000000000000000000000000000000000000000000"})
+    EXPECT_FALSE(read_real_at(bad)) << bad;
+  auto tiny = read_real_at("1e-400");
+  ASSERT_TRUE(tiny);
+  EXPECT_EQ(tiny->value, 0.0);
+  auto largest = read_real_at("1.7976931348e308");
+  ASSERT_TRUE(largest);
+  EXPECT_TRUE(std::isfinite(largest->value));
 }
 
 bool equal_in_eleven_digits(double a, double b) {
@@ -140,18 +146,33 @@ TEST(RealText, TypedNumbers) {
     double value;
   };
   const Case accepted[] = {
-      {"0.5", 0.5}, {"-0.5", -0.5},   {".5", 0.5},   {"-.5", -0.5},   {"5.", 5},
-      {"1", 1},     {"  0.7  ", 0.7}, {"1e3", 1000}, {"1E-3", 0.001}, {"2.5e+2", 250},
+      {"0.5", 0.5}, {"-0.5", -0.5},   {"1.0", 1},    {"-0.25e-1", -0.025}, {"2.5E+2", 250},
+      {"1", 1},     {"  0.7  ", 0.7}, {"1e3", 1000}, {"1E-3", 0.001},      {"\t1.5\r", 1.5},
       {"-1", -1},   {"007", 7},       {"0", 0},
   };
+  // A point that stands at either end of the digits is allowed only where asked for.
+  const Case bare[] = {{".5", 0.5}, {"-.5", -0.5}, {"5.", 5}, {"1.e3", 1000}, {" .25 ", 0.25}};
   for (const auto& c : accepted) {
-    auto v = parse_typed_number(c.text);
+    for (BarePoint mode : {BarePoint::refused, BarePoint::allowed}) {
+      auto v = parse_typed_number(c.text, mode);
+      ASSERT_TRUE(v) << c.text;
+      EXPECT_EQ(*v, c.value) << c.text;
+    }
+  }
+  for (const auto& c : bare) {
+    EXPECT_FALSE(parse_typed_number(c.text)) << c.text;
+    auto v = parse_typed_number(c.text, BarePoint::allowed);
     ASSERT_TRUE(v) << c.text;
     EXPECT_EQ(*v, c.value) << c.text;
   }
-  for (const char* bad : {"", " ", "0,5", "+4", "1e", "1e+", "abc", "-", ".", "1.5.2", "5 6",
-                          "1e5x", "--1", "- 1", "0x10", "inf", "nan", "1 e5", "да"})
+  for (const char* bad :
+       {"",     " ",   "0,5", "+4",   "1e",  "1e+", "abc",  "-",  ".",  "1.5.2", "5 6",
+        "1e5x", "--1", "- 1", "0x10", "inf", "nan", "1 e5", "да", "-.", ".e5",   "1.5e"}) {
     EXPECT_FALSE(parse_typed_number(bad)) << bad;
+    EXPECT_FALSE(parse_typed_number(bad, BarePoint::allowed)) << bad;
+  }
+  // Too large for a double: a number all the same, beyond every interval.
+  EXPECT_EQ(parse_typed_number("1e400"), std::numeric_limits<double>::infinity());
 }
 
 }  // namespace
