@@ -178,6 +178,16 @@ TEST(RuleSetCommands, LoadReplacesTheStoreAndReportsOnTheTitleLine) {
   EXPECT_FALSE(shell.console.has_window(win::rule_set_picker));
 }
 
+TEST(RuleSetCommands, AFileWhoseNameHasNoCp866FormIsListedAndLoaded) {
+  test::TempDir dir;
+  dir.write("грипп✓.rul", fixture("known_store.rul"));
+  Shell shell;
+  shell.terminal.push(keys::kEnter);
+  load_rule_set(shell.ctx);
+  EXPECT_EQ(format_facts(shell.store), fixture("known_store.rul"));
+  EXPECT_EQ(shell.row(0), reported(" Загружены правила из файла: ", "грипп?.rul"));
+}
+
 TEST(RuleSetCommands, CancelledLoadLeavesAnEmptyStoreAndTheTitleAsItWas) {
   test::TempDir dir;
   dir.write("kb.rul", fixture("known_store.rul"));
