@@ -50,9 +50,19 @@ bool is_rule_certainty(double value) {
   return value >= 0.0 && value <= 1.0;
 }
 
-// One pass of the dialog: the frame, the questions and the certainty. None when the certainty
-// was refused; nothing has been stored then.
-std::optional<Rule> run_dialog(Console& console, const RuleKind& kind) {
+// The certainty question until the answer is a number in [0, 1]. A refusal asks it again below
+// (reading a line has already moved to the next one), so what was typed before it stays.
+double read_rule_certainty(Console& console, const std::string& question) {
+  for (;;) {
+    console.write(question);
+    const std::optional<double> certainty = console.read_real();
+    if (certainty && is_rule_certainty(*certainty)) return *certainty;
+    if (certainty) show_out_of_range_message(console);
+  }
+}
+
+// The dialog: the frame, the questions and the certainty.
+Rule run_dialog(Console& console, const RuleKind& kind) {
   console.select_window(win::prompt_status);
   console.select_window(win::rule_entry);
   console.new_line();
@@ -60,26 +70,14 @@ std::optional<Rule> run_dialog(Console& console, const RuleKind& kind) {
   console.new_line();
   Rule rule{kind.kind, "", "", "", "", kEmpty, kEmpty, 0.0};
   for (const RuleQuestion& question : kind.questions) ask(console, question, rule);
-  console.write(kind.certainty_question);
-  const std::optional<double> certainty = console.read_real();
-  if (!certainty) return std::nullopt;
-  if (!is_rule_certainty(*certainty)) {
-    show_out_of_range_message(console);
-    return std::nullopt;
-  }
-  rule.certainty = *certainty;
+  rule.certainty = read_rule_certainty(console, kind.certainty_question);
   return rule;
 }
 
 }  // namespace
 
 void enter_one_rule(Context& ctx, const RuleKind& kind) {
-  for (;;) {
-    if (std::optional<Rule> rule = run_dialog(ctx.console, kind)) {
-      ctx.store.vur.add_last(std::move(*rule));
-      return;
-    }
-  }
+  ctx.store.vur.add_last(run_dialog(ctx.console, kind));
 }
 
 }  // namespace vur

@@ -30,8 +30,8 @@ struct RuleKind {
   std::string certainty_question;  // the last question, always read as a real
 };
 
-// Repeats the dialog of one rule until its certainty is a number in [0, 1], then appends the
-// rule at the end of the rule table.
+// Runs the dialog of one rule, asking its certainty again until it is a number in [0, 1], then
+// appends the rule at the end of the rule table.
 void enter_one_rule(Context& ctx, const RuleKind& kind);
 
 }  // namespace vur

@@ -92,6 +92,8 @@ class Console {
   // A line typed with echo at the cursor: the echo wraps at the right edge, Backspace erases,
   // ENTER ends it and moves to the next line. Other keys are ignored.
   std::string read_line();
+  // read_line that ESC leaves: none then, and the cursor on the next line as after ENTER.
+  std::optional<std::string> read_line_or_esc();
   // read_line as a number (see parse_typed_number); none on other text.
   std::optional<double> read_real();
   // One key byte without echo: a character code, or 0 and then the scan code.
@@ -115,6 +117,8 @@ class Console {
   Window& current();
   const Window& current() const;
   void put_char(Window& w, std::uint8_t ch);
+  // None when esc_leaves and ESC was pressed.
+  std::optional<std::string> read_typed_line(bool esc_leaves);
   void compose();
 
   Terminal& terminal_;

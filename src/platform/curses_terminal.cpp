@@ -173,6 +173,8 @@ struct CursesTerminal::State {
   std::deque<std::uint8_t> pending;  // the scan code after a 0 byte
   struct sigaction previous_term {};
   struct sigaction previous_hup {};
+  // Ctrl-C is a key in raw mode; this is the signal sent from outside (kill -INT).
+  struct sigaction previous_int {};
 
   static bool big_enough() { return LINES >= kMinRows && COLS >= kMinCols; }
 
@@ -226,10 +228,12 @@ CursesTerminal::CursesTerminal() : state_(std::make_unique<State>()) {
   closing_signal = 0;
   install_handler(SIGTERM, s.previous_term);
   install_handler(SIGHUP, s.previous_hup);
+  install_handler(SIGINT, s.previous_int);
   s.screen = newterm(nullptr, stdout, stdin);
   if (s.screen == nullptr) {
     sigaction(SIGTERM, &s.previous_term, nullptr);
     sigaction(SIGHUP, &s.previous_hup, nullptr);
+    sigaction(SIGINT, &s.previous_int, nullptr);
     const char* term = std::getenv("TERM");
     throw std::runtime_error(std::string("cannot use the terminal type '") +
                              (term != nullptr ? term : "") + "'");
@@ -252,6 +256,7 @@ CursesTerminal::~CursesTerminal() {
   delscreen(s.screen);
   sigaction(SIGTERM, &s.previous_term, nullptr);
   sigaction(SIGHUP, &s.previous_hup, nullptr);
+  sigaction(SIGINT, &s.previous_int, nullptr);
 }
 
 void CursesTerminal::present(const ScreenGrid& grid, CursorPos cursor) {

@@ -3,25 +3,11 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 
 #include "platform/terminal.h"
+#include "platform/terminal_closed.h"
 
 namespace vur {
-
-// The terminal went away (SIGHUP, its input closed) or the program was told to stop (SIGTERM).
-// Thrown by the key reading; deliberately not a PlatformError, so that no command catches it and
-// the program ends through main.
-class TerminalClosed : public std::runtime_error {
- public:
-  explicit TerminalClosed(int signal_number)
-      : std::runtime_error("the terminal was closed"), signal_number_(signal_number) {}
-  // SIGHUP or SIGTERM; 0 when the input ended without a signal.
-  int signal_number() const { return signal_number_; }
-
- private:
-  int signal_number_;
-};
 
 class CursesTerminal : public Terminal {
  public:
@@ -34,7 +20,7 @@ class CursesTerminal : public Terminal {
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
   void present(const ScreenGrid& grid, CursorPos cursor) override;
-  // Throws TerminalClosed once SIGTERM or SIGHUP has arrived or the terminal is gone.
+  // Throws TerminalClosed once SIGTERM, SIGHUP or SIGINT has arrived or the terminal is gone.
   std::uint8_t read_key_byte() override;
   void suspend() override;
   void resume() override;

@@ -1,12 +1,17 @@
 #include "platform/editor.h"
 
 #include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <vector>
 
 #include "platform/cp866.h"
 #include "platform/editor_dialogs.h"
+#include "platform/file_names.h"
 #include "platform/keys.h"
+#include "platform/new_file.h"
 #include "platform/platform_error.h"
+#include "platform/terminal_closed.h"
 #include "platform/text_columns.h"
 #include "platform/text_file_save.h"
 #include "platform/text_lines.h"
@@ -24,6 +29,16 @@ class Editor {
   }
 
   std::string run() {
+    try {
+      return edit_until_left();
+    } catch (TerminalClosed& closed) {
+      if (changed_) rescue_text(closed);
+      throw;
+    }
+  }
+
+ private:
+  std::string edit_until_left() {
     for (;;) {
       pane_.draw(note_.empty() ? hint() : note_, status());
       note_.clear();
@@ -40,7 +55,20 @@ class Editor {
     }
   }
 
- private:
+  // The program is being stopped with the text changed: it goes beside its file as NAME.save
+  // (or NAME-1.save, ...), never over an existing file.
+  void rescue_text(TerminalClosed& closed) const {
+    try {
+      const std::filesystem::path file =
+          existing_fs_path(name_.empty() ? "vurshell-text"_cp : name_);
+      closed.note_text_rescued(write_new_file(file, ".save", join_lines(lines_)));
+    } catch (const PlatformError& error) {
+      closed.note_text_lost(cp866::to_utf8(error.file() + ": " + error.cause()));
+    } catch (const std::exception& error) {
+      closed.note_text_lost(error.what());
+    }
+  }
+
   std::string hint() const {
     return " F2 запись  Ins: "_cp + (insert_ ? "вставка"_cp : "замена"_cp) + "  F10, ESC выход"_cp;
   }

@@ -46,6 +46,15 @@ void show_no_files(Console& console, const std::string& mask, int rows, int cols
   read_key(console);
 }
 
+// A name too long for the column ends in a mark, so that two long names alike at the start do
+// not look the same as a short one.
+std::string shown_name(const std::string& name, int cols) {
+  constexpr char kCutMark = '\x10';  // shown as a right-pointing triangle
+  const auto width = static_cast<std::size_t>(cols);
+  if (name.size() <= width || width == 0) return name;
+  return name.substr(0, width - 1) + kCutMark;
+}
+
 // The first name after `from` (cyclically) that begins with the letter, if any.
 std::optional<int> find_by_letter(const std::vector<std::string>& names, int from,
                                   std::uint8_t letter) {
@@ -74,8 +83,8 @@ std::vector<std::string> matching_files(const std::string& directory, const std:
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec)) continue;
     const fs::path file_name = it->path().filename();
+    // A character without a CP866 form shows as '?'; opening the name finds the file again.
     std::string name = from_fs_path(file_name);
-    if (to_fs_path(name) != file_name) continue;
     if (matches_mask(name, mask)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
@@ -103,7 +112,7 @@ std::optional<std::string> pick_file(Console& console, const std::string& direct
   for (;;) {
     for (int r = 0; r < rows; ++r) {
       const int i = top + r;
-      console.write_field(r, 0, cols, i < count ? std::string_view(names[i]) : "");
+      console.write_field(r, 0, cols, i < count ? shown_name(names[i], cols) : std::string());
       console.set_field_attribute(r, 0, cols,
                                   i == chosen ? reverse_attribute(g.screen_attr) : g.screen_attr);
     }

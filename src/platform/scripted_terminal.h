@@ -10,16 +10,20 @@
 #include <vector>
 
 #include "platform/terminal.h"
+#include "platform/terminal_closed.h"
 
 namespace vur {
 
 class ScriptExhausted : public std::logic_error {
  public:
-  ScriptExhausted() : std::logic_error("the key script is exhausted: the program wants more keys") {}
+  ScriptExhausted()
+      : std::logic_error("the key script is exhausted: the program wants more keys") {}
 };
 
 namespace keys {
-inline std::string scan(int code) { return std::string(1, '\0') + static_cast<char>(code); }
+inline std::string scan(int code) {
+  return std::string(1, '\0') + static_cast<char>(code);
+}
 inline const std::string kEnter = "\r";
 inline const std::string kEsc = "\x1b";
 inline const std::string kTab = "\t";
@@ -37,7 +41,9 @@ inline const std::string kIns = scan(82);
 inline const std::string kDel = scan(83);
 inline const std::string kCtrlHome = scan(119);
 inline const std::string kCtrlEnd = scan(117);
-inline std::string f(int n) { return scan(58 + n); }  // F1..F10
+inline std::string f(int n) {
+  return scan(58 + n);
+}  // F1..F10
 }  // namespace keys
 
 class ScriptedTerminal : public Terminal {
@@ -64,7 +70,10 @@ class ScriptedTerminal : public Terminal {
   // look at a screen the program has already left.
   void record_frames(bool on) { record_frames_ = on; }
   const std::vector<ScreenGrid>& frames() const { return frames_; }
+  // Once the keys pushed so far are read, the next read ends the run as that signal does.
+  void close_after_keys(int signal_number) { closing_signal_ = signal_number; }
   std::uint8_t read_key_byte() override {
+    if (script_.empty() && closing_signal_ != 0) throw TerminalClosed(closing_signal_);
     if (script_.empty()) throw ScriptExhausted();
     std::uint8_t b = script_.front();
     script_.pop_front();
@@ -88,6 +97,7 @@ class ScriptedTerminal : public Terminal {
   int suspends_ = 0;
   int resumes_ = 0;
   bool record_frames_ = false;
+  int closing_signal_ = 0;
   std::vector<ScreenGrid> frames_;
 };
 

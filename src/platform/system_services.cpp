@@ -156,7 +156,7 @@ int wait_for(pid_t pid) {
 }  // namespace
 
 std::string read_text_file(const std::string& cp866_name) {
-  return read_file_at(to_fs_path(cp866_name), cp866_name);
+  return read_file_at(existing_fs_path(cp866_name), cp866_name);
 }
 
 std::string read_file_at(const std::filesystem::path& path, const std::string& shown_name) {

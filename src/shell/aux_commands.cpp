@@ -7,6 +7,7 @@
 #include "platform/cp866.h"
 #include "platform/editor.h"
 #include "platform/system_services.h"
+#include "platform/text_file_save.h"
 #include "platform/viewer.h"
 #include "shell/layout.h"
 #include "shell/listing_file_guard.h"
@@ -113,6 +114,8 @@ void edit_rule_file(Context& ctx) {
 void print_rule_set(Context& ctx) {
   ListingFileGuard listing_file;
   write_listing_file(ctx.console, ctx.store);
+  // The print system of today reads UTF-8, as the terminal does; CP866 would print as garbage.
+  save_text_file(kListingFile, cp866::to_utf8(read_text_file(kListingFile)));
   const ProgramRun run = run_program_captured({"lp", kListingFile});
   if (run.started && run.status == 0) return;
 

@@ -6,6 +6,7 @@
 
 #include "kb/fact_store.h"
 #include "platform/console.h"
+#include "shell/rule_set_mark.h"
 
 namespace vur {
 
@@ -14,6 +15,8 @@ struct Context {
   FactStore& store;
   // Directories where the help file is looked up after the current directory.
   std::vector<std::filesystem::path> data_dirs;
+  // The rule set as last loaded or saved; a fresh store is its own mark.
+  RuleSetMark kept_rules = mark_of(store);
 };
 
 }  // namespace vur

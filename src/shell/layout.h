@@ -34,6 +34,7 @@ inline constexpr int about = 2;
 inline constexpr int about_prompt = 3;
 inline constexpr int continue_prompt = 50;
 inline constexpr int message = 60;
+inline constexpr int unsaved_question = 61;
 }  // namespace win
 
 // The 13 windows of the layout, in creation order.

@@ -16,12 +16,14 @@ namespace {
 
 const std::string kRuleFileExtension = ".rul";
 
-// Reads a chosen rule file into the store and says so on the title line.
-void read_chosen_file(Context& ctx, const std::string& report) {
+// Reads a chosen rule file into the store and says so on the title line. False when the choice
+// was cancelled.
+bool read_chosen_file(Context& ctx, const std::string& report) {
   auto name = choose_rule_set_file(ctx);
-  if (!name) return;
+  if (!name) return false;
   read_all(ctx.store, *name);
   report_on_title_line(ctx.console, "\t"_cp + report + *name);
+  return true;
 }
 
 }  // namespace
@@ -36,7 +38,7 @@ std::optional<std::string> choose_rule_set_file(Context& ctx) {
   return name;
 }
 
-std::string ask_rule_file_name(Context& ctx) {
+std::optional<std::string> ask_rule_file_name(Context& ctx) {
   Console& console = ctx.console;
   console.make_window(
       WindowSpec{win::file_name, 0x1E, 0x1E, "ЗАДАЙТЕ ИМЯ ФАЙЛА"_cp, 7, 16, 8, 48, kDoubleFrame});
@@ -47,16 +49,18 @@ std::string ask_rule_file_name(Context& ctx) {
   console.write("\t  Не используйте расширение"_cp);
   console.new_line();
   console.write("  ");
-  std::string typed = console.read_line();
+  const std::optional<std::string> typed = console.read_line_or_esc();
   console.remove_window();
-  return typed + kRuleFileExtension;
+  // ESC, or ENTER on an empty line, leaves without a name: no file ".rul" is made by accident.
+  if (!typed || typed->empty()) return std::nullopt;
+  return *typed + kRuleFileExtension;
 }
 
-void load_rule_set(Context& ctx) {
+bool load_rule_set(Context& ctx) {
   // Emptied before the choice: a cancelled load leaves an empty knowledge base.
   ctx.store.clear_knowledge_base();
   try {
-    read_chosen_file(ctx, " Загружены правила из файла: "_cp);
+    return read_chosen_file(ctx, " Загружены правила из файла: "_cp);
   } catch (const PlatformError&) {
     // The store now holds part of another file: an earlier load's report would be false.
     report_on_title_line(ctx.console, title_line());
@@ -68,9 +72,11 @@ void add_rule_set(Context& ctx) {
   read_chosen_file(ctx, " Добавлены правила из файла: "_cp);
 }
 
-void save_rule_set(Context& ctx) {
-  // An empty typed name gives ".rul", a file of that name like any other.
-  write_all(ctx.store, ask_rule_file_name(ctx));
+bool save_rule_set(Context& ctx) {
+  const auto name = ask_rule_file_name(ctx);
+  if (!name) return false;
+  write_all(ctx.store, *name);
+  return true;
 }
 
 void view_rule_set(Context& ctx) {

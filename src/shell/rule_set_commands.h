@@ -9,10 +9,14 @@
 namespace vur {
 
 std::optional<std::string> choose_rule_set_file(Context& ctx);
-std::string ask_rule_file_name(Context& ctx);
-void load_rule_set(Context& ctx);
+// The name typed in the file-name window with ".rul" added; none when the user leaves it with ESC
+// or an empty line.
+std::optional<std::string> ask_rule_file_name(Context& ctx);
+// True when a file was loaded; false when the choice was cancelled (the store is empty then).
+bool load_rule_set(Context& ctx);
 void add_rule_set(Context& ctx);
-void save_rule_set(Context& ctx);
+// True when the file was written; false when the name window was left.
+bool save_rule_set(Context& ctx);
 void view_rule_set(Context& ctx);
 
 }  // namespace vur

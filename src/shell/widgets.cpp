@@ -8,6 +8,9 @@
 namespace vur {
 
 std::optional<int> find_item_by_letter(std::uint8_t ch, const std::vector<std::string>& items) {
+  // A blank is no letter: items that begin with blanks (the yes/no pop-up) are chosen by the
+  // arrows and ENTER only, never by a stray space.
+  if (ch == ' ') return std::nullopt;
   std::uint8_t upper = (ch >= 'a' && ch <= 'z') ? ch - 32 : ch;
   for (std::size_t i = 0; i < items.size(); ++i) {
     for (char c : items[i]) {

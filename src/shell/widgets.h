@@ -13,7 +13,7 @@ namespace vur {
 
 // 0-based position of the item chosen by a typed letter: the first Latin capital of an item
 // matched against the letter in upper case, else the first character of an item against the
-// letter in lower case. None when nothing matches.
+// letter in lower case. None when nothing matches, and always for a blank.
 std::optional<int> find_item_by_letter(std::uint8_t ch, const std::vector<std::string>& items);
 
 struct WidgetPlacement {

@@ -171,38 +171,36 @@ TEST(RuleDialogs, EscOnThePopUpsCountsAsNo) {
   EXPECT_EQ(rig.store.vur[0], rule("a", "н", "грипп", "pos", "жар", "pos", "кашель", 0.6));
 }
 
-TEST(RuleDialogs, AWordAsCertaintyRestartsTheDialogBelowTheAbandonedQuestions) {
+TEST(RuleDialogs, AWordAsCertaintyAsksTheCertaintyAgainAndKeepsTheOtherAnswers) {
   Rig rig;
-  std::size_t restarted = 0;
+  std::size_t asked_again = 0;
   run_with_one_section(rig, 0, [&](DialogScript& s) {
     s.line("болезнь").line("жар").yes().yes().line("много");
-    restarted = s.mark();
-    s.line("кашель").line("хрип").no().no().line("0.3").no();
+    asked_again = s.mark();
+    s.line("0.3").no();
   });
-  EXPECT_EQ(test::area_rows(rig.terminal.frames().at(restarted), kRuleArea),
+  EXPECT_EQ(test::area_rows(rig.terminal.frames().at(asked_again), kRuleArea),
             expect_rows(kRuleArea,
                         {"", "    ЗАДАНИЕ ПРОСТОГО ПРАВИЛА-ИМПЛИКАЦИИ",
                          "Что может быть выведено из этой импликации?", "болезнь",
                          " Что утверждается в посылке", "(положительная форма)?  жар",
                          "Должно ли условие отрицаться NOT ? Да ", "Правило обратимо или нет ? Да ",
-                         "Каков коэффициент определенности ", "диапазон [0-1]? много", "",
-                         "    ЗАДАНИЕ ПРОСТОГО ПРАВИЛА-ИМПЛИКАЦИИ",
-                         "Что может быть выведено из этой импликации?"}));
-  // The abandoned answers are gone; only the second pass is stored.
+                         "Каков коэффициент определенности ", "диапазон [0-1]? много",
+                         "Каков коэффициент определенности ", "диапазон [0-1]? "}));
   ASSERT_EQ(rig.store.vur.size(), 1u);
-  EXPECT_EQ(rig.store.vur[0], rule("s", "н", "кашель", "pos", "хрип", "empty", "empty", 0.3));
+  EXPECT_EQ(rig.store.vur[0], rule("s", "д", "болезнь", "neg", "жар", "empty", "empty", 0.3));
 }
 
-TEST(RuleDialogs, ACertaintyOutsideTheIntervalIsRefusedWithAMessageAndTheDialogRestarts) {
+TEST(RuleDialogs, ACertaintyOutsideTheIntervalIsRefusedWithAMessageAndAskedAgain) {
   Rig rig;
   std::size_t message = 0;
-  std::size_t restarted = 0;
+  std::size_t asked_again = 0;
   run_with_one_section(rig, 3, [&](DialogScript& s) {
-    s.line("перегрев").line("t > 38").no().no().line("1.5");
+    s.line("перегрев").line("t > 38").no().yes().line("1.5");
     message = s.mark();
     s.line("");
-    restarted = s.mark();
-    s.line("перегрев").line("t > 39").no().no().line("0.9").no();
+    asked_again = s.mark();
+    s.line("-0.2").line("").line("0.9").no();
   });
   const std::vector<std::string> first_pass = {"",
                                                " ЗАДАНИЕ ПРАВИЛА В ВИДЕ РЕЛЯЦИОННОГО ВЫРАЖЕНИЯ",
@@ -211,7 +209,7 @@ TEST(RuleDialogs, ACertaintyOutsideTheIntervalIsRefusedWithAMessageAndTheDialogR
                                                "Формулировать реляционное выражение,",
                                                "  используемое в посылке?  t > 38",
                                                "Должно ли выражение отрицаться NOT ? Нет ",
-                                               "Правило обратимо или нет ? Нет ",
+                                               "Правило обратимо или нет ? Да ",
                                                "Каков коэффициент определенности",
                                                "диапазон [0-1]? 1.5"};
   std::vector<std::string> with_message = first_pass;
@@ -219,14 +217,14 @@ TEST(RuleDialogs, ACertaintyOutsideTheIntervalIsRefusedWithAMessageAndTheDialogR
                                            "в допустимые границы интервала", "  нажмите ENTER "});
   EXPECT_EQ(test::area_rows(rig.terminal.frames().at(message), kRuleArea),
             expect_rows(kRuleArea, with_message));
-  // The restart scrolls the window by three rows.
-  std::vector<std::string> after_restart(with_message.begin() + 3, with_message.end());
-  after_restart.insert(after_restart.end(), {"", " ЗАДАНИЕ ПРАВИЛА В ВИДЕ РЕЛЯЦИОННОГО ВЫРАЖЕНИЯ",
-                                             "Что может быть выведено из этой импликации?"});
-  EXPECT_EQ(test::area_rows(rig.terminal.frames().at(restarted), kRuleArea),
-            expect_rows(kRuleArea, after_restart));
+  // Only the certainty question follows; the window scrolls by two rows for it.
+  std::vector<std::string> asked(with_message.begin() + 2, with_message.end());
+  asked.insert(asked.end(), {"Каков коэффициент определенности", "диапазон [0-1]? "});
+  EXPECT_EQ(test::area_rows(rig.terminal.frames().at(asked_again), kRuleArea),
+            expect_rows(kRuleArea, asked));
+  // Refused twice, then taken with everything typed before it.
   ASSERT_EQ(rig.store.vur.size(), 1u);
-  EXPECT_EQ(rig.store.vur[0], rule("f", "н", "перегрев", "pos", "t > 39", "empty", "empty", 0.9));
+  EXPECT_EQ(rig.store.vur[0], rule("f", "д", "перегрев", "pos", "t > 38", "empty", "empty", 0.9));
 }
 
 TEST(RuleDialogs, CertaintyInputs) {
@@ -253,7 +251,7 @@ TEST(RuleDialogs, CertaintyInputs) {
     run_with_one_section(rig, 0, [&](DialogScript& s) {
       simple_rule_answers(s, c.typed);
       if (c.outcome == Outcome::refused) s.line("");
-      if (c.outcome != Outcome::stored) simple_rule_answers(s, "0.75");
+      if (c.outcome != Outcome::stored) s.line("0.75");
       s.no();
     });
     bool message_shown = false;

@@ -114,6 +114,9 @@ TEST(YesNoPopup, KeysGiveTheAnswerAndItsEchoAndLetter) {
       {"down up enter", keys::kDown + keys::kUp + keys::kEnter, true},
       {"end enter", keys::kEnd + keys::kEnter, false},
       {"letters choose nothing", test::cp("нН") + "nN" + keys::kEnter, true},
+      // The items begin with blanks; a blank still chooses nothing, whichever item is lit.
+      {"a blank on Нет chooses nothing", keys::kDown + " " + keys::kEnter, false},
+      {"a blank on Да chooses nothing", " " + keys::kDown + keys::kEnter, false},
       {"esc", keys::kEsc, false},
       {"down esc", keys::kDown + keys::kEsc, false},
   };

@@ -29,14 +29,11 @@ std::string file_bytes(const fs::path& path) {
   return out.str();
 }
 
-// The fixture as a save writes it; none while the rule-file writer writes nothing yet.
-std::optional<std::string> fixture_as_saved() {
-  test::TempDir dir;
+// The fixture as a rescue writes it.
+std::string fixture_facts() {
   FactStore store;
   read_all(store, kFixture.string());
-  write_all(store, "reference.rul");
-  if (!fs::exists("reference.rul")) return std::nullopt;
-  return file_bytes("reference.rul");
+  return format_facts(store);
 }
 
 class Hangup : public ::testing::Test {
@@ -68,8 +65,7 @@ void load_fixture(TmuxSession& tmux) {
 }
 
 TEST_F(Hangup, SighupWithALoadedRuleSetSavesIt) {
-  const auto expected = fixture_as_saved();
-  if (!expected) GTEST_SKIP() << "the rule-file writer writes nothing yet";
+  const std::string expected = fixture_facts();
   auto tmux = start_shell();
   ASSERT_NO_FATAL_FAILURE(load_fixture(*tmux));
 
@@ -81,22 +77,75 @@ TEST_F(Hangup, SighupWithALoadedRuleSetSavesIt) {
 
   const fs::path saved = tmux->dir() / "vurshell-saved.rul";
   ASSERT_TRUE(fs::exists(saved)) << tmux->dump();
-  EXPECT_EQ(file_bytes(saved), *expected);
+  EXPECT_EQ(file_bytes(saved), expected);
   // The name is told on the normal screen.
   EXPECT_TRUE(tmux->wait_for_text("vurshell-saved.rul")) << tmux->dump();
 }
 
 TEST_F(Hangup, ClosingTheTerminalSavesTheRuleSet) {
-  const auto expected = fixture_as_saved();
-  if (!expected) GTEST_SKIP() << "the rule-file writer writes nothing yet";
+  const std::string expected = fixture_facts();
   auto tmux = start_shell();
   ASSERT_NO_FATAL_FAILURE(load_fixture(*tmux));
 
   const fs::path saved = tmux->dir() / "vurshell-saved.rul";
   tmux->close_terminal();
   // Nothing is left to show the program's end: the file is proof that it got to save.
-  ASSERT_TRUE(poll_until([&] { return fs::exists(saved) && file_bytes(saved) == *expected; }))
+  ASSERT_TRUE(poll_until([&] { return fs::exists(saved) && file_bytes(saved) == expected; }))
       << "saved: " << (fs::exists(saved) ? file_bytes(saved) : std::string("(none)"));
+}
+
+// The text stands on the screen, maybe wrapped at the right edge (a long path is).
+bool said(TmuxSession& tmux, const std::string& utf8) {
+  return tmux.wait_for([&](const Rows& rows) {
+    std::string all;
+    for (const auto& row : rows) all += row;
+    return all.find(utf8) != std::string::npos;
+  });
+}
+
+TEST_F(Hangup, SigintRescuesLikeTheOtherSignalsAndNeverOverAnEarlierRescue) {
+  auto tmux = start_shell();
+  ASSERT_NO_FATAL_FAILURE(load_fixture(*tmux));
+  // An earlier rescue not yet looked at.
+  std::ofstream(tmux->dir() / "vurshell-saved.rul") << "earlier";
+
+  ASSERT_EQ(::kill(tmux->program_pid(), SIGINT), 0);
+  const auto exit = tmux->wait_for_exit();
+  ASSERT_TRUE(exit.has_value()) << "still running:\n" << tmux->dump();
+  EXPECT_EQ(exit->status, 128 + SIGINT);
+  EXPECT_EQ(tmux->format("#{alternate_on}"), "0");
+
+  EXPECT_EQ(file_bytes(tmux->dir() / "vurshell-saved.rul"), "earlier");
+  const fs::path saved = tmux->dir() / "vurshell-saved-1.rul";
+  ASSERT_TRUE(fs::exists(saved)) << tmux->dump();
+  EXPECT_EQ(file_bytes(saved), fixture_facts());
+  EXPECT_TRUE(said(*tmux, "правила сохранены в файле " + saved.string())) << tmux->dump();
+}
+
+TEST_F(Hangup, TheEditorsChangedTextIsWrittenBesideItsFile) {
+  auto tmux = start_shell();
+  fs::copy_file(kFixture, tmux->dir() / "hangup.rul");
+  ASSERT_TRUE(tmux->wait_for(menu_is_shown)) << tmux->dump();
+  // Item 7 edits a rule file: its picker lists the one file.
+  tmux->send_keys({"Down", "Down", "Down", "Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(tmux->wait_for_text("hangup.rul")) << tmux->dump();
+  tmux->send_keys({"Enter"});
+  ASSERT_TRUE(tmux->wait_for_text("F2 запись")) << tmux->dump();
+  tmux->send_text("#");
+  ASSERT_TRUE(tmux->wait_for_text("* Стр 1/")) << tmux->dump();
+
+  ASSERT_EQ(::kill(tmux->program_pid(), SIGTERM), 0);
+  const auto exit = tmux->wait_for_exit();
+  ASSERT_TRUE(exit.has_value()) << "still running:\n" << tmux->dump();
+  EXPECT_EQ(exit->status, 128 + SIGTERM);
+
+  const fs::path rescued = tmux->dir() / "hangup.rul.save";
+  ASSERT_TRUE(fs::exists(rescued)) << tmux->dump();
+  const std::string original = file_bytes(kFixture);
+  EXPECT_EQ(file_bytes(rescued), "#" + original);
+  EXPECT_EQ(file_bytes(tmux->dir() / "hangup.rul"), original);
+  EXPECT_TRUE(said(*tmux, "текст из редактора сохранен в файле " + rescued.string()))
+      << tmux->dump();
 }
 
 TEST_F(Hangup, SigtermWithNothingInMemoryEndsWithoutAFile) {

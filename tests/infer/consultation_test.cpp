@@ -190,6 +190,7 @@ TEST(Consultation, FromTheMainMenuAndBackToIt) {
   rig.type("Д");  // the question
   rig.type("Д");  // ДАЛЬШЕ after the only result
   const std::size_t menu_again = rig.keys(keys::kEsc);
+  rig.ctx.kept_rules = mark_of(rig.store);  // the rules as loaded from a file: nothing unsaved
   run_shell(rig.ctx);
   EXPECT_EQ(rig.terminal.keys_left(), 0u);
   EXPECT_EQ(results(rig), (std::vector<Danswer>{{cp("Факт"), 1.0}}));

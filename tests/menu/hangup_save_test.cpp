@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <string>
 
@@ -16,8 +15,6 @@ namespace vur {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kNoWriter = "the rule-file writer writes nothing yet";
 
 std::string file_bytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -36,48 +33,54 @@ FactStore store_with_a_rule() {
 
 class HangupSave : public ::testing::Test {
  protected:
-  // What a save of the store gives; none while the rule-file writer writes nothing yet.
-  static std::optional<std::string> reference_bytes(const FactStore& store) {
-    write_all(store, "reference.rul");
-    if (!fs::exists("reference.rul")) return std::nullopt;
-    return file_bytes("reference.rul");
-  }
-
   test::TempDir dir;
 };
 
 TEST_F(HangupSave, EmptyStoreWritesNothing) {
   const FactStore store;
   EXPECT_EQ(save_after_hangup(store, {"."}), std::nullopt);
-  EXPECT_FALSE(fs::exists(kHangupSaveName));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 TEST_F(HangupSave, WritesTheStoreIntoTheCurrentDirectory) {
   const FactStore store = store_with_a_rule();
-  const auto expected = reference_bytes(store);
-  if (!expected) GTEST_SKIP() << kNoWriter;
   const auto saved = save_after_hangup(store, {"."});
   ASSERT_TRUE(saved.has_value());
-  EXPECT_EQ(fs::absolute(*saved), fs::absolute(kHangupSaveName));
-  EXPECT_EQ(file_bytes(*saved), *expected);
+  EXPECT_EQ(fs::absolute(*saved), fs::absolute("vurshell-saved.rul"));
+  EXPECT_EQ(file_bytes(*saved), format_facts(store));
+}
+
+TEST_F(HangupSave, NeverReplacesAnEarlierRescueAndTakesTheNextFreeNumber) {
+  dir.write("vurshell-saved.rul", "first rescue");
+  dir.write("vurshell-saved-1.rul", "second rescue");
+  fs::create_symlink("elsewhere.rul", "vurshell-saved-2.rul");  // a dangling link counts as taken
+  const FactStore store = store_with_a_rule();
+  const auto saved = save_after_hangup(store, {"."});
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(fs::absolute(*saved), fs::absolute("vurshell-saved-3.rul"));
+  EXPECT_EQ(file_bytes(*saved), format_facts(store));
+  EXPECT_EQ(dir.read("vurshell-saved.rul"), "first rescue");
+  EXPECT_EQ(dir.read("vurshell-saved-1.rul"), "second rescue");
+  EXPECT_FALSE(fs::exists("elsewhere.rul"));
+
+  // The next rescue after that one takes the number after it.
+  EXPECT_EQ(fs::absolute(*save_after_hangup(store, {"."})), fs::absolute("vurshell-saved-4.rul"));
 }
 
 TEST_F(HangupSave, FallsBackToTheNextDirectory) {
   const FactStore store = store_with_a_rule();
-  const auto expected = reference_bytes(store);
-  if (!expected) GTEST_SKIP() << kNoWriter;
   fs::create_directory("home");
   // A directory that cannot hold the file (root may write anywhere, so it does not exist).
   const auto saved = save_after_hangup(store, {dir.path() / "missing", dir.path() / "home"});
   ASSERT_TRUE(saved.has_value());
-  EXPECT_EQ(*saved, dir.path() / "home" / kHangupSaveName);
-  EXPECT_EQ(file_bytes(*saved), *expected);
+  EXPECT_EQ(*saved, dir.path() / "home" / "vurshell-saved.rul");
+  EXPECT_EQ(file_bytes(*saved), format_facts(store));
 }
 
 TEST_F(HangupSave, NoDirectoryTakesItIsAnError) {
   const FactStore store = store_with_a_rule();
-  if (!reference_bytes(store)) GTEST_SKIP() << kNoWriter;
   EXPECT_THROW(save_after_hangup(store, {dir.path() / "missing"}), PlatformError);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
 #include "shell/layout.h"
+#include "shell/menu/unsaved_rules.h"
 #include "shell/message_box.h"
 #include "support/screen.h"
 
@@ -113,6 +114,7 @@ TEST(MainMenu, ClearingComesBackWithItemOneHighlightedAndAnEmptyStore) {
   rig.store.terminal_node.add_last({"t"});
   rig.store.evidence.add_last({"t", 1});
   rig.store.stackvalue.add_last({1});
+  note_rules_kept(rig.ctx);  // as loaded: nothing unsaved, so nothing is asked
   rig.terminal.record_frames(true);
   rig.terminal.push(repeat(keys::kDown, 9) + keys::kEnter + keys::kEsc);
   run_shell(rig.ctx);
@@ -138,6 +140,7 @@ TEST(MainMenu, ClearingRewritesTheTitleLineOverALoadMessage) {
   report_on_title_line(rig.console, "Загружен файл a.rul"_cp);
   rig.store.vur.add_last({"s", "n", "h", "pos", "t", kEmpty, kEmpty, 1});
   rig.store.varvalue.add_last({"x", 2});
+  note_rules_kept(rig.ctx);
   rig.console.select_window(win::main);
   run_menu_command(rig.ctx, 10);
   EXPECT_TRUE(rig.store.empty());

@@ -342,3 +342,88 @@ TEST(SaveTextFile, ANameThatCannotBeAFileIsAnError) {
 
 }  // namespace
 }  // namespace vur
+
+namespace vur {
+namespace {
+
+// The program is stopped (SIGHUP, SIGTERM, SIGINT) while the editor holds changed text.
+struct StoppedEditor {
+  test::TempDir dir;
+  Rig rig;
+  // Edits a.rul with the keys until the signal; returns the exception that ended the editor.
+  TerminalClosed stop(const std::string& keys, int signal_number = SIGTERM) {
+    open_editor_window(rig);
+    rig.terminal.push(keys);
+    rig.terminal.close_after_keys(signal_number);
+    try {
+      edit_text(rig.console, cp("один\r\nдва\r\n"), "a.rul");
+    } catch (const TerminalClosed& closed) {
+      return closed;
+    }
+    ADD_FAILURE() << "the editor did not pass the signal on";
+    return TerminalClosed(0);
+  }
+};
+
+TEST(EditorStopped, ChangedTextIsWrittenBesideItsFileAsNameSave) {
+  for (int signal_number : {SIGHUP, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    StoppedEditor editor;
+    editor.dir.write("a.rul", cp("один\r\nдва\r\n"));
+    const TerminalClosed closed = editor.stop("!", signal_number);
+    EXPECT_EQ(closed.signal_number(), signal_number);
+    ASSERT_TRUE(closed.text_rescued().has_value());
+    EXPECT_EQ(*closed.text_rescued(), fs::path("a.rul.save"));
+    EXPECT_EQ(editor.dir.read("a.rul.save"), cp("!один\r\nдва\r\n"));
+    EXPECT_EQ(editor.dir.read("a.rul"), cp("один\r\nдва\r\n"));  // the file itself as it was
+  }
+}
+
+TEST(EditorStopped, AnEarlierSaveFileIsNeverReplaced) {
+  StoppedEditor editor;
+  editor.dir.write("a.rul.save", "earlier");
+  editor.dir.write("a.rul-1.save", "earlier too");
+  const TerminalClosed closed = editor.stop("x");
+  EXPECT_EQ(closed.text_rescued(), std::optional<fs::path>("a.rul-2.save"));
+  EXPECT_EQ(editor.dir.read("a.rul-2.save"), cp("xодин\r\nдва\r\n"));
+  EXPECT_EQ(editor.dir.read("a.rul.save"), "earlier");
+  EXPECT_EQ(editor.dir.read("a.rul-1.save"), "earlier too");
+}
+
+TEST(EditorStopped, NothingIsWrittenForUnchangedOrSavedText) {
+  struct Case {
+    const char* name;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"unchanged", keys::kDown + keys::kRight},
+      {"saved with F2", "!" + keys::f(2) + keys::kEnter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StoppedEditor editor;
+    const TerminalClosed closed = editor.stop(c.keys);
+    EXPECT_EQ(closed.text_rescued(), std::nullopt);
+    EXPECT_EQ(closed.text_lost(), "");
+    EXPECT_FALSE(fs::exists("a.rul.save"));
+  }
+}
+
+TEST(EditorStopped, AFailedRescueIsNotedAndTheSignalStillEndsTheRun) {
+  StoppedEditor editor;
+  editor.rig.console.make_window(
+      WindowSpec{32, 0x70, 0x74, "Редактирование правил"_cp, 1, 2, 23, 76, kDoubleFrame});
+  editor.rig.terminal.push("!");
+  editor.rig.terminal.close_after_keys(SIGHUP);
+  try {
+    edit_text(editor.rig.console, "text", "missing-dir/a.rul");
+    ADD_FAILURE() << "no signal";
+  } catch (const TerminalClosed& closed) {
+    EXPECT_EQ(closed.text_rescued(), std::nullopt);
+    EXPECT_NE(closed.text_lost().find("missing-dir/a.rul.save"), std::string::npos)
+        << closed.text_lost();
+  }
+}
+
+}  // namespace
+}  // namespace vur

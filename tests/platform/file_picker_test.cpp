@@ -7,6 +7,7 @@
 
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
+#include "platform/system_services.h"
 #include "support/screen.h"
 
 namespace vur {
@@ -37,12 +38,28 @@ TEST(MatchingFiles, RegularFilesOfTheExtensionInAnyCaseSortedWithoutRegardToCase
   EXPECT_EQ(utf8(matching_files("", "*.TXT")), std::vector<std::string>{"notes.txt"});
 }
 
-TEST(MatchingFiles, LeavesOutNamesWithoutACp866Form) {
+TEST(MatchingFiles, ShowsNamesWithoutACp866FormWithPlaceholdersAndOpensThem) {
   test::TempDir dir;
-  dir.write("café.rul", "");      // é has no CP866 form
-  dir.write("\xFF\xFE.rul", "");  // not UTF-8 at all
-  dir.write("ok.rul", "");
-  EXPECT_EQ(utf8(matching_files("", "*.rul")), std::vector<std::string>{"ok.rul"});
+  dir.write("café.rul", "cafe");          // é has no CP866 form
+  dir.write("\xFF\xFE.rul", "not utf8");  // not UTF-8 at all
+  dir.write("ok.rul", "ok");
+  dir.write("a✓b.rul", "first");  // two names that look the same
+  dir.write("a✗b.rul", "second");
+  EXPECT_EQ(utf8(matching_files("", "*.rul")),
+            (std::vector<std::string>{"??.rul", "a?b.rul", "a?b.rul", "caf?.rul", "ok.rul"}));
+  // Each placeholder name opens its own file; a name shown for two files opens neither.
+  EXPECT_EQ(read_text_file("caf?.rul"), "cafe");
+  EXPECT_EQ(read_text_file("??.rul"), "not utf8");
+  EXPECT_EQ(read_text_file("ok.rul"), "ok");
+  EXPECT_THROW(read_text_file("a?b.rul"), PlatformError);
+  EXPECT_THROW(read_text_file("caf??.rul"), PlatformError);
+  // A file really named with '?' is its own file.
+  dir.write("caf?.rul", "real");
+  EXPECT_EQ(read_text_file("caf?.rul"), "real");
+  // In another directory too.
+  fs::create_directory("sub");
+  std::ofstream("sub/naïve.rul") << "sub";
+  EXPECT_EQ(read_text_file("sub/na?ve.rul"), "sub");
 }
 
 TEST(MatchingFiles, ReadsAnotherDirectoryAndFailsOnAMissingOne) {
@@ -154,15 +171,20 @@ TEST(PickFile, ATypedLetterMovesToTheNextNameWithIt) {
   EXPECT_EQ(rig.pick("x" + keys::kEnter), std::optional<std::string>("apple.rul"));
 }
 
-TEST(PickFile, ALongNameIsCutOnTheScreenButReturnedWhole) {
+TEST(PickFile, ALongNameIsCutWithAMarkButReturnedWhole) {
   PickerRig rig;
+  const std::string fits = "rule-set-of-twenty-4.rul";  // 24 characters, the row's width
+  const std::string longer = fits + ".rul";             // the same first 24 characters
   const std::string long_name = "a-very-long-rule-set-name-indeed.rul";
-  rig.dir.write(long_name, "");
+  for (const std::string& name : {fits, longer, long_name}) rig.dir.write(name, "");
   rig.terminal.record_frames(true);
-  EXPECT_EQ(rig.pick(keys::kEnter), long_name);
+  EXPECT_EQ(rig.pick(keys::kDown + keys::kDown + keys::kEnter), longer);
   const ScreenGrid& shown = rig.terminal.frames().back();
-  EXPECT_EQ(rig.item(shown, 0), long_name.substr(0, 24));
-  EXPECT_EQ(test::cells_text(shown, 11, 40, 1), "║");  // the frame is untouched
+  const std::string left(15, ' ');
+  EXPECT_EQ(test::row_text(shown, 11), pad(left + "║a-very-long-rule-set-na►║"));
+  EXPECT_EQ(test::row_text(shown, 12), pad(left + "║rule-set-of-twenty-4.rul║"));
+  EXPECT_EQ(test::row_text(shown, 13), pad(left + "║rule-set-of-twenty-4.ru►║"));
+  EXPECT_EQ(rig.pick(keys::kEnter), long_name);
 }
 
 TEST(PickFile, NoMatchingFileSaysSoWaitsForAKeyAndCancels) {

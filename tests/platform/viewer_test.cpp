@@ -80,10 +80,10 @@ TEST(Viewer, OpensWithTheCursorOnTheCharacterAtThePosition) {
       {"position 40", text, 40, made_up_line(1), 0, 9, "ж"},
       {"position 1000", text, 1000, made_up_line(32), 0, 8, "е"},
       // Near the end the view shows a full last page rather than the line at the top.
-      {"last line", text, text.size() - 5, made_up_line(60), 9, 26, "ч"},
+      {"last line", text, text.size() - 5, made_up_line(59), 10, 26, "ч"},
       {"on a CR LF: end of the line", text, 29, made_up_line(0), 0, 29, " "},
-      // The line end after the last line begins an empty line 71.
-      {"past the end: end of the text", text, 99999, made_up_line(60), 10, 0, " "},
+      // The line end after the last line closes it: no empty line 71 follows.
+      {"past the end: end of the text", text, 99999, made_up_line(59), 10, 29, " "},
       {"after a TAB", test::cp("\tабв\r\n"), 2, "        абв", 0, 9, "б"},
       {"LF line ends", test::cp("раз\nдва\nтри"), 9, "раз", 2, 1, "р"},
       {"empty text", "", 40, "", 0, 0, " "},
@@ -103,7 +103,7 @@ TEST(Viewer, ShowsTheTextRowsAndTheKeyHint) {
   Rig rig;
   view(rig, made_up_text(), 1000, keys::kRight);
   for (int r = 0; r < 11; ++r) EXPECT_EQ(rig.row(kTop + r), framed(made_up_line(32 + r)));
-  EXPECT_EQ(rig.row(kHintRow), hint_row("Стр 33/71 Кол 10 "));
+  EXPECT_EQ(rig.row(kHintRow), hint_row("Стр 33/70 Кол 10 "));
   EXPECT_EQ(test::attr_at(rig.grid(), kHintRow, kLeft), kHintAttr);
   EXPECT_EQ(test::attr_at(rig.grid(), kTop, kLeft), 0x70);
 }
@@ -126,15 +126,18 @@ TEST(Viewer, PagingAndEndKeysMoveTheViewAndTheCursor) {
       {"PgDn x6 stops at the last page",
        std::string() + keys::kPgDn + keys::kPgDn + keys::kPgDn + keys::kPgDn + keys::kPgDn +
            keys::kPgDn,
-       60, 6, 0},
+       59, 7, 0},
       {"PgDn PgUp", keys::kPgDn + keys::kPgUp, 0, 0, 0},
       {"PgUp on the first page", keys::kDown + keys::kDown + keys::kPgUp, 0, 0, 0},
-      {"Ctrl-End: end of the text", keys::kCtrlEnd, 60, 10, 0},
+      {"Ctrl-End: end of the text", keys::kCtrlEnd, 59, 10, 29},
       {"Ctrl-End Ctrl-Home", keys::kCtrlEnd + keys::kCtrlHome, 0, 0, 0},
-      {"End", keys::kEnd, 0, 0, 29},
-      {"End Home", keys::kEnd + keys::kHome, 0, 0, 0},
+      // Home and End go to the top and the end of the text, not of the line.
+      {"End: end of the text", keys::kEnd, 59, 10, 29},
+      {"End Home: top of the text", keys::kEnd + keys::kHome, 0, 0, 0},
+      {"Home from the middle", keys::kPgDn + keys::kRight + keys::kHome, 0, 0, 0},
       {"Down x12 scrolls by one line", kDown12, 2, 10, 0},
-      {"Right at a line end goes to the next line", keys::kEnd + keys::kRight, 0, 1, 0},
+      {"Right at a line end goes to the next line", keys::kDown + keys::kLeft + keys::kRight, 0, 1,
+       0},
       {"Left at a line start goes to the previous end", keys::kDown + keys::kLeft, 0, 0, 29},
       {"Left and Up at the start stay", keys::kLeft + keys::kUp, 0, 0, 0},
       {"typed keys change nothing", "x\r\b\t", 0, 0, 0},
@@ -151,10 +154,11 @@ TEST(Viewer, PagingAndEndKeysMoveTheViewAndTheCursor) {
 
 TEST(Viewer, UpAndDownKeepTheColumnAcrossAShortLine) {
   Rig rig;
-  view(rig, "abcdefghij\r\nab\r\nabcdefghij", 0, keys::kEnd + keys::kDown);
+  const std::string to_line_end = test::repeat(keys::kRight, 10);
+  view(rig, "abcdefghij\r\nab\r\nabcdefghij", 0, to_line_end + keys::kDown);
   EXPECT_EQ(rig.terminal.cursor().col, kLeft + 2);
   Rig again;
-  view(again, "abcdefghij\r\nab\r\nabcdefghij", 0, keys::kEnd + keys::kDown + keys::kDown);
+  view(again, "abcdefghij\r\nab\r\nabcdefghij", 0, to_line_end + keys::kDown + keys::kDown);
   EXPECT_EQ(again.terminal.cursor().row, kTop + 2);
   EXPECT_EQ(again.terminal.cursor().col, kLeft + 10);
 }
@@ -165,14 +169,15 @@ TEST(Viewer, ScrollsALongLineSidewaysToFollowTheCursor) {
   const std::string text = digits + test::cp("\r\nкоротко");
 
   Rig rig;
-  view(rig, text, 0, keys::kEnd);
+  const std::string to_line_end = test::repeat(keys::kRight, 200);
+  view(rig, text, 0, to_line_end);
   // The end of the 200 characters: the view starts at column 123, the cursor on the last cell.
   EXPECT_EQ(rig.row(kTop), framed(digits.substr(123)));
   EXPECT_EQ(rig.row(kTop + 1), framed(""));
   EXPECT_EQ(rig.terminal.cursor().col, kLeft + 77);
 
   Rig back;
-  view(back, text, 0, keys::kEnd + keys::kHome);
+  view(back, text, 0, to_line_end + keys::kHome);
   EXPECT_EQ(back.row(kTop), framed(digits.substr(0, 78)));
   EXPECT_EQ(back.row(kTop + 1), framed("коротко"));
 

@@ -239,7 +239,11 @@ TEST(PrintRuleSet, SendsTheListingFileToTheSpoolerAndRemovesIt) {
 
     // The name with its "$" characters reaches the spooler untouched.
     EXPECT_EQ(rig.dir.read("lp-arguments"), "$$$$$$$$.$$$\n");
-    EXPECT_EQ(rig.dir.read("lp-bytes"), listing);
+    // In UTF-8, as the print system reads it: Cyrillic letters arrive as two bytes each.
+    EXPECT_EQ(rig.dir.read("lp-bytes"), cp866::to_utf8(listing));
+    if (!empty) {
+      EXPECT_NE(rig.dir.read("lp-bytes").find("       ТО   грипп\r\n"), std::string::npos);
+    }
     if (empty) {
       EXPECT_EQ(listing, "");
     }

@@ -53,7 +53,7 @@ TEST(RuleSetCommands, AskRuleFileNameShowsItsWindowAndAddsTheExtension) {
   test::Rig rig;
   rig.terminal.record_frames(true);
   rig.terminal.type_line("abc");
-  EXPECT_EQ(ask_rule_file_name(rig.ctx), "abc.rul");
+  EXPECT_EQ(ask_rule_file_name(rig.ctx), std::optional<std::string>("abc.rul"));
   EXPECT_EQ(rig.console.window_count(), 0);
 
   const ScreenGrid& shown = rig.terminal.frames().back();  // before the ENTER
@@ -80,7 +80,6 @@ TEST(RuleSetCommands, SaveWritesTheStoreUnderTheTypedNamePlusExtension) {
   const Case cases[] = {
       {"abc", "abc.rul"},
       {"правила", "правила.rul"},
-      {"", ".rul"},  // nothing typed: a file of that name, and no crash
   };
   for (const Case& c : cases) {
     test::TempDir dir;
@@ -92,6 +91,35 @@ TEST(RuleSetCommands, SaveWritesTheStoreUnderTheTypedNamePlusExtension) {
     EXPECT_EQ(dir.read(c.file), format_facts(rig.store)) << c.typed;
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
     EXPECT_EQ(rig.terminal.keys_left(), 0u);
+  }
+}
+
+TEST(RuleSetCommands, LeavingTheNameWindowWritesNothing) {
+  struct Case {
+    const char* name;
+    std::string keys;
+  };
+  const Case cases[] = {
+      {"ESC at once", keys::kEsc},
+      {"ESC after typing", "abc" + keys::kEsc},
+      {"ENTER on an empty line", keys::kEnter},
+      {"ENTER after typing and erasing", "ab" + keys::kBackspace + keys::kBackspace + keys::kEnter},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempDir dir;
+    dir.write(".rul", "earlier");
+    dir.write("abc.rul", "earlier");
+    Shell shell;
+    shell.store.terminal_node.add_last({"a"});
+    shell.terminal.push(c.keys);
+    run_menu_command(shell.ctx, 6);
+    EXPECT_EQ(dir.read(".rul"), "earlier");
+    EXPECT_EQ(dir.read("abc.rul"), "earlier");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2);
+    EXPECT_FALSE(shell.console.has_window(win::file_name));
+    EXPECT_EQ(shell.console.current_window(), win::main);
+    EXPECT_EQ(shell.terminal.keys_left(), 0u);
   }
 }
 
@@ -148,6 +176,16 @@ TEST(RuleSetCommands, LoadReplacesTheStoreAndReportsOnTheTitleLine) {
   EXPECT_EQ(shell.row(0), reported(" Загружены правила из файла: ", "kb.rul"));
   EXPECT_EQ(shell.console.current_window(), win::main);
   EXPECT_FALSE(shell.console.has_window(win::rule_set_picker));
+}
+
+TEST(RuleSetCommands, AFileWhoseNameHasNoCp866FormIsListedAndLoaded) {
+  test::TempDir dir;
+  dir.write("грипп✓.rul", fixture("known_store.rul"));
+  Shell shell;
+  shell.terminal.push(keys::kEnter);
+  load_rule_set(shell.ctx);
+  EXPECT_EQ(format_facts(shell.store), fixture("known_store.rul"));
+  EXPECT_EQ(shell.row(0), reported(" Загружены правила из файла: ", "грипп?.rul"));
 }
 
 TEST(RuleSetCommands, CancelledLoadLeavesAnEmptyStoreAndTheTitleAsItWas) {

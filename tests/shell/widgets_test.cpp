@@ -119,6 +119,7 @@ TEST(PopupMenu, FindItemByLetter) {
       {' ', std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(find_item_by_letter(c.ch, items), c.pos) << int(c.ch);
+  EXPECT_EQ(find_item_by_letter(' ', {"  Да   "_cp, "  Нет  "_cp}), std::nullopt);
   EXPECT_EQ(find_item_by_letter('a', {""}), std::nullopt);
   EXPECT_EQ(find_item_by_letter('a', {}), std::nullopt);
 }

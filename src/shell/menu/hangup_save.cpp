@@ -5,7 +5,7 @@
 
 #include "kb/rul_file.h"
 #include "platform/cp866.h"
-#include "platform/file_names.h"
+#include "platform/new_file.h"
 #include "platform/platform_error.h"
 
 namespace vur {
@@ -20,15 +20,14 @@ std::vector<std::filesystem::path> hangup_save_dirs() {
 std::optional<std::filesystem::path> save_after_hangup(
     const FactStore& store, const std::vector<std::filesystem::path>& dirs) {
   if (store.empty()) return std::nullopt;
+  const std::string bytes = format_facts(store);
   PlatformError last("Не удается записать набор правил"_cp);
   for (const auto& dir : dirs) {
-    const std::filesystem::path target =
-        dir == "." ? std::filesystem::path(kHangupSaveName) : dir / kHangupSaveName;
-    const std::string name = from_fs_path(target);
-    if (to_fs_path(name) != target) continue;  // a directory name without a CP866 form
+    const std::filesystem::path stem =
+        dir == "." ? std::filesystem::path(kHangupSaveStem) : dir / kHangupSaveStem;
     try {
-      write_all(store, name);
-      return target;
+      // A file of an earlier rescue may not have been looked at yet: it is never replaced.
+      return write_new_file(stem, kRuleFileSuffix, bytes);
     } catch (const PlatformError& error) {
       last = error;
     } catch (const std::exception& error) {

@@ -67,19 +67,33 @@ std::string error_text(const std::exception& error) {
 // How a run that did not end through the menu ended.
 struct AbnormalEnd {
   int status = 1;
-  std::string error;  // UTF-8; empty after a hang-up or SIGTERM
+  std::string error;  // UTF-8; empty after a hang-up, SIGTERM or SIGINT
   std::optional<std::filesystem::path> saved;
   std::string save_error;  // UTF-8
+  // The editor's unsaved text.
+  std::optional<std::filesystem::path> text_saved;
+  std::string text_error;  // UTF-8
 };
+
+std::string absolute_text(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(path, ec);
+  return (ec ? path : absolute).string();
+}
 
 // Said on stderr once the terminal is given back.
 int report(const AbnormalEnd& end) {
   if (!end.error.empty()) std::fprintf(stderr, "vurshell: %s\n", end.error.c_str());
+  if (end.text_saved) {
+    std::fprintf(stderr, "vurshell: текст из редактора сохранен в файле %s\n",
+                 absolute_text(*end.text_saved).c_str());
+  } else if (!end.text_error.empty()) {
+    std::fprintf(stderr, "vurshell: текст из редактора не удалось сохранить: %s\n",
+                 end.text_error.c_str());
+  }
   if (end.saved) {
-    std::error_code ec;
-    const auto absolute = std::filesystem::absolute(*end.saved, ec);
     std::fprintf(stderr, "vurshell: правила сохранены в файле %s\n",
-                 (ec ? *end.saved : absolute).string().c_str());
+                 absolute_text(*end.saved).c_str());
   } else if (!end.save_error.empty()) {
     std::fprintf(stderr, "vurshell: правила не удалось сохранить: %s\n", end.save_error.c_str());
   }
@@ -98,6 +112,8 @@ int run(const char* argv0) {
       return 0;
     } catch (const vur::TerminalClosed& closed) {
       end.status = 128 + (closed.signal_number() > 0 ? closed.signal_number() : SIGHUP);
+      end.text_saved = closed.text_rescued();
+      end.text_error = closed.text_lost();
     } catch (const std::exception& error) {
       // An error nothing else handled: the rules in memory are still kept.
       end.error = error_text(error);

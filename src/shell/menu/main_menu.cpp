@@ -6,6 +6,7 @@
 #include "platform/platform_error.h"
 #include "shell/aux_commands.h"
 #include "shell/layout.h"
+#include "shell/menu/unsaved_rules.h"
 #include "shell/message_box.h"
 #include "shell/rule_set_commands.h"
 #include "shell/widgets.h"
@@ -45,7 +46,7 @@ void perform(Context& ctx, int choice) {
       show_help_text(ctx);
       break;
     case 3:
-      load_rule_set(ctx);
+      if (may_drop_rules(ctx) && load_rule_set(ctx)) note_rules_kept(ctx);
       break;
     case 4:
       enter_rules(ctx);
@@ -54,7 +55,7 @@ void perform(Context& ctx, int choice) {
       view_rule_set(ctx);
       break;
     case 6:
-      save_rule_set(ctx);
+      if (save_rule_set(ctx)) note_rules_kept(ctx);
       break;
     case 7:
       edit_rule_file(ctx);
@@ -66,6 +67,7 @@ void perform(Context& ctx, int choice) {
       run_consultation(ctx);
       break;
     case 10:
+      if (!may_drop_rules(ctx)) break;
       ctx.store.clear_knowledge_base();
       write_title_line(ctx.console);
       break;
@@ -120,7 +122,7 @@ void run_shell(Context& ctx) {
     console.clear_window();
     int choice = popup_menu(console, 3, 5, 0x71, 0x71, items, "", 1).value_or(0);
     run_menu_command(ctx, choice);
-    if (is_exit_choice(choice)) break;
+    if (is_exit_choice(choice) && may_drop_rules(ctx)) break;
   }
   console.select_window(win::screen);
   console.clear_window();
