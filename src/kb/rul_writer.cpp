@@ -38,7 +38,7 @@ class FactFormatter {
     out_.append(s, start);
     out_ += '"';
   }
-  void real(double value) { out_ += real_to_text(value); }
+  void real(double value) { append_real_text(out_, value); }
 
   void rule_fields(const Rule& r) {
     for (const std::string* field : {&r.kind, &r.reversibility, &r.conclusion, &r.polarity1,
@@ -103,10 +103,49 @@ class FactFormatter {
   std::string& out_;
 };
 
+// Bytes of the saved form of the store, escapes left out: each real is counted at its longest text,
+// which in ordinary rule sets leaves more room than the escapes take, so the text is laid out once.
+std::size_t formatted_size_bound(const FactStore& store) {
+  constexpr std::size_t kReal = kMaxRealTextLength;
+  constexpr std::size_t kLine = 4;    // "(", ")" and CR LF
+  constexpr std::size_t kString = 3;  // two quotes and a comma
+  auto name = [](Kind kind) { return rul::kind_name(kind).size(); };
+  auto rule = [&](const Rule& r) {
+    return 7 * kString + kReal + r.kind.size() + r.reversibility.size() + r.conclusion.size() +
+           r.polarity1.size() + r.premise1.size() + r.polarity2.size() + r.premise2.size();
+  };
+  std::size_t size = store.adjustflag.size() * (name(Kind::adjustflag) + 2);
+  auto add = [&](Kind kind, const auto& table, auto record_size) {
+    size += table.size() * (name(kind) + kLine);
+    for (const auto& r : table) size += record_size(r);
+  };
+  add(Kind::convstack, store.convstack, [](const ConvStack& r) { return kString + r.op.size(); });
+  add(Kind::danswer, store.danswer,
+      [](const Danswer& r) { return kString + r.hypothesis.size() + kReal; });
+  add(Kind::dbvur, store.dbvur, rule);
+  add(Kind::define, store.define,
+      [](const Define& r) { return 2 * kString + r.variable.size() + r.expression.size(); });
+  add(Kind::evidence, store.evidence,
+      [](const Evidence& r) { return kString + r.node.size() + kReal; });
+  add(Kind::hypotesis_node, store.hypotesis_node,
+      [](const HypotesisNode& r) { return kString + r.text.size(); });
+  add(Kind::vur, store.vur, rule);
+  add(Kind::infer_summary, store.infer_summary,
+      [&](const InferSummary& r) { return name(Kind::vur) + 2 + rule(r.rule) + 1 + kReal; });
+  add(Kind::stackvalue, store.stackvalue, [](const StackValue&) { return kReal; });
+  add(Kind::tdbvur, store.tdbvur, rule);
+  add(Kind::terminal_node, store.terminal_node,
+      [](const TerminalNode& r) { return kString + r.text.size(); });
+  add(Kind::varvalue, store.varvalue,
+      [](const VarValue& r) { return kString + r.variable.size() + kReal; });
+  return size;
+}
+
 }  // namespace
 
 std::string format_facts(const FactStore& store) {
   std::string text;
+  text.reserve(formatted_size_bound(store));
   FactFormatter out(text);
   auto each = [&](const auto& table) {
     for (const auto& record : table) out.fact(record);
