@@ -17,8 +17,8 @@ constexpr int kIntermediate = 150'000;  // derived nodes between the hypotheses 
 
 // Words the texts are made of; an index number keeps every node distinct.
 const std::array<std::string, 8> kSymptoms = {
-    "кашель"_cp,   "температура выше 38"_cp, "насморк"_cp,      "боль в горле"_cp,
-    "слабость"_cp, "головная боль"_cp,       "сыпь на коже"_cp, "озноб по вечерам"_cp,
+    "кашель"_cp,   "жар"_cp,           "насморк"_cp,      "боль в горле"_cp,
+    "слабость"_cp, "головная боль"_cp, "сыпь на коже"_cp, "озноб"_cp,
 };
 const std::array<std::string, 6> kDiagnoses = {
     "грипп"_cp, "простуда"_cp, "ангина"_cp, "бронхит"_cp, "корь у ребенка"_cp, "аллергия"_cp,
@@ -27,7 +27,7 @@ const std::array<std::string, 4> kFindings = {
     "воспаление"_cp,
     "интоксикация"_cp,
     "вирусная инфекция"_cp,
-    "поражение дыхательных путей"_cp,
+    "поражение бронхов"_cp,
 };
 
 std::string numbered(const std::string& text, int i) {

@@ -1,5 +1,6 @@
 // Writing the fact store as a rule file.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -95,21 +96,44 @@ class FactFormatter {
   }
   void close() { put(")\r\n"); }
 
-  // Newline, double quote and backslash are escaped; every other byte goes out unchanged. The
-  // runs between them are copied whole.
+  // Newline, double quote and backslash are escaped; every other byte goes out unchanged. Eight
+  // bytes at a time while none of them needs an escape.
   void string(std::string_view s) {
-    put('"');
-    const char* from = s.data();
-    const char* const end = from + s.size();
-    for (const char* c = from; c != end; ++c) {
-      if (*c != '\n' && *c != '"' && *c != '\\') continue;
-      put(std::string_view(from, static_cast<std::size_t>(c - from)));
-      put('\\');
-      put(*c == '\n' ? 'n' : *c);
-      from = c + 1;
+    char* out = at_;  // a local, so that the byte stores need not reload it
+    *out++ = '"';
+    const char* in = s.data();
+    const char* const end = in + s.size();
+    while (in != end) {
+      if (end - in >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, in, 8);
+        if (!needs_escape(word)) {
+          std::memcpy(out, &word, 8);
+          out += 8;
+          in += 8;
+          continue;
+        }
+      }
+      const char c = *in++;
+      if (c == '\n' || c == '"' || c == '\\') {
+        *out++ = '\\';
+        *out++ = c == '\n' ? 'n' : c;
+      } else {
+        *out++ = c;
+      }
     }
-    put(std::string_view(from, static_cast<std::size_t>(end - from)));
-    put('"');
+    *out++ = '"';
+    at_ = out;
+  }
+  // Whether any of the eight bytes is a newline, a double quote or a backslash.
+  static bool needs_escape(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101;
+    constexpr std::uint64_t kHigh = 0x8080808080808080;
+    auto has = [&](char c) {
+      const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+      return (x - kOnes) & ~x & kHigh;
+    };
+    return (has('\n') | has('"') | has('\\')) != 0;
   }
   void real(double value) { at_ = write_real_text(at_, value); }
 
