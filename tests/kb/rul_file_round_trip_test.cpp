@@ -145,5 +145,26 @@ TEST(RulFileRoundTrip, LargeGeneratedStoreComesBackTableForTableAndByteForByte) 
   EXPECT_TRUE(first == format_facts(saved));
 }
 
+// Texts made of nothing but escaped characters take twice their length in the file: more than
+// any estimate of the file's size allows for, so the text has to grow while it is written.
+TEST(RulFileRoundTrip, TextsOfOnlyEscapedCharactersDoubleInLength) {
+  FactStore s;
+  const std::string worst = test::repeat("\\\"\n", 20000);
+  const std::string written = test::repeat("\\\\\\\"\\n", 20000);
+  for (int i = 0; i < 3; ++i) s.terminal_node.add_last({worst});
+  s.vur.add_last(Rule{worst, worst, worst, worst, worst, worst, worst, 0.5});
+  const std::string line = "terminal_node(\"" + written + "\")\r\n";
+  const std::string field = "\"" + written + "\",";
+  std::string rule = "vur(";
+  for (int i = 0; i < 7; ++i) rule += field;
+  rule += "0.5)\r\n";
+  EXPECT_TRUE(format_facts(s) == rule + line + line + line);
+
+  FactStore loaded;
+  parse_facts(loaded, format_facts(s), "worst.rul");
+  EXPECT_TRUE(loaded.vur[0] == s.vur[0]);
+  EXPECT_EQ(loaded.terminal_node.size(), 3u);
+}
+
 }  // namespace
 }  // namespace vur
