@@ -25,14 +25,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
     std::printf("%-24s %10s %10s %8s %8s %10s\n", "benchmark", "ms", "ref ms", "x ref", "peak",
                 "us/rule");
     for (const Run& run : medians_) {
-      std::printf("%-24s %10.2f %10.2f %8.2f %8s %10s\n",
-                  run.run_name.function_name.c_str() +
-                      (run.run_name.function_name.rfind("BM_", 0) == 0 ? 3 : 0),
+      std::printf("%-24s %10.2f %10.2f %8.2f %8s %10s\n", shown_name(run).c_str(),
                   milliseconds(run), counter(run, "ref_ms"), counter(run, "x_ref"),
                   optional(run, "peak_x_file", "%.2f").c_str(),
                   optional(run, "us_per_rule", "%.3f").c_str());
-      if (!run.run_name.args.empty())
-        std::printf("%-24s\n", ("  rules " + run.run_name.args).c_str());
     }
   }
 
