@@ -75,11 +75,6 @@ char* write_real_text(char* out, double value) {
   return std::to_chars(out, out + 3, mag).ptr;
 }
 
-void append_real_text(std::string& out, double value) {
-  char text[kMaxRealTextLength];
-  out.append(text, write_real_text(text, value));
-}
-
 std::string real_to_text(double value) {
   char text[kMaxRealTextLength];
   return std::string(text, write_real_text(text, value));

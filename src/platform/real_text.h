@@ -17,8 +17,6 @@ std::string real_to_text(double value);
 inline constexpr std::size_t kMaxRealTextLength = 24;
 // The same text written at out, which has room for kMaxRealTextLength characters; returns the end.
 char* write_real_text(char* out, double value);
-// The same text appended to out.
-void append_real_text(std::string& out, double value);
 
 struct ReadReal {
   double value;
