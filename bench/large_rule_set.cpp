@@ -33,7 +33,9 @@ const std::array<std::string, 4> kFindings = {
 std::string numbered(const std::string& text, int i) {
   return text + ' ' + std::to_string(i);
 }
+// Now and then a text quotes a word, as in: кашель "сухой".
 std::string terminal(int i) {
+  if (i % 1000 == 0) return numbered("кашель \"сухой\""_cp, i);
   return numbered(kSymptoms[i % kSymptoms.size()], i);
 }
 std::string hypothesis(int i) {
@@ -60,51 +62,15 @@ Rule rule(int i) {
       i % 2 ? terminal((i * 7) % kTerminals) : intermediate((i * 13) % kIntermediate);
   const std::string reversible = i % 5 == 0 ? "н"_cp : i % 11 == 0 ? "r" : "д"_cp;
   const std::string polarity = i % 4 == 0 ? "neg" : "pos";
-  switch (i % 20) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-      return {"s", reversible, conclusion, polarity, premise, kEmpty, kEmpty, certainty(i)};
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 12:
-      return {"a",
-              reversible,
-              conclusion,
-              polarity,
-              premise,
-              "pos",
-              terminal((i * 3) % kTerminals),
-              certainty(i)};
-    case 13:
-    case 14:
-    case 15:
-    case 16:
-      return {"o",
-              reversible,
-              conclusion,
-              "pos",
-              premise,
-              polarity,
-              terminal((i * 5) % kTerminals),
-              certainty(i)};
-    default:
-      return {"f",
-              reversible,
-              conclusion,
-              "pos",
-              variable(i % kDefinitions) + ">=" + std::to_string(30 + i % 20) + ".5",
-              kEmpty,
-              kEmpty,
-              certainty(i)};
-  }
+  const int share = i % 20;  // in twenty rules: 8 simple, 5 AND, 4 OR and 3 relational ones
+  const double cf = certainty(i);
+  if (share < 8) return {"s", reversible, conclusion, polarity, premise, kEmpty, kEmpty, cf};
+  const std::string other = terminal((i * 3) % kTerminals);
+  if (share < 13) return {"a", reversible, conclusion, polarity, premise, "pos", other, cf};
+  if (share < 17) return {"o", reversible, conclusion, "pos", premise, polarity, other, cf};
+  const std::string relation =
+      variable(i % kDefinitions) + ">=" + std::to_string(30 + i % 20) + ".5";
+  return {"f", reversible, conclusion, "pos", relation, kEmpty, kEmpty, cf};
 }
 
 }  // namespace
