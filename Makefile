@@ -30,7 +30,7 @@ test-sanitize: deps
 	@cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 bench: build
-	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && [ -f "$$b" ] && "$$b"; done
+	@"$(BUILD)/bench/vur_bench"
 
 # The libFuzzer targets, built with clang in their own directory.
 fuzz-build: deps

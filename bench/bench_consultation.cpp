@@ -1,88 +1,49 @@
-// A whole consultation over generated rule sets of 100,000 rules, answered by a key script: the
-// time per rule covers the chaining, the questions and the result dialog.
+// A whole consultation of a rule tree and of a rule chain of 1,000 and of 100,000 rules, every
+// question answered yes, beside a plain depth-first walk of the same graph over integer ids.
 #include <benchmark/benchmark.h>
 
-#include <string>
-#include <vector>
+#include "measure.h"
+#include "rule_graphs.h"
+#include "screen_consultation.h"
 
-#include "infer/consultation.h"
-#include "platform/console.h"
-#include "platform/cp866.h"
-#include "platform/scripted_terminal.h"
-#include "shell/layout.h"
-
-namespace vur {
+namespace vur::bench {
 namespace {
 
-constexpr int kRules = 100000;
-constexpr int kTerminals = 50000;
-
-std::string node(const char* prefix, int i) {
-  return prefix + std::to_string(i);
-}
-
-// 50,000 simple rules F<i> <- T<i>, a balanced tree of 49,999 AND rules over the F nodes, and one
-// simple rule for the hypothesis: each terminal node is asked once.
-void fill_tree(FactStore& store) {
-  std::vector<std::string> level;
-  for (int i = 0; i < kTerminals; ++i) {
-    store.terminal_node.add_last(TerminalNode{node("T", i)});
-    store.vur.add_last(Rule{"s", "r", node("F", i), "pos", node("T", i), kEmpty, kEmpty, 0.9});
-    level.push_back(node("F", i));
-  }
-  int next = 0;
-  while (level.size() > 1) {
-    std::vector<std::string> up;
-    for (std::size_t i = 0; i + 1 < level.size(); i += 2) {
-      up.push_back(node("M", next++));
-      store.vur.add_last(Rule{"a", "r", up.back(), "pos", level[i], "pos", level[i + 1], 0.95});
-    }
-    if (level.size() % 2 == 1) up.push_back(level.back());
-    level.swap(up);
-  }
-  store.vur.add_last(Rule{"s", "r", "H", "pos", level.front(), kEmpty, kEmpty, 0.8});
-  store.hypotesis_node.add_last(HypotesisNode{"H"});
-}
-
-// A single chain H <- N1 <- ... <- N99999 <- T: one question, 100,000 rules deep.
-void fill_chain(FactStore& store) {
-  for (int i = 0; i < kRules; ++i)
-    store.vur.add_last(Rule{"s", "r", i == 0 ? "H" : node("N", i), "pos",
-                            i + 1 == kRules ? "T" : node("N", i + 1), kEmpty, kEmpty, 1.0});
-  store.terminal_node.add_last(TerminalNode{"T"});
-  store.hypotesis_node.add_last(HypotesisNode{"H"});
-}
-
-void run(benchmark::State& state, void (*fill)(FactStore&), int questions) {
-  ScriptedTerminal terminal;
-  Console console(terminal);
+void consult(benchmark::State& state, int (*fill)(FactStore&, int)) {
+  const int rules = static_cast<int>(state.range(0));
   FactStore store;
-  Context ctx{console, store, {}};
-  create_layout(console);
-  fill(store);
-  store.rules_for("s", "");        // the rule index is built once per loaded rule set, not per run
-  const std::string yes = "Д"_cp;  // ДА in the answer menu, ДАЛЬШЕ in the result menu
-  for (auto _ : state) {
-    state.PauseTiming();
-    for (int i = 0; i <= questions; ++i) terminal.push(yes);
-    state.ResumeTiming();
-    run_consultation(ctx);
-  }
-  state.counters["time_per_rule"] = benchmark::Counter(
-      kRules, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  const int questions = fill(store, rules);
+  ConsultationRun consultation(store, questions);
+  const IdRuleGraph graph(store);
+  const double seconds = measure_against(
+      state,
+      [&] {
+        consultation.prepare();
+        return seconds_of([&] { consultation.run(); });
+      },
+      [&] { benchmark::DoNotOptimize(graph.walk()); });
+  state.counters["us_per_rule"] = seconds * 1e6 / rules;
 }
 
-void BM_ConsultationTree(benchmark::State& state) {
-  run(state, fill_tree, kTerminals);
+void BM_ConsultTree(benchmark::State& state) {
+  consult(state, fill_tree);
 }
-void BM_ConsultationChain(benchmark::State& state) {
-  run(state, fill_chain, 1);
+void BM_ConsultChain(benchmark::State& state) {
+  consult(state, fill_chain);
 }
 
-BENCHMARK(BM_ConsultationTree)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ConsultationChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConsultTree)
+    ->Arg(1000)
+    ->Arg(100'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
+BENCHMARK(BM_ConsultChain)
+    ->Arg(1000)
+    ->Arg(100'000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5);
 
 }  // namespace
-}  // namespace vur
-
-BENCHMARK_MAIN();
+}  // namespace vur::bench

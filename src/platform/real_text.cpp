@@ -2,59 +2,82 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace vur {
 
-std::string real_to_text(double value) {
-  if (std::isnan(value)) return "NaN";
-  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
-  if (value == 0.0) return "0";
+namespace {
+
+char* copy_text(char* out, std::string_view text) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+char* copy_zeros(char* out, int count) {
+  std::memset(out, '0', static_cast<std::size_t>(count));
+  return out + count;
+}
+
+}  // namespace
+
+char* write_real_text(char* out, double value) {
+  if (std::isnan(value)) return copy_text(out, "NaN");
+  if (std::isinf(value)) return copy_text(out, value < 0 ? "-INF" : "INF");
+  if (value == 0.0) return copy_text(out, "0");
 
   // d.dddddddddde+XX: eleven significant digits, correctly rounded.
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%.10e", std::fabs(value));
-  std::string digits;
-  const char* p = buf;
-  for (; *p && *p != 'e'; ++p)
-    if (*p >= '0' && *p <= '9') digits += *p;
-  int exp10 = std::atoi(p + 1);
+  constexpr int kDigits = 11;
+  char sci[32];
+  const char* sci_end = std::to_chars(sci, sci + sizeof sci, std::fabs(value),
+                                      std::chars_format::scientific, kDigits - 1)
+                            .ptr;
+  char digits[kDigits];
+  digits[0] = sci[0];
+  std::memcpy(digits + 1, sci + 2, kDigits - 1);
+  const char* exp_text = sci + kDigits + 2;  // the sign after the "e"
+  int exp10 = 0;
+  for (const char* p = exp_text + 1; p < sci_end; ++p) exp10 = exp10 * 10 + (*p - '0');
+  if (*exp_text == '-') exp10 = -exp10;
   // Near the largest double the rounded text would lie beyond it and read back as infinity: such
   // values are cut instead of rounded.
-  if (exp10 == 308 && digits > "17976931348") digits = "17976931348";
-  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  constexpr std::string_view kLargest = "17976931348";
+  if (exp10 == 308 && std::string_view(digits, kDigits) > kLargest)
+    std::memcpy(digits, kLargest.data(), kDigits);
+  int n = kDigits;
+  while (n > 1 && digits[n - 1] == '0') --n;
 
   const int e = exp10 + 1;  // value = 0.d1d2...dn * 10^e
-  std::string out = value < 0 ? "-" : "";
-  const int n = static_cast<int>(digits.size());
-  if (e >= -9 && e <= 9) {
-    if (e >= 1) {
-      if (n <= e) {
-        out += digits;
-        out.append(e - n, '0');
-      } else {
-        out += digits.substr(0, e);
-        out += '.';
-        out += digits.substr(e);
-      }
-    } else {
-      out += "0.";
-      out.append(-e, '0');
-      out += digits;
+  if (value < 0) *out++ = '-';
+  if (e >= 1 && e <= 9) {
+    if (n <= e) {
+      out = copy_text(out, {digits, static_cast<std::size_t>(n)});
+      return copy_zeros(out, e - n);
     }
-  } else {
-    out += digits[0];
-    out += '.';
-    out += digits.substr(1);
-    out += 'E';
-    int shown = e - 1;
-    out += shown < 0 ? '-' : '+';
-    int mag = shown < 0 ? -shown : shown;
-    if (mag < 10) out += '0';
-    out += std::to_string(mag);
+    out = copy_text(out, {digits, static_cast<std::size_t>(e)});
+    *out++ = '.';
+    return copy_text(out, {digits + e, static_cast<std::size_t>(n - e)});
   }
-  return out;
+  if (e >= -9 && e <= 0) {
+    out = copy_text(out, "0.");
+    out = copy_zeros(out, -e);
+    return copy_text(out, {digits, static_cast<std::size_t>(n)});
+  }
+  *out++ = digits[0];
+  *out++ = '.';
+  out = copy_text(out, {digits + 1, static_cast<std::size_t>(n - 1)});
+  *out++ = 'E';
+  const int shown = e - 1;
+  *out++ = shown < 0 ? '-' : '+';
+  const int mag = shown < 0 ? -shown : shown;
+  if (mag < 10) *out++ = '0';
+  return std::to_chars(out, out + 3, mag).ptr;
+}
+
+std::string real_to_text(double value) {
+  char text[kMaxRealTextLength];
+  return std::string(text, write_real_text(text, value));
 }
 
 namespace {

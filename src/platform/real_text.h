@@ -13,6 +13,11 @@ namespace vur {
 // exponent lies beyond +-9:  0.8 -> "0.8", 1.0 -> "1", 2.5E9 -> "2.5E+09", 1E9 -> "1.E+09".
 std::string real_to_text(double value);
 
+// No text of a real is longer: "-0.00000000012345678901" has 23 characters.
+inline constexpr std::size_t kMaxRealTextLength = 24;
+// The same text written at out, which has room for kMaxRealTextLength characters; returns the end.
+char* write_real_text(char* out, double value);
+
 struct ReadReal {
   double value;
   std::size_t end;  // offset just past the number in the text that was read

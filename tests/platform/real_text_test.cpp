@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace vur {
 namespace {
@@ -47,6 +53,148 @@ TEST(RealText, WritesElevenSignificantDigitsInPlainOrExponentForm) {
       {5e-324, "4.9406564584E-324"},
   };
   for (const auto& c : cases) EXPECT_EQ(real_to_text(c.value), c.text) << c.value;
+}
+
+// The printer as it first was, through printf's own rounding: the yardstick of the fast one.
+std::string reference_text(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0.0) return "0";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%.10e", std::fabs(value));
+  std::string digits;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits += *p;
+  int exp10 = std::atoi(p + 1);
+  if (exp10 == 308 && digits > "17976931348") digits = "17976931348";
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const int e = exp10 + 1;
+  std::string out = value < 0 ? "-" : "";
+  const int n = static_cast<int>(digits.size());
+  if (e >= -9 && e <= 9) {
+    if (e >= 1) {
+      if (n <= e) {
+        out += digits;
+        out.append(e - n, '0');
+      } else {
+        out += digits.substr(0, e);
+        out += '.';
+        out += digits.substr(e);
+      }
+    } else {
+      out += "0.";
+      out.append(-e, '0');
+      out += digits;
+    }
+  } else {
+    out += digits[0];
+    out += '.';
+    out += digits.substr(1);
+    out += 'E';
+    int shown = e - 1;
+    out += shown < 0 ? '-' : '+';
+    int mag = shown < 0 ? -shown : shown;
+    if (mag < 10) out += '0';
+    out += std::to_string(mag);
+  }
+  return out;
+}
+
+// 1e-25 .. 1e-1, exact as far as a double allows.
+constexpr std::array<double, 25> kPowersOfTen = {
+    1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13,
+    1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1};
+
+// Values where rounding, carries, ties, the plain/exponent border and the widest texts lie.
+TEST(RealText, AwkwardValuesAreWrittenAsPrintfRoundingWrites) {
+  const double awkward[] = {0.5,
+                            0.05,
+                            5e-10,
+                            9.99999999995,
+                            9.999999999949999,
+                            0.099999999999,
+                            0.0999999999995,
+                            99999999999.5,
+                            999999999.999995,
+                            999999999.9999949,
+                            1e-10,
+                            9.99999999995e-11,
+                            -1.2345678901234567e-10,
+                            1.00000000005,
+                            1.000000000050001,
+                            1.5e-323,
+                            2.2250738585072014e-308,
+                            2.225073858507201e-308,
+                            1.7976931348499999e308,
+                            1.79769313485e308,
+                            1.7976931348e308,
+                            1.79769313481e308,
+                            9.9999999999e307,
+                            1e308,
+                            1e-300,
+                            123456789.012345,
+                            0.000123456789012345,
+                            4503599627370496.5,
+                            9007199254740993.0,
+                            1e21,
+                            1e22,
+                            1e23,
+                            5e-5,
+                            0.1,
+                            0.7,
+                            2.675,
+                            1.005,
+                            1234567890.5,
+                            12345678905.0,
+                            12345678915.0,
+                            0.00000000099999999999,
+                            -999999999.5,
+                            -0.000000000123456789012,
+                            3.0517578125e-05,
+                            6.103515625e-05};
+  for (double v : awkward) {
+    EXPECT_EQ(real_to_text(v), reference_text(v)) << v;
+    EXPECT_EQ(real_to_text(-v), reference_text(-v)) << -v;
+    EXPECT_EQ(real_to_text(std::nextafter(v, 0.0)), reference_text(std::nextafter(v, 0.0))) << v;
+    EXPECT_EQ(real_to_text(std::nextafter(v, 2 * v)), reference_text(std::nextafter(v, 2 * v)))
+        << v;
+  }
+  // The longest text fits the buffer that write_real_text is given.
+  EXPECT_EQ(real_to_text(-0.00000000012345678901), "-0.00000000012345678901");
+  EXPECT_LE(std::string("-0.00000000012345678901").size(), kMaxRealTextLength);
+}
+
+// A million random values, half any bit pattern, half of everyday magnitudes with twelve to
+// fourteen digits (where the rounding of the eleventh digit and its ties lie): the text is the
+// reference's, byte for byte. Four threads share the work, since printf is slow on huge exponents.
+TEST(RealText, MillionRandomValuesAreWrittenAsPrintfRoundingWrites) {
+  constexpr int kThreads = 4;
+  constexpr int kValuesPerThread = 250'000;
+  std::array<std::string, kThreads> first_mismatch;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &first_mismatch] {
+      std::mt19937_64 gen(8675309 + t);
+      std::uniform_int_distribution<int> exponent(-25, -1);
+      std::uniform_int_distribution<std::int64_t> mantissa(-99999999999999, 99999999999999);
+      for (int i = 0; i < kValuesPerThread; ++i) {
+        const double v =
+            i % 2 == 0 ? std::bit_cast<double>(gen())
+                       : static_cast<double>(mantissa(gen)) * kPowersOfTen[exponent(gen) + 25];
+        const std::string got = real_to_text(v);
+        const std::string want = reference_text(v);
+        if (got != want) {
+          std::ostringstream out;
+          out << std::hexfloat << v << ": " << got << " instead of " << want;
+          first_mismatch[t] = out.str();
+          return;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const std::string& mismatch : first_mismatch) EXPECT_EQ(mismatch, "");
 }
 
 // The largest doubles round up past the largest finite value at 11 digits; the text written must

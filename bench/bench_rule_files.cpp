@@ -1,0 +1,115 @@
+// Loading (CP866 and UTF-8) and saving the million-fact rule set, each beside the plain file
+// operation on the same bytes, with the most memory each holds at once.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "kb/rul_file.h"
+#include "large_rule_set.h"
+#include "measure.h"
+#include "peak_memory.h"
+#include "plain_file_ops.h"
+#include "platform/cp866.h"
+#include "scratch_dir.h"
+
+namespace vur::bench {
+namespace {
+
+// The rule set in memory and saved in both encodings, made once for the whole run.
+struct LargeFiles {
+  LargeFiles() {
+    const std::string text = format_facts(store);
+    std::ofstream(cp866, std::ios::binary) << text;
+    std::ofstream(utf8, std::ios::binary) << cp866::to_utf8(text);
+  }
+  ScratchDir dir;
+  FactStore store = large_rule_set();
+  std::string cp866 = dir.file("large.rul");
+  std::string utf8 = dir.file("large-utf8.rul");
+};
+
+LargeFiles& files() {
+  static LargeFiles f;
+  return f;
+}
+
+// The peak is measured once per benchmark and reported in every repetition.
+void report_peak(benchmark::State& state, const std::string& what, const std::string& file,
+                 const std::function<void()>& op) {
+  static std::map<std::string, double> measured;
+  auto [it, fresh] = measured.emplace(what, 0.0);
+  if (fresh)
+    it->second = static_cast<double>(peak_growth_bytes(op)) / static_cast<double>(file_size(file));
+  state.counters["peak_x_file"] = it->second;
+  state.counters["file_MiB"] = static_cast<double>(file_size(file)) / (1 << 20);
+}
+
+void load(benchmark::State& state, const std::string& file) {
+  measure_against(
+      state,
+      [&] {
+        FactStore loaded;
+        const double t = seconds_of([&] { read_all(loaded, file); });
+        benchmark::DoNotOptimize(loaded.vur.size());
+        return t;  // the freeing is no part of the load
+      },
+      [&] { benchmark::DoNotOptimize(read_and_count_lines(file)); });
+  report_peak(state, "load " + file, file, [&] {
+    FactStore loaded;
+    read_all(loaded, file);
+  });
+}
+
+void BM_Load(benchmark::State& state) {
+  load(state, files().cp866);
+}
+
+void BM_LoadUtf8(benchmark::State& state) {
+  load(state, files().utf8);
+}
+
+void BM_Save(benchmark::State& state) {
+  LargeFiles& f = files();
+  const std::string saved = f.dir.file("saved.rul");
+  const std::string copied = f.dir.file("copied.rul");
+  measure_against(
+      state, [&] { return seconds_of([&] { write_all(f.store, saved); }); },
+      [&] { copy_and_sync(f.cp866, copied); });
+  report_peak(state, "save", f.cp866, [&] { write_all(f.store, saved); });
+}
+
+// The saving's own share: the file text made in memory, beside a copy of the same bytes.
+void BM_FormatFacts(benchmark::State& state) {
+  LargeFiles& f = files();
+  const std::string bytes = format_facts(f.store);
+  measure_against(
+      state,
+      [&] {
+        std::string text;
+        const double t = seconds_of([&] { text = format_facts(f.store); });
+        benchmark::DoNotOptimize(text.data());
+        return t;
+      },
+      [&] {
+        std::string copy = bytes;
+        benchmark::DoNotOptimize(copy.data());
+      });
+}
+
+BENCHMARK(BM_FormatFacts)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_Load)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_LoadUtf8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+BENCHMARK(BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+}  // namespace
+}  // namespace vur::bench
