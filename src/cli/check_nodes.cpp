@@ -91,18 +91,40 @@ void find_duplicate_rules(const RuleSetModel& model, Findings& out) {
   }
 }
 
-std::string look_alike_key(std::string_view text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && is_blank(static_cast<std::uint8_t>(text[begin]))) ++begin;
-  while (end > begin && is_blank(static_cast<std::uint8_t>(text[end - 1]))) --end;
-  std::string key;
-  key.reserve(end - begin);
-  for (std::size_t i = begin; i < end; ++i) {
-    auto b = static_cast<std::uint8_t>(text[i]);
-    if (b < 0x80 && kLookAlikes[b] != 0) b = kLookAlikes[b];
-    key += static_cast<char>(lower_case(b));
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && is_blank(static_cast<std::uint8_t>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && is_blank(static_cast<std::uint8_t>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+std::string cyrillic(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x80 && kLookAlikes[b] != 0) c = static_cast<char>(kLookAlikes[b]);
   }
-  return key;
+  return out;
+}
+
+// What tells two texts with one key apart, for the finding.
+std::string differences(std::string_view a, std::string_view b) {
+  const std::string_view ta = trimmed(a), tb = trimmed(b);
+  std::vector<std::string> parts;
+  if (ta != a || tb != b) parts.push_back("пробелами по краям"_cp);
+  if (lower_case(ta) != lower_case(tb)) parts.push_back("латинскими буквами вместо русских"_cp);
+  if (cyrillic(ta) != cyrillic(tb)) parts.push_back("регистром букв"_cp);
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == parts.size() ? " и "_cp : ", ") + parts[i];
+  return text;
+}
+
+}  // namespace
+
+std::string look_alike_key(std::string_view text) {
+  return lower_case(cyrillic(trimmed(text)));
 }
 
 void find_look_alike_nodes(const RuleSetModel& model, Findings& out) {
@@ -134,8 +156,8 @@ void find_look_alike_nodes(const RuleSetModel& model, Findings& out) {
           out.push_back({first_line(later), Severity::warning,
                          "узел "_cp + shown(model.texts.text(later)) + " отличается от узла "_cp +
                              shown(model.texts.text(earlier)) + " строки "_cp +
-                             std::to_string(first_line(earlier)) +
-                             " только регистром, пробелами по краям или латинскими буквами"_cp});
+                             std::to_string(first_line(earlier)) + " только "_cp +
+                             differences(model.texts.text(later), model.texts.text(earlier))});
           break;
         }
       }

@@ -7,6 +7,8 @@ std::string shown(std::string_view text) {
   for (char c : text) {
     if (c == '\n')
       out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
     else if (c == '"' || c == '\\')
       out += {'\\', c};
     else
