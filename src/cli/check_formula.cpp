@@ -23,7 +23,8 @@ std::size_t written_position(std::string_view written, std::size_t squeezed_offs
     if (is_blank(static_cast<std::uint8_t>(written[i]))) continue;
     if (seen++ == squeezed_offset) return i + 1;
   }
-  return written.size() + 1;
+  // Past the last sign; a text of blanks only is faulty from its start.
+  return seen == 0 ? 1 : written.size() + 1;
 }
 
 struct Operator {
