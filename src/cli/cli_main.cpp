@@ -20,7 +20,8 @@ using Args = std::span<const std::string>;
 struct Subcommand {
   std::string_view name;
   std::string_view synopsis;     // what follows the name
-  std::string_view description;  // lines of the help text, each indented by the caller
+  std::string_view summary;      // its line in vurshell --help
+  std::string_view description;  // the text of vurshell NAME --help
   std::string_view example;
   std::size_t min_files;
   std::size_t max_files;
@@ -28,7 +29,7 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"check", "FILE.rul...",
+    {"check", "FILE.rul...", "report errors and warnings in rule files, one line each",
      "Read each file as the loader does and report what it finds, one line each:\n"
      "FILE:LINE: ошибка: TEXT or FILE:LINE: предупреждение: TEXT, then a summary.\n"
      "Errors: lines the loader refuses, rules that can never give a value, formulas that\n"
@@ -37,7 +38,7 @@ constexpr Subcommand kSubcommands[] = {
      "fact, nodes evaluated more than 10000 times in one consultation.\n"
      "Exit status: 0 without errors, 1 with errors, 2 when a file cannot be read.\n",
      "vurshell check car.rul loan.rul", 1, SIZE_MAX, run_check},
-    {"list", "FILE.rul",
+    {"list", "FILE.rul", "print the listing of a rule set",
      "Print the listing of the rule set (what the viewer of the loaded rules shows) in UTF-8.\n"
      "Exit status: 0, 1 when a line of the file is malformed, 2 when it cannot be read.\n",
      "vurshell list car.rul | less", 1, 1,
@@ -52,14 +53,15 @@ const Subcommand* find_subcommand(std::string_view name) {
   return nullptr;
 }
 
-void write_indented(std::ostream& out, std::string_view text, std::string_view indent) {
+void write_lines(std::ostream& out, std::string_view text) {
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
-    out << indent << text.substr(0, end) << '\n';
+    out << text.substr(0, end) << '\n';
     text.remove_prefix(std::min(end + 1, text.size()));
   }
 }
 
+// One screen at most: the details of a form are in its own --help.
 void print_usage(std::ostream& out) {
   out << "Usage: vurshell [--help | --version]\n";
   for (const Subcommand& s : kSubcommands)
@@ -70,21 +72,24 @@ void print_usage(std::ostream& out) {
          "80 columns and 25 lines. Rule sets (*.rul) are picked from the current directory.\n"
          "\n"
          "Экспертная оболочка: запустите без параметров в терминале размером не меньше 80x25.\n"
-         "\n"
-         "Commands:\n";
+         "\n";
+  constexpr std::size_t kColumn = 21;
+  auto item = [&](std::string_view left, std::string_view right) {
+    out << "  " << left << std::string(kColumn - 2 - std::min(left.size(), kColumn - 3), ' ')
+        << right << '\n';
+  };
   for (const Subcommand& s : kSubcommands) {
-    out << "  " << s.name << ' ' << s.synopsis << '\n';
-    write_indented(out, s.description, "      ");
-    out << "      Example: " << s.example << '\n';
+    item(std::string(s.name) + ' ' + std::string(s.synopsis), s.summary);
+    item("", "e.g. " + std::string(s.example));
   }
-  out << "\n"
-         "  --help     show this text\n"
-         "  --version  show the version\n";
+  item("COMMAND --help", "tell more about one command");
+  item("--help", "show this text");
+  item("--version", "show the version");
 }
 
 void print_subcommand_usage(std::ostream& out, const Subcommand& s) {
   out << "Usage: vurshell " << s.name << ' ' << s.synopsis << "\n\n";
-  write_indented(out, s.description, "");
+  write_lines(out, s.description);
   out << "\nExample: " << s.example << '\n';
 }
 

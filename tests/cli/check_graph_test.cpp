@@ -19,7 +19,9 @@ std::string rule(const std::string& kind, const std::string& conclusion, const s
          (p2 == "empty" ? "empty" : "pos") + "\",\"" + p2 + "\",1)\n";
 }
 
-std::string node(int i) { return "n" + std::to_string(i); }
+std::string node(int i) {
+  return "n" + std::to_string(i);
+}
 
 // A hypothesis n0, rungs n(i) = AND of n(i+1) with itself, a terminal node at the bottom.
 std::string ladder(int rungs, int hypothesis_records = 1) {
@@ -52,8 +54,8 @@ TEST(EvaluationCount, CountsPathsFromEachHypothesisRecordAndNamesTheDeepestNode)
   // Each hypothesis record is one more evaluation from the top.
   EXPECT_EQ(blowups(ladder(3, 2), 8), std::vector<std::string>{"5: " + evaluated("n3", "16")});
   // Two ways down to one node: a diamond, no ladder.
-  const std::string diamond = "hypotesis_node(\"h\")\n" + rule("s", "h", "a") + rule("s", "h", "b") +
-                              rule("s", "a", "c") + rule("o", "b", "c", "d") +
+  const std::string diamond = "hypotesis_node(\"h\")\n" + rule("s", "h", "a") +
+                              rule("s", "h", "b") + rule("s", "a", "c") + rule("o", "b", "c", "d") +
                               "terminal_node(\"c\")\nterminal_node(\"d\")\n";
   EXPECT_EQ(blowups(diamond, 1), std::vector<std::string>{"4: " + evaluated("c", "2")});
   // Counts stop at the largest number instead of wrapping round.
@@ -62,8 +64,9 @@ TEST(EvaluationCount, CountsPathsFromEachHypothesisRecordAndNamesTheDeepestNode)
 }
 
 TEST(Cycles, NamedOnceInRuleOrderAtTheRuleThatClosesThem) {
-  const std::string text = "hypotesis_node(\"h\")\n" + rule("s", "h", "a") + rule("a", "a", "b", "t") +
-                           rule("s", "b", "a") + rule("s", "c", "c") + "terminal_node(\"t\")\n";
+  const std::string text = "hypotesis_node(\"h\")\n" + rule("s", "h", "a") +
+                           rule("a", "a", "b", "t") + rule("s", "b", "a") + rule("s", "c", "c") +
+                           "terminal_node(\"t\")\n";
   std::vector<std::string> lines;
   for (const Finding& f : check_rule_text(text))
     lines.push_back(std::to_string(f.line) + ": " + cp866::to_utf8(f.text));
@@ -87,7 +90,8 @@ TEST(Cycles, LongChainsNeedNoDeepStack) {
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].line, kLength + 3);
   const std::string cycle = cp866::to_utf8(findings[0].text);
-  EXPECT_TRUE(cycle.starts_with("правила образуют цикл: \"n0\" -> \"n1\" -> ")) << cycle.substr(0, 80);
+  EXPECT_TRUE(cycle.starts_with("правила образуют цикл: \"n0\" -> \"n1\" -> "))
+      << cycle.substr(0, 80);
   EXPECT_TRUE(cycle.ends_with("-> \"n100000\" -> \"n0\""));
 }
 

@@ -41,12 +41,14 @@ TEST(CommandLine, HelpDescribesEveryFormWithAnExample) {
   EXPECT_EQ(help.status, 0);
   for (const char* part : {"Usage: vurshell [--help | --version]\n",
                            "       vurshell check FILE.rul...\n", "       vurshell list FILE.rul\n",
-                           "      Example: vurshell check car.rul loan.rul\n",
-                           "      Example: vurshell list car.rul | less\n"})
+                           "  check FILE.rul...  report errors and warnings in rule files",
+                           "                     e.g. vurshell check car.rul loan.rul\n",
+                           "                     e.g. vurshell list car.rul | less\n"})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   const Outcome check_help = run({"check", "--help"});
   EXPECT_EQ(check_help.status, 0);
-  EXPECT_TRUE(check_help.out.starts_with("Usage: vurshell check FILE.rul...\n\n")) << check_help.out;
+  EXPECT_TRUE(check_help.out.starts_with("Usage: vurshell check FILE.rul...\n\n"))
+      << check_help.out;
 }
 
 TEST(CommandLine, MistakesSayWhatIsWrongAndExitWithTwo) {
@@ -93,12 +95,13 @@ TEST(CheckCommand, ExitStatusTellsErrorsFromUnreadableFiles) {
 
 TEST(ListCommand, PrintsTheListingWithoutTheTemporaryFile) {
   test::TempDir dir;
-  dir.write("flu.rul",
-            test::cp("vur(\"a\",\"д\",\"грипп\",\"pos\",\"температура\",\"neg\",\"насморк\",0.7)\r\n"
-                     "define(\"x\",\"a+b\")\r\n"
-                     "terminal_node(\"температура\")\r\n"
-                     "terminal_node(\"насморк\")\r\n"
-                     "hypotesis_node(\"грипп\")\r\n"));
+  dir.write(
+      "flu.rul",
+      test::cp("vur(\"a\",\"д\",\"грипп\",\"pos\",\"температура\",\"neg\",\"насморк\",0.7)\r\n"
+               "define(\"x\",\"a+b\")\r\n"
+               "terminal_node(\"температура\")\r\n"
+               "terminal_node(\"насморк\")\r\n"
+               "hypotesis_node(\"грипп\")\r\n"));
   const Outcome r = run({"list", "flu.rul"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
