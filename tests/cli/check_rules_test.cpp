@@ -44,7 +44,7 @@ TEST(CheckRules, OnlyRulesEqualInAllEightFieldsAreRepeats) {
 TEST(CheckRules, NodesThatAreUsedOrAnsweredSomeOtherWayAreNotReported) {
   const std::string clean =
       // A terminal node that is itself a hypothesis is asked although no rule uses it.
-      "terminal_node(\"t\")\nhypotesis_node(\"t\")\n"
+      "terminal_node(\"q\")\nhypotesis_node(\"q\")\nterminal_node(\"t\")\n"
       // A hypothesis concluded by a relational rule only.
       "hypotesis_node(\"f\")\nvur(\"f\",\"r\",\"f\",\"pos\",\"x > 1\",\"empty\",\"empty\",1)\n"
       // A premise concluded by another rule, not asked.
@@ -58,14 +58,16 @@ TEST(CheckRules, NodesThatAreUsedOrAnsweredSomeOtherWayAreNotReported) {
       findings("hypotesis_node(\"h\")\nvur(\"a\",\"r\",\"h\",\"pos\",\"z\",\"pos\",\"z\",1)\n"),
       std::vector<std::string>{"2: посылка \"z\" не выводится ни одним правилом и не "
                                "спрашивается: правило не даёт значения"});
-  // A relational rule with a second premise is passed over: it concludes nothing.
-  EXPECT_EQ(
-      findings("hypotesis_node(\"h\")\nvur(\"f\",\"r\",\"h\",\"pos\",\"x>1\",\"pos\",\"y\",1)\n"),
-      (std::vector<std::string>{
-          "1: гипотеза \"h\" не выводится ни одним правилом и не спрашивается: она не "
-          "получит значения",
-          "2: правило никогда не даёт значения: у правила вида f вторая посылка и её знак "
-          "должны быть \"empty\""}));
+  // A relational rule with a second premise or its sign is passed over: it concludes nothing.
+  for (const std::string second : {"\"pos\",\"y\"", "\"empty\",\"y\"", "\"pos\",\"empty\""})
+    EXPECT_EQ(findings("hypotesis_node(\"h\")\nvur(\"f\",\"r\",\"h\",\"pos\",\"x>1\"," + second +
+                       ",1)\n"),
+              (std::vector<std::string>{
+                  "1: гипотеза \"h\" не выводится ни одним правилом и не спрашивается: она не "
+                  "получит значения",
+                  "2: правило никогда не даёт значения: у правила вида f вторая посылка и её знак "
+                  "должны быть \"empty\""}))
+        << second;
 }
 
 TEST(CheckRules, EveryRefusedLineIsReportedAndTheOthersStillCount) {
