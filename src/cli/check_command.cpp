@@ -17,12 +17,12 @@ std::string finding_line(const std::string& file, const Finding& finding) {
 int run_check(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   std::size_t errors = 0, warnings = 0, unreadable = 0;
   for (const std::string& file : args) {
-    const auto text = read_rule_file(file, err);
+    auto text = read_rule_file(file, err);
     if (!text) {
       ++unreadable;
       continue;
     }
-    for (const Finding& finding : check_rule_text(*text)) {
+    for (const Finding& finding : check_rule_text(std::move(*text))) {
       out << finding_line(file, finding) << '\n';
       ++(finding.severity == Severity::error ? errors : warnings);
     }

@@ -31,7 +31,7 @@ struct RuleGraph {
 RuleGraph build_graph(const RuleSetModel& model) {
   const TextPool& t = model.texts;
   auto premises = [&](const RuleEntry& r) {
-    const std::string& kind = t.text(r.kind);
+    const std::string_view kind = t.text(r.kind);
     return kind == "s" ? 1 : (kind == "a" || kind == "o") ? 2 : 0;
   };
   RuleGraph g;

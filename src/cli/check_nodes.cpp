@@ -16,7 +16,7 @@ namespace vur::cli {
 
 namespace {
 
-bool has_node_premises(const std::string& kind) {
+bool has_node_premises(std::string_view kind) {
   return kind == "s" || kind == "a" || kind == "o";
 }
 

@@ -8,8 +8,9 @@
 
 namespace vur::cli {
 
-Findings check_rule_text(std::string_view text) {
+Findings check_rule_text(std::string text) {
   ReadRuleSet read = read_rule_set(text);
+  std::string().swap(text);
   Findings& out = read.findings;
   find_dead_nodes(read.model, out);
   find_duplicate_rules(read.model, out);

@@ -6,23 +6,32 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vur::cli {
 
 using TextId = std::uint32_t;
 
-// Each distinct text once; equal texts get one id.
+// Each distinct text once; equal texts get one id. The bytes sit in large blocks and the index is
+// open addressing over ids, so a text costs little more than its bytes.
 class TextPool {
  public:
+  TextPool();
   TextId intern(std::string_view text);
-  const std::string& text(TextId id) const { return texts_[id]; }
+  std::string_view text(TextId id) const { return texts_[id]; }
   std::size_t size() const { return texts_.size(); }
 
  private:
-  std::deque<std::string> texts_;  // a deque keeps the texts in place, so views into them stay
-  std::unordered_map<std::string_view, TextId> ids_;
+  std::string_view store(std::string_view text);
+  void grow(std::size_t slots);
+
+  std::deque<std::string> blocks_;  // never reallocated once filled, so views into them stay
+  std::vector<std::string_view> texts_;
+  struct Slot {
+    TextId id_plus_one = 0;  // 0: free
+    std::uint32_t hash = 0;  // of the text, so that most mismatches need not read it
+  };
+  std::vector<Slot> slots_;  // a power of two long, never more than half full
 };
 
 struct RuleEntry {
@@ -43,8 +52,9 @@ struct NodeUse {
 
 struct RuleSetModel {
   TextPool texts;
-  std::vector<RuleEntry> rules;
-  std::vector<NodeUse> nodes;  // by text id; texts that are no node keep the defaults
+  // Deques grow without a moment of holding the old and the new copy at once.
+  std::deque<RuleEntry> rules;
+  std::deque<NodeUse> nodes;  // by text id; texts that are no node keep the defaults
 
   NodeUse& node(TextId id, long line) {
     if (nodes.size() <= id) nodes.resize(id + 1);
