@@ -72,22 +72,38 @@ void find_duplicate_rules(const RuleSetModel& model, Findings& out) {
     return std::tuple(r.kind, r.reversibility, r.conclusion, r.polarity1, r.premise1, r.polarity2,
                       r.premise2, std::bit_cast<std::uint64_t>(r.certainty));
   };
-  std::vector<std::uint32_t> order(model.rules.size());
-  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  // Equal rules end up side by side, the first in the file first.
-  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return key(model.rules[a]) < key(model.rules[b]);
+  // Sorted by a hash of the fields, the rules in file order within one hash, so the sort reads
+  // no rule; equal hashes are then compared field by field.
+  struct Entry {
+    std::uint64_t hash;
+    std::uint32_t rule;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(model.rules.size());
+  for (std::uint32_t i = 0; i < model.rules.size(); ++i) {
+    std::uint64_t h = 0;
+    std::apply([&](auto... field) { ((h = (h ^ field) * 0x100000001B3ULL + (h >> 29)), ...); },
+               key(model.rules[i]));
+    entries.push_back({h, i});
+  }
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return std::pair(a.hash, a.rule) < std::pair(b.hash, b.rule);
   });
-  for (std::size_t i = 1, first = 0; i < order.size(); ++i) {
-    const RuleEntry& rule = model.rules[order[i]];
-    if (key(rule) != key(model.rules[order[first]])) {
-      first = i;
-      continue;
+  for (std::size_t i = 0; i < entries.size();) {
+    std::size_t j = i + 1;
+    while (j < entries.size() && entries[j].hash == entries[i].hash) ++j;
+    for (std::size_t k = i + 1; k < j; ++k) {
+      const RuleEntry& rule = model.rules[entries[k].rule];
+      for (std::size_t m = i; m < k; ++m) {
+        const RuleEntry& earlier = model.rules[entries[m].rule];
+        if (key(earlier) != key(rule)) continue;
+        out.push_back({rule.line, Severity::warning,
+                       "правило повторяет правило строки "_cp + std::to_string(earlier.line) +
+                           ": его значение учитывается дважды"_cp});
+        break;
+      }
     }
-    out.push_back({rule.line, Severity::warning,
-                   "правило повторяет правило строки "_cp +
-                       std::to_string(model.rules[order[first]].line) +
-                       ": его значение учитывается дважды"_cp});
+    i = j;
   }
 }
 
@@ -131,15 +147,17 @@ void find_look_alike_nodes(const RuleSetModel& model, Findings& out) {
   // Sorted by the hash of the key rather than kept in a map of keys: a few bytes per node.
   struct Entry {
     std::size_t hash;
+    long line;
     TextId node;
   };
   std::vector<Entry> entries;
   const std::hash<std::string> hash;
   for (TextId n = 0; n < model.nodes.size(); ++n)
-    if (model.is_node(n)) entries.push_back({hash(look_alike_key(model.texts.text(n))), n});
+    if (model.is_node(n))
+      entries.push_back({hash(look_alike_key(model.texts.text(n))), model.nodes[n].first_line, n});
   const auto first_line = [&](TextId n) { return model.nodes[n].first_line; };
   std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    return std::pair(a.hash, first_line(a.node)) < std::pair(b.hash, first_line(b.node));
+    return std::pair(a.hash, a.line) < std::pair(b.hash, b.line);
   });
   for (std::size_t i = 0; i < entries.size();) {
     std::size_t j = i;

@@ -70,6 +70,16 @@ class Reader {
   RuleSetModel& model() { return out_.model; }
   TextId intern(std::string_view text) { return out_.model.texts.intern(text); }
 
+  // Kinds, flags and polarities take a handful of values: those are looked up among the few
+  // seen so far before the pool is asked.
+  TextId intern_flag(std::string_view text) {
+    for (const auto& [flag, id] : flags_)
+      if (flag == text) return id;
+    const TextId id = intern(text);
+    if (flags_.size() < kRememberedFlags) flags_.emplace_back(std::string(text), id);
+    return id;
+  }
+
   void error_at(long line, std::string text) {
     out_.findings.push_back({line, Severity::error, std::move(text)});
   }
@@ -94,12 +104,12 @@ class Reader {
   }
 
   void add_rule(const Rule& rule, long number) {
-    RuleEntry entry{intern(rule.kind),
-                    intern(rule.reversibility),
+    RuleEntry entry{intern_flag(rule.kind),
+                    intern_flag(rule.reversibility),
                     intern(rule.conclusion),
-                    intern(rule.polarity1),
+                    intern_flag(rule.polarity1),
                     intern(rule.premise1),
-                    intern(rule.polarity2),
+                    intern_flag(rule.polarity2),
                     intern(rule.premise2),
                     rule.certainty,
                     number};
@@ -154,7 +164,10 @@ class Reader {
     if (is_two_premise_kind(rule.kind)) model().node(entry.premise2, number).premise = true;
   }
 
+  static constexpr std::size_t kRememberedFlags = 16;
+
   ReadRuleSet& out_;
+  std::vector<std::pair<std::string, TextId>> flags_;
   FactStore scratch_;  // holds the one fact of the line being read
 };
 
