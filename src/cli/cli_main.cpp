@@ -26,6 +26,9 @@ struct Subcommand {
   std::size_t min_files;
   std::size_t max_files;
   int (*run)(Args files, std::ostream& out, std::ostream& err);
+  // A form with options of its own gets its arguments as typed (only --help is taken first) and
+  // checks them itself; the others get their file names.
+  bool own_options = false;
 };
 
 constexpr Subcommand kSubcommands[] = {
@@ -105,6 +108,16 @@ int usage_error(std::ostream& err, std::string_view what, const Subcommand* s) {
 
 // Options of a form come before its files; "--" ends them, so a file may begin with a minus.
 int run_subcommand(const Subcommand& s, Args args, std::ostream& out, std::ostream& err) {
+  if (s.own_options) {
+    for (const std::string& arg : args) {
+      if (arg == "--") break;
+      if (arg == "--help" || arg == "-h") {
+        print_subcommand_usage(out, s);
+        return 0;
+      }
+    }
+    return s.run(args, out, err);
+  }
   std::vector<std::string> files;
   bool options = true;
   for (const std::string& arg : args) {
