@@ -1,8 +1,10 @@
 #include "kb/listing.h"
 
 #include <optional>
+#include <string_view>
 
 #include "platform/cp866.h"
+#include "platform/real_text.h"
 
 namespace vur {
 
@@ -20,8 +22,17 @@ std::optional<std::string> polarity_text(const std::string& value) {
   return std::nullopt;
 }
 
+// The listing as text, for a caller that prints it instead of writing the file.
+struct TextSink {
+  std::string text;
+  void write(std::string_view part) { text += part; }
+  void write_real(double value) { text += real_to_text(value); }
+  void new_line() { text += '\n'; }
+};
+
 // A rule with a value outside the known lists is left out altogether.
-void write_rule(Console& out, const Rule& rule) {
+template <class Out>
+void write_rule(Out& out, const Rule& rule) {
   const auto reversibility = reversibility_text(rule.reversibility);
   const auto polarity1 = polarity_text(rule.polarity1);
   const auto polarity2 = polarity_text(rule.polarity2);
@@ -52,7 +63,8 @@ void write_rule(Console& out, const Rule& rule) {
   out.new_line();
 }
 
-void write_entries(Console& out, const FactStore& store) {
+template <class Out>
+void write_entries(Out& out, const FactStore& store) {
   for (const Rule& rule : store.vur) write_rule(out, rule);
   for (const Define& d : store.define) {
     out.write("ОБЩАЯ ЦЕЛЬ (переменная:"_cp);
@@ -92,6 +104,12 @@ void write_listing_file(Console& console, const FactStore& store) {
     throw;
   }
   console.close_output_file();
+}
+
+std::string listing_text(const FactStore& store) {
+  TextSink sink;
+  write_entries(sink, store);
+  return std::move(sink.text);
 }
 
 }  // namespace vur

@@ -1,6 +1,8 @@
 // Rule-set files: the whole fact store, one fact per line, CP866, CR LF.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +22,16 @@ std::string format_facts(const FactStore& store);
 
 // Appends the facts of a CP866 file text (CR LF or LF line ends). file_name goes into errors.
 void parse_facts(FactStore& store, std::string_view text, const std::string& file_name);
+
+// The lines of a file text as the loader takes them: LF ends a line, a CR before it is dropped, a
+// DOS end-of-file mark at the very end is no line. number counts from 1.
+void for_each_fact_line(std::string_view text,
+                        const std::function<void(std::string_view line, long number)>& visit);
+
+// Appends the fact of one line (without its line end) and returns the offset just past it; the
+// loader ignores whatever follows. A malformed line throws as parse_facts does.
+std::size_t parse_fact_line(FactStore& store, std::string_view line, long number,
+                            const std::string& file_name);
 
 // The CP866 text of the bytes of a rule file: a file saved by a modern editor (well-formed UTF-8
 // whose every character has a CP866 form) is converted, a leading byte-order mark dropped; any

@@ -1,5 +1,6 @@
 // Reading rule files: each line is one fact, appended to the end of its table.
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -100,6 +101,9 @@ class LineReader {
     }
     fail(kSeparatorExpected, "После "_cp + label(true) + " ожидается \""_cp + wanted + '"');
   }
+
+  // Just past what has been read.
+  std::size_t position() const { return pos_; }
 
   // The 8 fields of a rule and the ")" after them.
   Rule rule_fields() {
@@ -239,7 +243,8 @@ void read_fact(FactStore& store, LineReader& in) {
 
 }  // namespace
 
-void parse_facts(FactStore& store, std::string_view text, const std::string& file_name) {
+void for_each_fact_line(std::string_view text,
+                        const std::function<void(std::string_view line, long number)>& visit) {
   // Old DOS editors end a text file with an end-of-file mark (Ctrl-Z); it is no fact.
   if (text.ends_with('\x1A')) text.remove_suffix(1);
   long number = 0;
@@ -250,10 +255,22 @@ void parse_facts(FactStore& store, std::string_view text, const std::string& fil
     std::size_t stop = end ? static_cast<std::size_t>(end - text.data()) : text.size();
     std::string_view line = text.substr(start, stop - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    LineReader in(line, ++number, file_name);
-    read_fact(store, in);
+    visit(line, ++number);
     start = stop + 1;
   }
+}
+
+std::size_t parse_fact_line(FactStore& store, std::string_view line, long number,
+                            const std::string& file_name) {
+  LineReader in(line, number, file_name);
+  read_fact(store, in);
+  return in.position();
+}
+
+void parse_facts(FactStore& store, std::string_view text, const std::string& file_name) {
+  for_each_fact_line(text, [&](std::string_view line, long number) {
+    parse_fact_line(store, line, number, file_name);
+  });
 }
 
 std::string rule_file_text(std::string bytes) {

@@ -4,14 +4,13 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
-#include "cli/graph_command.h"
+#include "cli/cli_main.h"
 #include "kb/fact_store.h"
 #include "platform/console.h"
 #include "platform/cp866.h"
@@ -24,25 +23,6 @@
 namespace {
 
 constexpr int kUsageError = 2;
-
-void print_usage(std::FILE* out) {
-  std::fputs(
-      "Usage: vurshell [--help | --version]\n"
-      "       vurshell graph FILE.rul\n"
-      "\n"
-      "An expert-system shell with rules and certainty factors on an 80x25 text screen.\n"
-      "Started without arguments it opens the main menu; it needs a terminal of at least\n"
-      "80 columns and 25 lines. Rule sets (*.rul) are picked from the current directory.\n"
-      "\n"
-      "Экспертная оболочка: запустите без параметров в терминале размером не меньше 80x25.\n"
-      "\n"
-      "  --help     show this text\n"
-      "  --version  show the version\n"
-      "\n"
-      "  graph FILE.rul  write the rule network of the file as Graphviz DOT on stdout:\n"
-      "                  vurshell graph kb.rul | dot -Tsvg > kb.svg\n",
-      out);
-}
 
 // Where the help file may be: beside an installed binary, in the configured install directory,
 // and in the source tree (for a binary run from its build directory).
@@ -130,25 +110,7 @@ int run(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string_view(argv[1]) == "graph")
-    return vur::run_graph(argv[2], std::cout, std::cerr);
-  if (argc > 1) {
-    const std::string_view arg = argv[1];
-    if (argc == 2 && arg == "--help") {
-      print_usage(stdout);
-      return 0;
-    }
-    if (argc == 2 && arg == "--version") {
-      std::printf("vurshell %s\n", VUR_VERSION);
-      return 0;
-    }
-    if (argc == 2)
-      std::fprintf(stderr, "vurshell: unknown argument '%s'\n", argv[1]);
-    else
-      std::fputs("vurshell: too many arguments\n", stderr);
-    print_usage(stderr);
-    return kUsageError;
-  }
+  if (auto status = vur::cli::run_command_line(argc, argv)) return *status;
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs(
         "vurshell: standard input and output must be a terminal (80x25 or larger)\n"

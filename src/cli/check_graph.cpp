@@ -1,0 +1,140 @@
+#include "cli/check_graph.h"
+
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "cli/finding_text.h"
+#include "platform/cp866.h"
+
+namespace vur::cli {
+
+namespace {
+
+struct Edge {
+  TextId premise;
+  long line;  // of the rule
+};
+
+// Premises by conclusion, in rule order: edges of node n are edges[first[n]] to
+// edges[first[n + 1]].
+struct RuleGraph {
+  std::vector<std::uint32_t> first;
+  std::vector<Edge> edges;
+
+  std::size_t nodes() const { return first.size() - 1; }
+  const Edge* begin(TextId n) const { return edges.data() + first[n]; }
+  const Edge* end(TextId n) const { return edges.data() + first[n + 1]; }
+};
+
+// Only the simple, AND and OR rules have nodes for premises.
+RuleGraph build_graph(const RuleSetModel& model) {
+  const TextPool& t = model.texts;
+  auto premises = [&](const RuleEntry& r) {
+    const std::string_view kind = t.text(r.kind);
+    return kind == "s" ? 1 : (kind == "a" || kind == "o") ? 2 : 0;
+  };
+  RuleGraph g;
+  g.first.assign(t.size() + 1, 0);
+  for (const RuleEntry& r : model.rules) g.first[r.conclusion + 1] += premises(r);
+  for (std::size_t n = 1; n < g.first.size(); ++n) g.first[n] += g.first[n - 1];
+  g.edges.resize(g.first.back());
+  std::vector<std::uint32_t> next(g.first.begin(), g.first.end() - 1);
+  for (const RuleEntry& r : model.rules) {
+    const int count = premises(r);
+    if (count >= 1) g.edges[next[r.conclusion]++] = {r.premise1, r.line};
+    if (count == 2) g.edges[next[r.conclusion]++] = {r.premise2, r.line};
+  }
+  return g;
+}
+
+std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  return a > max - b ? max : a + b;
+}
+
+}  // namespace
+
+void find_cycles(const RuleSetModel& model, Findings& out) {
+  const RuleGraph g = build_graph(model);
+  enum class Mark : std::uint8_t { unseen, on_path, done };
+  std::vector<Mark> mark(g.nodes(), Mark::unseen);
+  std::vector<bool> reported(g.nodes(), false);
+  std::vector<std::uint32_t> depth_of(g.nodes(), 0);
+  struct Step {
+    TextId node;
+    const Edge* next;
+  };
+  std::vector<Step> path;
+  // An explicit path instead of recursion: a chain of a hundred thousand rules is no deeper
+  // for the stack than one rule.
+  for (TextId root = 0; root < g.nodes(); ++root) {
+    if (mark[root] != Mark::unseen || g.begin(root) == g.end(root)) continue;
+    mark[root] = Mark::on_path;
+    path.push_back({root, g.begin(root)});
+    while (!path.empty()) {
+      Step& top = path.back();
+      if (top.next == g.end(top.node)) {
+        mark[top.node] = Mark::done;
+        path.pop_back();
+        continue;
+      }
+      const Edge& edge = *top.next++;
+      const TextId to = edge.premise;
+      if (mark[to] == Mark::unseen) {
+        mark[to] = Mark::on_path;
+        depth_of[to] = static_cast<std::uint32_t>(path.size());
+        path.push_back({to, g.begin(to)});
+      } else if (mark[to] == Mark::on_path && !reported[to]) {
+        // Every node is named in one cycle at most, so naming them all stays linear.
+        std::string text = "правила образуют цикл: "_cp;
+        for (std::size_t i = depth_of[to]; i < path.size(); ++i) {
+          reported[path[i].node] = true;
+          text += shown(model.texts.text(path[i].node)) + " -> ";
+        }
+        text += shown(model.texts.text(to));
+        out.push_back({edge.line, Severity::warning, std::move(text)});
+      }
+    }
+  }
+}
+
+void find_evaluation_blowups(const RuleSetModel& model, Findings& out, std::uint64_t limit) {
+  const RuleGraph g = build_graph(model);
+  std::vector<std::uint32_t> waiting(g.nodes(), 0);  // uses by nodes not yet counted out
+  for (const Edge& e : g.edges) ++waiting[e.premise];
+  std::vector<std::uint64_t> count(g.nodes(), 0);
+  std::vector<TextId> ready;
+  for (TextId n = 0; n < g.nodes(); ++n) {
+    if (n < model.nodes.size()) count[n] = model.nodes[n].hypothesis_records;
+    if (waiting[n] == 0) ready.push_back(n);
+  }
+  // Topological order: a node is counted out once every node that uses it has been. Nodes on a
+  // cycle never are; the cycle is reported on its own.
+  std::vector<bool> counted(g.nodes(), false);
+  while (!ready.empty()) {
+    const TextId n = ready.back();
+    ready.pop_back();
+    counted[n] = true;
+    for (const Edge* e = g.begin(n); e != g.end(n); ++e) {
+      count[e->premise] = saturating_add(count[e->premise], count[n]);
+      if (--waiting[e->premise] == 0) ready.push_back(e->premise);
+    }
+  }
+  for (TextId n = 0; n < g.nodes(); ++n) {
+    if (!counted[n] || count[n] <= limit) continue;
+    bool deeper = false;
+    for (const Edge* e = g.begin(n); e != g.end(n) && !deeper; ++e)
+      deeper = count[e->premise] > limit;
+    if (deeper) continue;
+    const bool saturated = count[n] == std::numeric_limits<std::uint64_t>::max();
+    std::string text = "узел "_cp + shown(model.texts.text(n)) +
+                       " вычисляется за консультацию "_cp +
+                       (saturated ? "больше "_cp : std::string()) + std::to_string(count[n]) +
+                       " раз (узел вычисляется заново при каждом использовании)"_cp;
+    const long line = n < model.nodes.size() ? model.nodes[n].first_line : 0;
+    out.push_back({line, Severity::warning, std::move(text)});
+  }
+}
+
+}  // namespace vur::cli

@@ -1,0 +1,25 @@
+// Checks over the graph of the rules, from each conclusion to its premises: cycles, and how often
+// one consultation would evaluate each node. Both are linear in the number of rules.
+#pragma once
+
+#include <cstdint>
+
+#include "cli/check_findings.h"
+#include "cli/rule_set_model.h"
+
+namespace vur::cli {
+
+// Evaluations of one node in one consultation above which the rule set is reported.
+inline constexpr std::uint64_t kEvaluationLimit = 10'000;
+
+// One cycle per group of nodes that depend on each other, named in the order of the rules, at
+// the line of the rule that closes it.
+void find_cycles(const RuleSetModel& model, Findings& out);
+
+// A node that is not kept between uses is evaluated afresh at each one, so the number of
+// evaluations of a node is the number of paths to it from the hypotheses. Reported at the nodes
+// where the count ends above the limit: those that no node above the limit depends on further.
+void find_evaluation_blowups(const RuleSetModel& model, Findings& out,
+                             std::uint64_t limit = kEvaluationLimit);
+
+}  // namespace vur::cli

@@ -1,0 +1,177 @@
+#include "cli/cli_main.h"
+
+#include <algorithm>
+#include <iostream>
+#include <span>
+#include <string_view>
+
+#include "cli/check_command.h"
+#include "cli/graph_command.h"
+#include "cli/list_command.h"
+
+namespace vur::cli {
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+using Args = std::span<const std::string>;
+
+// A form of the command line after its first word. Adding one is one entry in kSubcommands.
+struct Subcommand {
+  std::string_view name;
+  std::string_view synopsis;     // what follows the name
+  std::string_view summary;      // its line in vurshell --help
+  std::string_view description;  // the text of vurshell NAME --help
+  std::string_view example;
+  std::size_t min_files;
+  std::size_t max_files;
+  int (*run)(Args files, std::ostream& out, std::ostream& err);
+  // A form with options of its own gets its arguments as typed (only --help is taken first) and
+  // checks them itself; the others get their file names.
+  bool own_options = false;
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"check", "FILE.rul...", "report errors and warnings in rule files, one line each",
+     "Read each file as the loader does and report what it finds, one line each:\n"
+     "FILE:LINE: ошибка: TEXT or FILE:LINE: предупреждение: TEXT, then a summary.\n"
+     "Errors: lines the loader refuses, rules that can never give a value, formulas that\n"
+     "cannot be evaluated. Warnings: certainties outside [0, 1], nodes that never get a\n"
+     "value or are never used, cycles, repeated rules, look-alike node texts, text after a\n"
+     "fact, nodes evaluated more than 10000 times in one consultation.\n"
+     "Exit status: 0 without errors, 1 with errors, 2 when a file cannot be read.\n",
+     "vurshell check car.rul loan.rul", 1, SIZE_MAX, run_check},
+    {"list", "FILE.rul", "print the listing of a rule set",
+     "Print the listing of the rule set (what the viewer of the loaded rules shows) in UTF-8.\n"
+     "Exit status: 0, 1 when a line of the file is malformed, 2 when it cannot be read.\n",
+     "vurshell list car.rul | less", 1, 1,
+     [](Args files, std::ostream& out, std::ostream& err) {
+       return run_list(files.front(), out, err);
+     }},
+    {"graph", "FILE.rul", "write the rule network as Graphviz DOT",
+     "Write the inference network of the rule set as a Graphviz DOT graph (UTF-8): hypotheses,\n"
+     "terminal and intermediate nodes in shapes of their own, a junction per AND/OR rule, each\n"
+     "arrow labelled with the rule certainty, negated premises dashed, relational rules as\n"
+     "their expressions and definitions linked to the expressions that use them.\n"
+     "Exit status: 0, 1 when the file cannot be read or holds a malformed line.\n",
+     "vurshell graph loan.rul | dot -Tsvg > loan.svg", 1, 1,
+     [](Args files, std::ostream& out, std::ostream& err) {
+       return run_graph(files.front(), out, err);
+     }},
+};
+
+const Subcommand* find_subcommand(std::string_view name) {
+  for (const Subcommand& s : kSubcommands)
+    if (s.name == name) return &s;
+  return nullptr;
+}
+
+void write_lines(std::ostream& out, std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    out << text.substr(0, end) << '\n';
+    text.remove_prefix(std::min(end + 1, text.size()));
+  }
+}
+
+// One screen at most: the details of a form are in its own --help.
+void print_usage(std::ostream& out) {
+  out << "Usage: vurshell [--help | --version]\n";
+  for (const Subcommand& s : kSubcommands)
+    out << "       vurshell " << s.name << ' ' << s.synopsis << '\n';
+  out << "\n"
+         "An expert-system shell with rules and certainty factors on an 80x25 text screen.\n"
+         "Started without arguments it opens the main menu; it needs a terminal of at least\n"
+         "80 columns and 25 lines. Rule sets (*.rul) are picked from the current directory.\n"
+         "\n"
+         "Экспертная оболочка: запустите без параметров в терминале размером не меньше 80x25.\n"
+         "\n";
+  constexpr std::size_t kColumn = 21;
+  auto item = [&](std::string_view left, std::string_view right) {
+    out << "  " << left << std::string(kColumn - 2 - std::min(left.size(), kColumn - 3), ' ')
+        << right << '\n';
+  };
+  for (const Subcommand& s : kSubcommands) {
+    item(std::string(s.name) + ' ' + std::string(s.synopsis), s.summary);
+    item("", "e.g. " + std::string(s.example));
+  }
+  item("COMMAND --help", "tell more about one command");
+  item("--help", "show this text");
+  item("--version", "show the version");
+}
+
+void print_subcommand_usage(std::ostream& out, const Subcommand& s) {
+  out << "Usage: vurshell " << s.name << ' ' << s.synopsis << "\n\n";
+  write_lines(out, s.description);
+  out << "\nExample: " << s.example << '\n';
+}
+
+int usage_error(std::ostream& err, std::string_view what, const Subcommand* s) {
+  err << "vurshell" << (s ? " " : "") << (s ? s->name : "") << ": " << what << '\n';
+  if (s)
+    err << "Usage: vurshell " << s->name << ' ' << s->synopsis << "\nTry 'vurshell " << s->name
+        << " --help'.\n";
+  else
+    print_usage(err);
+  return kUsageError;
+}
+
+// Options of a form come before its files; "--" ends them, so a file may begin with a minus.
+int run_subcommand(const Subcommand& s, Args args, std::ostream& out, std::ostream& err) {
+  if (s.own_options) {
+    for (const std::string& arg : args) {
+      if (arg == "--") break;
+      if (arg == "--help" || arg == "-h") {
+        print_subcommand_usage(out, s);
+        return 0;
+      }
+    }
+    return s.run(args, out, err);
+  }
+  std::vector<std::string> files;
+  bool options = true;
+  for (const std::string& arg : args) {
+    if (options && arg == "--") {
+      options = false;
+    } else if (options && (arg == "--help" || arg == "-h")) {
+      print_subcommand_usage(out, s);
+      return 0;
+    } else if (options && arg.size() > 1 && arg.front() == '-') {
+      return usage_error(err, "unknown option '" + arg + "'", &s);
+    } else {
+      files.push_back(arg);
+    }
+  }
+  if (files.size() < s.min_files) return usage_error(err, "no rule file given", &s);
+  if (files.size() > s.max_files) return usage_error(err, "too many rule files", &s);
+  return s.run(files, out, err);
+}
+
+}  // namespace
+
+std::optional<int> run_command_line(const std::vector<std::string>& args, std::ostream& out,
+                                    std::ostream& err) {
+  if (args.empty()) return std::nullopt;
+  const std::string& first = args.front();
+  if (const Subcommand* s = find_subcommand(first))
+    return run_subcommand(*s, Args(args).subspan(1), out, err);
+  if (first == "--help" || first == "--version") {
+    if (args.size() > 1) return usage_error(err, "too many arguments", nullptr);
+    if (first == "--help")
+      print_usage(out);
+    else
+      out << "vurshell " << VUR_VERSION << '\n';
+    return 0;
+  }
+  return usage_error(err, "unknown argument '" + first + "'", nullptr);
+}
+
+std::optional<int> run_command_line(int argc, char** argv) {
+  const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
+  auto status = run_command_line(args, std::cout, std::cerr);
+  std::cout.flush();
+  return status;
+}
+
+}  // namespace vur::cli

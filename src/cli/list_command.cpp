@@ -1,0 +1,27 @@
+#include "cli/list_command.h"
+
+#include "cli/rule_file_input.h"
+#include "kb/fact_store.h"
+#include "kb/listing.h"
+#include "kb/rul_file.h"
+#include "platform/cp866.h"
+#include "platform/platform_error.h"
+
+namespace vur::cli {
+
+int run_list(const std::string& file, std::ostream& out, std::ostream& err) {
+  const auto text = read_rule_file(file, err);
+  if (!text) return 2;
+  FactStore store;
+  try {
+    parse_facts(store, *text, cp866::from_utf8(file));
+  } catch (const PlatformError& error) {
+    err << "vurshell: " << file << ':' << error.line() << ": " << cp866::to_utf8(error.cause())
+        << " (ошибка " << error.number() << ")\n";
+    return 1;
+  }
+  out << cp866::to_utf8(listing_text(store));
+  return 0;
+}
+
+}  // namespace vur::cli

@@ -1,0 +1,99 @@
+// Cycles and evaluation counts over the rule graph, without running a consultation.
+#include "cli/check_graph.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/check_reader.h"
+#include "cli/check_rule_set.h"
+#include "platform/cp866.h"
+
+namespace vur::cli {
+namespace {
+
+std::string rule(const std::string& kind, const std::string& conclusion, const std::string& p1,
+                 const std::string& p2 = "empty") {
+  return "vur(\"" + kind + "\",\"r\",\"" + conclusion + "\",\"pos\",\"" + p1 + "\",\"" +
+         (p2 == "empty" ? "empty" : "pos") + "\",\"" + p2 + "\",1)\n";
+}
+
+std::string node(int i) {
+  return "n" + std::to_string(i);
+}
+
+// A hypothesis n0, rungs n(i) = AND of n(i+1) with itself, a terminal node at the bottom.
+std::string ladder(int rungs, int hypothesis_records = 1) {
+  std::string text;
+  for (int i = 0; i < hypothesis_records; ++i) text += "hypotesis_node(\"n0\")\n";
+  for (int i = 0; i < rungs; ++i) text += rule("a", node(i), node(i + 1), node(i + 1));
+  text += "terminal_node(\"" + node(rungs) + "\")\n";
+  return text;
+}
+
+std::vector<std::string> blowups(const std::string& text, std::uint64_t limit) {
+  const ReadRuleSet read = read_rule_set(text);
+  Findings out;
+  find_evaluation_blowups(read.model, out, limit);
+  std::vector<std::string> lines;
+  for (const Finding& f : out)
+    lines.push_back(std::to_string(f.line) + ": " + cp866::to_utf8(f.text));
+  return lines;
+}
+
+std::string evaluated(const std::string& name, const std::string& count) {
+  return "узел \"" + name + "\" вычисляется за консультацию " + count +
+         " раз (узел вычисляется заново при каждом использовании)";
+}
+
+TEST(EvaluationCount, CountsPathsFromEachHypothesisRecordAndNamesTheDeepestNode) {
+  EXPECT_EQ(blowups(ladder(3), 8), std::vector<std::string>{});
+  // Only the bottom is named: every rung above it is counted less.
+  EXPECT_EQ(blowups(ladder(3), 7), std::vector<std::string>{"4: " + evaluated("n3", "8")});
+  // Each hypothesis record is one more evaluation from the top.
+  EXPECT_EQ(blowups(ladder(3, 2), 8), std::vector<std::string>{"5: " + evaluated("n3", "16")});
+  // Two ways down to one node: a diamond, no ladder.
+  const std::string diamond = "hypotesis_node(\"h\")\n" + rule("s", "h", "a") +
+                              rule("s", "h", "b") + rule("s", "a", "c") + rule("o", "b", "c", "d") +
+                              "terminal_node(\"c\")\nterminal_node(\"d\")\n";
+  EXPECT_EQ(blowups(diamond, 1), std::vector<std::string>{"4: " + evaluated("c", "2")});
+  // Counts stop at the largest number instead of wrapping round.
+  EXPECT_EQ(blowups(ladder(70), kEvaluationLimit),
+            std::vector<std::string>{"71: " + evaluated("n70", "больше 18446744073709551615")});
+}
+
+TEST(Cycles, NamedOnceInRuleOrderAtTheRuleThatClosesThem) {
+  const std::string text = "hypotesis_node(\"h\")\n" + rule("s", "h", "a") +
+                           rule("a", "a", "b", "t") + rule("s", "b", "a") + rule("s", "c", "c") +
+                           "terminal_node(\"t\")\n";
+  std::vector<std::string> lines;
+  for (const Finding& f : check_rule_text(text))
+    lines.push_back(std::to_string(f.line) + ": " + cp866::to_utf8(f.text));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "4: правила образуют цикл: \"a\" -> \"b\" -> \"a\"",
+                       "5: правила образуют цикл: \"c\" -> \"c\"",
+                   }));
+}
+
+// The search keeps its path in memory of its own: a chain this long would overflow the stack of
+// a recursive one.
+TEST(Cycles, LongChainsNeedNoDeepStack) {
+  constexpr int kLength = 100'000;
+  std::string text = "hypotesis_node(\"n0\")\n";
+  for (int i = 0; i < kLength; ++i) text += rule("s", node(i), node(i + 1));
+  text += "terminal_node(\"" + node(kLength) + "\")\n";
+  EXPECT_TRUE(check_rule_text(text).empty());
+
+  text += rule("s", node(kLength), node(0));
+  const Findings findings = check_rule_text(text);
+  ASSERT_EQ(findings.size(), 1u);
+  EXPECT_EQ(findings[0].line, kLength + 3);
+  const std::string cycle = cp866::to_utf8(findings[0].text);
+  EXPECT_TRUE(cycle.starts_with("правила образуют цикл: \"n0\" -> \"n1\" -> "))
+      << cycle.substr(0, 80);
+  EXPECT_TRUE(cycle.ends_with("-> \"n100000\" -> \"n0\""));
+}
+
+}  // namespace
+}  // namespace vur::cli

@@ -1,0 +1,131 @@
+// The command-line forms: which arguments go where, their mistakes, and the exit statuses.
+#include "cli/cli_main.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kb/listing.h"
+#include "support/screen.h"
+
+namespace vur::cli {
+namespace {
+
+struct Outcome {
+  std::optional<int> status;
+  std::string out, err;
+};
+
+Outcome run(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  Outcome r;
+  r.status = run_command_line(args, out, err);
+  r.out = out.str();
+  r.err = err.str();
+  return r;
+}
+
+const std::string kClean =
+    "terminal_node(\"кашель\")\r\nhypotesis_node(\"грипп\")\r\n"
+    "vur(\"s\",\"д\",\"грипп\",\"pos\",\"кашель\",\"empty\",\"empty\",0.8)\r\n";
+
+TEST(CommandLine, NoArgumentsAreForTheScreenProgram) {
+  EXPECT_EQ(run({}).status, std::nullopt);
+}
+
+TEST(CommandLine, HelpDescribesEveryFormWithAnExample) {
+  const Outcome help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  for (const char* part : {"Usage: vurshell [--help | --version]\n",
+                           "       vurshell check FILE.rul...\n", "       vurshell list FILE.rul\n",
+                           "  check FILE.rul...  report errors and warnings in rule files",
+                           "                     e.g. vurshell check car.rul loan.rul\n",
+                           "                     e.g. vurshell list car.rul | less\n"})
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  const Outcome check_help = run({"check", "--help"});
+  EXPECT_EQ(check_help.status, 0);
+  EXPECT_TRUE(check_help.out.starts_with("Usage: vurshell check FILE.rul...\n\n"))
+      << check_help.out;
+}
+
+TEST(CommandLine, MistakesSayWhatIsWrongAndExitWithTwo) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"check"}, "vurshell check: no rule file given\nUsage: vurshell check FILE.rul...\n"},
+      {{"list"}, "vurshell list: no rule file given\n"},
+      {{"list", "a.rul", "b.rul"}, "vurshell list: too many rule files\n"},
+      {{"check", "--bogus", "a.rul"}, "vurshell check: unknown option '--bogus'\n"},
+      {{"frobnicate"}, "vurshell: unknown argument 'frobnicate'\n"},
+      {{"--version", "check"}, "vurshell: too many arguments\n"},
+  };
+  for (const auto& [args, message] : cases) {
+    const Outcome r = run(args);
+    EXPECT_EQ(r.status, 2) << args.front();
+    EXPECT_TRUE(r.err.starts_with(message)) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST(CheckCommand, ExitStatusTellsErrorsFromUnreadableFiles) {
+  test::TempDir dir;
+  dir.write("clean.rul", kClean);
+  dir.write("warned.rul", kClean + "terminal_node(\"насморк\")\r\n");
+  dir.write("broken.rul", kClean + "bogus\r\n");
+  dir.write("-dash.rul", kClean);
+
+  EXPECT_EQ(run({"check", "clean.rul"}).out, "Проверено файлов: 1, ошибок: 0, предупреждений: 0\n");
+  EXPECT_EQ(run({"check", "clean.rul", "warned.rul"}).status, 0);
+  const Outcome broken = run({"check", "warned.rul", "broken.rul"});
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.out,
+            "warned.rul:4: предупреждение: факт \"насморк\" не используется ни одним правилом\n"
+            "broken.rul:4: ошибка: Неизвестный вид факта: \"bogus\" (ошибка 1407)\n"
+            "Проверено файлов: 2, ошибок: 1, предупреждений: 1\n");
+  // The other files are still checked; a file that cannot be read outweighs errors.
+  const Outcome missing = run({"check", "broken.rul", "missing.rul"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(missing.out.ends_with(
+      "Проверено файлов: 1, ошибок: 1, предупреждений: 0, не прочитано файлов: 1\n"));
+  EXPECT_TRUE(missing.err.starts_with("vurshell: missing.rul: ")) << missing.err;
+  // After "--" a name may begin with a minus.
+  EXPECT_EQ(run({"check", "--", "-dash.rul"}).status, 0);
+}
+
+TEST(ListCommand, PrintsTheListingWithoutTheTemporaryFile) {
+  test::TempDir dir;
+  dir.write(
+      "flu.rul",
+      test::cp("vur(\"a\",\"д\",\"грипп\",\"pos\",\"температура\",\"neg\",\"насморк\",0.7)\r\n"
+               "define(\"x\",\"a+b\")\r\n"
+               "terminal_node(\"температура\")\r\n"
+               "terminal_node(\"насморк\")\r\n"
+               "hypotesis_node(\"грипп\")\r\n"));
+  const Outcome r = run({"list", "flu.rul"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "ПРАВИЛО (обратимое) коэффициент определенности: 0.7\n"
+            "       ЕСЛИ температура \n"
+            "       И насморк ОТРИЦАЕТСЯ \n"
+            "       ТО   грипп\n"
+            "ОБЩАЯ ЦЕЛЬ (переменная:x,выражение:a+b)\n"
+            "ФАКТ (температура).\n"
+            "ФАКТ (насморк).\n"
+            "ГИПОТЕЗА (грипп).\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / kListingFile));
+}
+
+TEST(ListCommand, ListsNothingFromAFileTheLoaderRefuses) {
+  test::TempDir dir;
+  dir.write("bad.rul", test::fixture_bytes("kb/bad_third_line.rul"));
+  const Outcome bad = run({"list", "bad.rul"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.out, "");
+  EXPECT_TRUE(bad.err.starts_with("vurshell: bad.rul:3: ")) << bad.err;
+  EXPECT_TRUE(bad.err.ends_with(" (ошибка 1409)\n")) << bad.err;
+  EXPECT_EQ(run({"list", "missing.rul"}).status, 2);
+}
+
+}  // namespace
+}  // namespace vur::cli
