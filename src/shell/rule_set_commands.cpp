@@ -1,5 +1,7 @@
 #include "shell/rule_set_commands.h"
 
+#include <utility>
+
 #include "kb/listing.h"
 #include "kb/rul_file.h"
 #include "platform/cp866.h"
@@ -16,12 +18,25 @@ namespace {
 
 const std::string kRuleFileExtension = ".rul";
 
-// Reads a chosen rule file into the store and says so on the title line.
-void read_chosen_file(Context& ctx, const std::string& report) {
-  auto name = choose_rule_set_file(ctx);
-  if (!name) return;
-  read_all(ctx.store, *name);
-  report_on_title_line(ctx.console, "\t"_cp + report + *name);
+// Reads the file into a store of its own; a file that fails leaves the rules in memory as they
+// were, and its error says so.
+FactStore read_rule_file(const std::string& name, TextEncoding& encoding) {
+  FactStore loaded;
+  try {
+    encoding = read_all(loaded, name);
+  } catch (PlatformError& error) {
+    error.set_note("Правила в памяти остались прежними"_cp);
+    throw;
+  }
+  return loaded;
+}
+
+// The report on the title line; a file read as UTF-8 says so.
+void report_read(Context& ctx, const std::string& report, const std::string& name,
+                 TextEncoding encoding) {
+  std::string text = "\t"_cp + report + name;
+  if (encoding != TextEncoding::cp866) text += " (UTF-8)";
+  report_on_title_line(ctx.console, text);
 }
 
 }  // namespace
@@ -53,19 +68,26 @@ std::string ask_rule_file_name(Context& ctx) {
 }
 
 void load_rule_set(Context& ctx) {
-  // Emptied before the choice: a cancelled load leaves an empty knowledge base.
-  ctx.store.clear_knowledge_base();
-  try {
-    read_chosen_file(ctx, " Загружены правила из файла: "_cp);
-  } catch (const PlatformError&) {
-    // The store now holds part of another file: an earlier load's report would be false.
-    report_on_title_line(ctx.console, title_line());
-    throw;
+  auto name = choose_rule_set_file(ctx);
+  if (!name) {
+    // A cancelled choice leaves an empty knowledge base.
+    ctx.store.clear_knowledge_base();
+    return;
   }
+  TextEncoding encoding;
+  FactStore loaded = read_rule_file(*name, encoding);
+  ctx.store.clear_knowledge_base();
+  ctx.store.append(std::move(loaded));
+  report_read(ctx, " Загружены правила из файла: "_cp, *name, encoding);
 }
 
 void add_rule_set(Context& ctx) {
-  read_chosen_file(ctx, " Добавлены правила из файла: "_cp);
+  auto name = choose_rule_set_file(ctx);
+  if (!name) return;
+  TextEncoding encoding;
+  FactStore added = read_rule_file(*name, encoding);
+  ctx.store.append(std::move(added));
+  report_read(ctx, " Добавлены правила из файла: "_cp, *name, encoding);
 }
 
 void save_rule_set(Context& ctx) {

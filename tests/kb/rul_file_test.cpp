@@ -296,10 +296,11 @@ TEST(RulFile, ALineEndAtTheEndMakesNoEmptyLineButABlankLineBeforeItDoes) {
   EXPECT_EQ(e.line(), 2);
 }
 
-TEST(RulFile, FileWithABadThirdLineKeepsTheFirstTwoFacts) {
+TEST(RulFile, AFileThatFailsPartWayAddsNothing) {
   test::TempDir dir;
   dir.write("bad.rul", fixture("bad_third_line.rul"));
-  FactStore s;
+  FactStore s = known_store();
+  const std::string before = format_facts(s);
   try {
     read_all(s, "bad.rul");
     FAIL() << "no error";
@@ -308,9 +309,25 @@ TEST(RulFile, FileWithABadThirdLineKeepsTheFirstTwoFacts) {
     EXPECT_EQ(e.line(), 3);
     EXPECT_EQ(e.file(), "bad.rul");
   }
-  EXPECT_EQ(s.terminal_node.snapshot(), std::vector<TerminalNode>{{cp("кашель")}});
-  EXPECT_EQ(s.hypotesis_node.snapshot(), std::vector<HypotesisNode>{{cp("грипп")}});
-  EXPECT_TRUE(s.vur.empty());
+  EXPECT_EQ(format_facts(s), before);
+}
+
+TEST(RulFile, FactsAddedByAReadAreFoundThroughTheIndexes) {
+  test::TempDir dir;
+  dir.write("more.rul",
+            cp("define(\"b\",\"2\")\r\nterminal_node(\"кашель\")\r\n"
+               "vur(\"s\",\"д\",\"грипп\",\"pos\",\"кашель\",\"empty\",\"empty\",1)\r\n"));
+  FactStore s;
+  s.define.add_last({"a", "1"});
+  // The indexes are built before the read, so they must notice the records it adds.
+  ASSERT_NE(s.define.find("a"), nullptr);
+  ASSERT_FALSE(s.is_terminal(cp("кашель")));
+  ASSERT_TRUE(s.rules_for("s", cp("грипп")).empty());
+  read_all(s, "more.rul");
+  ASSERT_NE(s.define.find("b"), nullptr);
+  EXPECT_EQ(s.define.find("b")->expression, "2");
+  EXPECT_TRUE(s.is_terminal(cp("кашель")));
+  EXPECT_EQ(s.rules_for("s", cp("грипп")).size(), 1u);
 }
 
 TEST(RulFile, UnreadableFilesThrowWithTheirName) {

@@ -179,27 +179,48 @@ TEST(RuleSetCommands, AddAppendsTheFileToWhatIsThereAndReportsIt) {
   EXPECT_EQ(shell.row(0), reported(" Добавлены правила из файла: ", "more.rul"));
 }
 
-TEST(RuleSetCommands, BadLineDuringLoadIsShownAndTheEarlierFactsStay) {
+// The menu with the store loaded from kb.rul, and bad.rul beside it.
+struct LoadedShell : Shell {
   test::TempDir dir;
-  dir.write("bad.rul", fixture("bad_third_line.rul"));
-  Shell shell;
-  // An earlier load's report must not stay: the store no longer holds that file.
-  report_on_title_line(shell.console, cp("\t Загружены правила из файла: kb.rul"));
-  shell.terminal.record_frames(true);
-  shell.terminal.push(keys::kEnter);  // picks bad.rul
-  shell.terminal.push(keys::kEnter);  // closes the message
-  run_menu_command(shell.ctx, 3);
-  EXPECT_EQ(shell.store.terminal_node.snapshot(), std::vector<TerminalNode>{{cp("кашель")}});
-  EXPECT_EQ(shell.store.hypotesis_node.size(), 1u);
-  EXPECT_TRUE(shell.store.vur.empty());
-  // No report of a load that failed.
-  EXPECT_EQ(shell.row(0), pad("                             ЭКСПЕРТНАЯ ОБОЛОЧКА VUR"));
-  EXPECT_FALSE(shell.console.has_window(win::rule_set_picker));
+  LoadedShell(const std::string& bad_bytes) {
+    dir.write("kb.rul", fixture("known_store.rul"));
+    dir.write("bad.rul", bad_bytes);
+    terminal.push(keys::kDown + keys::kEnter);  // picks kb.rul, after bad.rul
+    run_menu_command(ctx, 3);
+  }
+};
 
-  const std::string message = test::screen_dump(shell.terminal.frames().back());
-  EXPECT_NE(message.find("1409"), std::string::npos) << message;
-  EXPECT_NE(message.find("bad.rul"), std::string::npos) << message;
-  EXPECT_NE(message.find("После поля 7 ожидается \",\""), std::string::npos) << message;
+TEST(RuleSetCommands, AFileThatFailsToLoadOrAddLeavesTheRulesAsTheyWere) {
+  for (int command : {3, 8}) {
+    SCOPED_TRACE(command);
+    LoadedShell shell(fixture("comma_decimal_second_line.rul"));
+    ASSERT_EQ(format_facts(shell.store), fixture("known_store.rul"));
+    const std::string title = shell.row(0);
+    shell.terminal.record_frames(true);
+    shell.terminal.push(keys::kEnter);  // picks bad.rul
+    shell.terminal.push(keys::kEnter);  // closes the message
+    run_menu_command(shell.ctx, command);
+
+    EXPECT_EQ(format_facts(shell.store), fixture("known_store.rul"));
+    // The report of the load before is still true.
+    EXPECT_EQ(shell.row(0), title);
+    EXPECT_FALSE(shell.console.has_window(win::rule_set_picker));
+    const ScreenGrid& message = shell.terminal.frames().back();
+    const std::vector<std::string> box = {
+        "╔══════════════ ОШИБКА ══════════════╗", "║ Ошибка 1409                        ║",
+        "║ Файл: bad.rul, строка 2            ║", "║ После поля 8 ожидается \")\"         ║",
+        "║ Правила в памяти остались прежними ║", "║                                    ║",
+        "║   нажмите ENTER                    ║", "╚════════════════════════════════════╝"};
+    for (std::size_t i = 0; i < box.size(); ++i)
+      EXPECT_EQ(test::row_text(message, 8 + static_cast<int>(i)), window_row(21, box[i])) << i;
+
+    // Saved under the name it came from, the rule set is the file it was.
+    shell.terminal.type_line("kb");
+    run_menu_command(shell.ctx, 6);
+    EXPECT_EQ(shell.dir.read("kb.rul"), fixture("known_store.rul"));
+    EXPECT_EQ(shell.dir.read("bad.rul"), fixture("comma_decimal_second_line.rul"));
+    EXPECT_EQ(shell.terminal.keys_left(), 0u);
+  }
 }
 
 TEST(RuleSetCommands, ViewShowsTheListingInWindow33AndDeletesTheFile) {
