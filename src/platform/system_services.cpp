@@ -181,7 +181,10 @@ std::string read_file_at(const std::filesystem::path& path, const std::string& s
   if (::fstat(fd.get(), &st) != 0) throw fail(system_error_text(errno));
   if (S_ISDIR(st.st_mode)) throw fail(system_error_text(EISDIR));
   if (!S_ISREG(st.st_mode)) throw fail(not_a_regular_file_text());
-  const std::string too_big = "файл больше "_cp + std::to_string(limit >> 20) + " МБ"_cp;
+  const std::string too_big =
+      "файл больше "_cp + (limit >= (std::size_t{1} << 20)
+                               ? std::to_string(limit >> 20) + " МБ"_cp
+                               : std::to_string(limit) + " байт"_cp);
   if (static_cast<std::uintmax_t>(st.st_size) > limit) throw fail(too_big);
 
   // In pieces, so that a file whose size is not what it claims (one that grows, or a sparse one

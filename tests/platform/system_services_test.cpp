@@ -1,8 +1,10 @@
 #include "platform/system_services.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "fixtures/aux/scoped_env.h"
 #include "platform/cp866.h"
@@ -42,7 +44,18 @@ TEST(ReadTextFile, FailureCarriesTheFileNameAndTheReason) {
   } cases[] = {
       {cp("нет.rul"), "нет такого файла или каталога"},
       {"folder.rul", "это каталог"},
+      {"fifo.rul", "это не обычный файл"},
+      {"device.rul", "это не обычный файл"},
+      {"huge.rul", "файл больше 1024 МБ"},
   };
+  // A FIFO no one writes to must not make the read wait.
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo.rul").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", dir.path() / "device.rul");
+  // 20 GB that take no room on the disk; reserving their size would end the program.
+  {
+    std::ofstream(dir.path() / "huge.rul").put('x');
+    fs::resize_file(dir.path() / "huge.rul", std::uintmax_t{20} << 30);
+  }
   for (const auto& c : cases) {
     try {
       read_text_file(c.name);
@@ -52,6 +65,27 @@ TEST(ReadTextFile, FailureCarriesTheFileNameAndTheReason) {
       EXPECT_EQ(cp866::to_utf8(e.cause()), "Не удается прочитать файл: " + c.reason);
     }
   }
+}
+
+TEST(ReadTextFile, AFileLargerThanTheLimitIsRefusedAlsoWhenItsSizeSaysLess) {
+  test::TempDir dir;
+  const std::size_t limit = std::size_t{1} << 20;
+  dir.write("limit.rul", std::string(limit, 'x'));
+  dir.write("over.rul", std::string(limit + 1, 'x'));
+  EXPECT_EQ(read_file_at("limit.rul", "limit.rul", limit).size(), limit);
+  auto reason = [](const fs::path& path, std::size_t limit) {
+    try {
+      read_file_at(path, "t.rul", limit);
+    } catch (const PlatformError& e) {
+      return cp866::to_utf8(e.cause());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(reason("over.rul", limit), "Не удается прочитать файл: файл больше 1 МБ");
+  // A file of the proc file system says its size is 0 and has more to read.
+  ASSERT_EQ(fs::file_size("/proc/self/status"), 0u);
+  EXPECT_EQ(reason("/proc/self/status", 100), "Не удается прочитать файл: файл больше 100 байт");
+  EXPECT_GT(read_file_at("/proc/self/status", "status").size(), 100u);
 }
 
 TEST(DeleteFile, RemovesTheFileAndTakesAMissingOneQuietly) {
