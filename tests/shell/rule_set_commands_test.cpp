@@ -8,6 +8,7 @@
 
 #include "kb/listing.h"
 #include "kb/rul_file.h"
+#include "platform/cp866.h"
 #include "shell/layout.h"
 #include "shell/menu/main_menu.h"
 #include "support/screen.h"
@@ -191,36 +192,85 @@ struct LoadedShell : Shell {
 };
 
 TEST(RuleSetCommands, AFileThatFailsToLoadOrAddLeavesTheRulesAsTheyWere) {
-  for (int command : {3, 8}) {
-    SCOPED_TRACE(command);
-    LoadedShell shell(fixture("comma_decimal_second_line.rul"));
-    ASSERT_EQ(format_facts(shell.store), fixture("known_store.rul"));
-    const std::string title = shell.row(0);
-    shell.terminal.record_frames(true);
-    shell.terminal.push(keys::kEnter);  // picks bad.rul
-    shell.terminal.push(keys::kEnter);  // closes the message
-    run_menu_command(shell.ctx, command);
-
-    EXPECT_EQ(format_facts(shell.store), fixture("known_store.rul"));
-    // The report of the load before is still true.
-    EXPECT_EQ(shell.row(0), title);
-    EXPECT_FALSE(shell.console.has_window(win::rule_set_picker));
-    const ScreenGrid& message = shell.terminal.frames().back();
-    const std::vector<std::string> box = {
-        "╔══════════════ ОШИБКА ══════════════╗", "║ Ошибка 1409                        ║",
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int box_row, box_col;
+    std::vector<std::string> box;  // the message window
+  };
+  const Case cases[] = {
+      {"a comma as decimal separator on line 2",
+       fixture("comma_decimal_second_line.rul"),
+       8,
+       21,
+       {"╔══════════════ ОШИБКА ══════════════╗", "║ Ошибка 1409                        ║",
         "║ Файл: bad.rul, строка 2            ║", "║ После поля 8 ожидается \")\"         ║",
         "║ Правила в памяти остались прежними ║", "║                                    ║",
-        "║   нажмите ENTER                    ║", "╚════════════════════════════════════╝"};
-    for (std::size_t i = 0; i < box.size(); ++i)
-      EXPECT_EQ(test::row_text(message, 8 + static_cast<int>(i)), window_row(21, box[i])) << i;
+        "║   нажмите ENTER                    ║", "╚════════════════════════════════════╝"}},
+      {"a UTF-8 character CP866 lacks",
+       "terminal_node(\"кашель\")\r\nhypotesis_node(\"грипп — вирус\")\r\n",
+       9,
+       9,
+       {"╔═════════════════════════ ОШИБКА ══════════════════════════╗",
+        "║ Файл: bad.rul, строка 2                                   ║",
+        "║ Знак U+2014 в столбце 23 не имеет формы в кодировке CP866 ║",
+        "║ Правила в памяти остались прежними                        ║",
+        "║                                                           ║",
+        "║   нажмите ENTER                                           ║",
+        "╚═══════════════════════════════════════════════════════════╝"}},
+  };
+  for (const Case& c : cases) {
+    for (int command : {3, 8}) {
+      SCOPED_TRACE(std::string(c.what) + ", command " + std::to_string(command));
+      LoadedShell shell(c.bytes);
+      ASSERT_EQ(format_facts(shell.store), fixture("known_store.rul"));
+      const std::string title = shell.row(0);
+      shell.terminal.record_frames(true);
+      shell.terminal.push(keys::kEnter);  // picks bad.rul
+      shell.terminal.push(keys::kEnter);  // closes the message
+      run_menu_command(shell.ctx, command);
 
-    // Saved under the name it came from, the rule set is the file it was.
-    shell.terminal.type_line("kb");
-    run_menu_command(shell.ctx, 6);
-    EXPECT_EQ(shell.dir.read("kb.rul"), fixture("known_store.rul"));
-    EXPECT_EQ(shell.dir.read("bad.rul"), fixture("comma_decimal_second_line.rul"));
-    EXPECT_EQ(shell.terminal.keys_left(), 0u);
+      EXPECT_EQ(format_facts(shell.store), fixture("known_store.rul"));
+      // The report of the load before is still true.
+      EXPECT_EQ(shell.row(0), title);
+      EXPECT_FALSE(shell.console.has_window(win::rule_set_picker));
+      const ScreenGrid& message = shell.terminal.frames().back();
+      for (std::size_t i = 0; i < c.box.size(); ++i)
+        EXPECT_EQ(test::row_text(message, c.box_row + static_cast<int>(i)),
+                  window_row(c.box_col, c.box[i]))
+            << test::screen_dump(message);
+
+      // Saved under the name it came from, the rule set is the file it was.
+      shell.terminal.type_line("kb");
+      run_menu_command(shell.ctx, 6);
+      EXPECT_EQ(shell.dir.read("kb.rul"), fixture("known_store.rul"));
+      EXPECT_EQ(shell.dir.read("bad.rul"), c.bytes);
+      EXPECT_EQ(shell.terminal.keys_left(), 0u);
+    }
   }
+}
+
+TEST(RuleSetCommands, AFileReadAsUtf8IsSavedBackAsUtf8AndSaysSo) {
+  test::TempDir dir;
+  const std::string utf8 = cp866::to_utf8(fixture("known_store.rul"));
+  dir.write("kb.rul", utf8);
+  Shell shell;
+  shell.terminal.push(keys::kEnter);
+  run_menu_command(shell.ctx, 3);
+  EXPECT_EQ(format_facts(shell.store), fixture("known_store.rul"));
+  EXPECT_EQ(shell.row(0), reported(" Загружены правила из файла: ", "kb.rul (UTF-8)"));
+
+  shell.terminal.push(keys::kEnter);
+  run_menu_command(shell.ctx, 8);
+  EXPECT_EQ(shell.row(0), reported(" Добавлены правила из файла: ", "kb.rul (UTF-8)"));
+
+  shell.store.clear_knowledge_base();
+  shell.terminal.push(keys::kEnter);
+  run_menu_command(shell.ctx, 3);
+  shell.terminal.type_line("kb");
+  run_menu_command(shell.ctx, 6);
+  EXPECT_EQ(dir.read("kb.rul"), utf8);
+  EXPECT_EQ(shell.terminal.keys_left(), 0u);
 }
 
 TEST(RuleSetCommands, ViewShowsTheListingInWindow33AndDeletesTheFile) {
