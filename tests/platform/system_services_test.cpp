@@ -1,8 +1,11 @@
 #include "platform/system_services.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -87,6 +90,36 @@ TEST(ReadTextFile, AFileLargerThanTheLimitIsRefusedAlsoWhenItsSizeSaysLess) {
   EXPECT_EQ(reason("/proc/self/status", 100), "Не удается прочитать файл: файл больше 100 байт");
   EXPECT_GT(read_file_at("/proc/self/status", "status").size(), 100u);
 }
+
+// Under AddressSanitizer an allocation that fails ends the program inside the sanitizer, so
+// there is no failing allocation for the reader to turn into a message.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(ReadTextFile, AFileThatDoesNotFitIntoMemoryIsRefusedAndTheProgramGoesOn) {
+  test::TempDir dir;
+  // Below the size limit, far above the memory the child below may take.
+  {
+    std::ofstream(dir.path() / "big.rul").put('x');
+    fs::resize_file(dir.path() / "big.rul", std::uintmax_t{512} << 20);
+  }
+  EXPECT_EXIT(
+      {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+            (rlim_t{128} << 20);
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+          read_text_file("big.rul");
+        } catch (const PlatformError& e) {
+          std::_Exit(e.cause() == cp("Не удается прочитать файл: недостаточно памяти") ? 0 : 2);
+        }
+        std::_Exit(1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(DeleteFile, RemovesTheFileAndTakesAMissingOneQuietly) {
   test::TempDir dir;
