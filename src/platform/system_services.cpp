@@ -182,9 +182,8 @@ std::string read_file_at(const std::filesystem::path& path, const std::string& s
   if (S_ISDIR(st.st_mode)) throw fail(system_error_text(EISDIR));
   if (!S_ISREG(st.st_mode)) throw fail(not_a_regular_file_text());
   const std::string too_big =
-      "файл больше "_cp + (limit >= (std::size_t{1} << 20)
-                               ? std::to_string(limit >> 20) + " МБ"_cp
-                               : std::to_string(limit) + " байт"_cp);
+      "файл больше "_cp + (limit >= (std::size_t{1} << 20) ? std::to_string(limit >> 20) + " МБ"_cp
+                                                           : std::to_string(limit) + " байт"_cp);
   if (static_cast<std::uintmax_t>(st.st_size) > limit) throw fail(too_big);
 
   // In pieces, so that a file whose size is not what it claims (one that grows, or a sparse one
@@ -209,6 +208,15 @@ std::string read_file_at(const std::filesystem::path& path, const std::string& s
     throw fail(out_of_memory_text());
   }
   return text;
+}
+
+std::optional<FileIdentity> file_identity(const std::string& cp866_name) {
+  struct stat st {};
+  if (::stat(to_fs_path(cp866_name).c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{
+      static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+      static_cast<std::int64_t>(st.st_size),
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 bool write_fully(int fd, std::string_view bytes) {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +32,18 @@ std::string read_text_file(const std::string& cp866_name);
 // name an error carries.
 std::string read_file_at(const std::filesystem::path& path, const std::string& shown_name,
                          std::size_t limit = kFileSizeLimit);
+// Which file a name stands for (its links followed), and in which state: equal identities are
+// the same file with the same contents as far as its size and modification time tell.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+// None when the name stands for no file.
+std::optional<FileIdentity> file_identity(const std::string& cp866_name);
+
 // Writes every byte to the file descriptor, going on after interrupted and partial writes. False
 // when a write fails; errno then tells why.
 bool write_fully(int fd, std::string_view bytes);

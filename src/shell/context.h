@@ -6,6 +6,7 @@
 
 #include "kb/fact_store.h"
 #include "platform/console.h"
+#include "platform/system_services.h"
 
 namespace vur {
 
@@ -14,6 +15,9 @@ struct Context {
   FactStore& store;
   // Directories where the help file is looked up after the current directory.
   std::vector<std::filesystem::path> data_dirs;
+  // Rule files that failed to load or add, as they were then. A save does not replace one of
+  // them: what is in memory is not that file, and the file would be lost.
+  std::vector<FileIdentity> unloaded_files{};
 };
 
 }  // namespace vur

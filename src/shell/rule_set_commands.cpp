@@ -20,15 +20,28 @@ const std::string kRuleFileExtension = ".rul";
 
 // Reads the file into a store of its own; a file that fails leaves the rules in memory as they
 // were, and its error says so.
-FactStore read_rule_file(const std::string& name, TextEncoding& encoding) {
+FactStore read_rule_file(Context& ctx, const std::string& name, TextEncoding& encoding) {
   FactStore loaded;
   try {
     encoding = read_all(loaded, name);
   } catch (PlatformError& error) {
+    if (auto identity = file_identity(name)) ctx.unloaded_files.push_back(*identity);
     error.set_note("Правила в памяти остались прежними"_cp);
     throw;
   }
   return loaded;
+}
+
+// A file that failed to load is not replaced by a save, as long as it is unchanged.
+void refuse_replacing_unloaded(const Context& ctx, const std::string& name) {
+  const auto identity = file_identity(name);
+  if (!identity) return;
+  for (const FileIdentity& unloaded : ctx.unloaded_files) {
+    if (unloaded != *identity) continue;
+    PlatformError error("Этот файл не удалось загрузить, он не будет заменен"_cp, 0, name);
+    error.set_note("Запишите правила под другим именем"_cp);
+    throw error;
+  }
 }
 
 // The report on the title line; a file read as UTF-8 says so.
@@ -75,7 +88,7 @@ void load_rule_set(Context& ctx) {
     return;
   }
   TextEncoding encoding;
-  FactStore loaded = read_rule_file(*name, encoding);
+  FactStore loaded = read_rule_file(ctx, *name, encoding);
   ctx.store.clear_knowledge_base();
   ctx.store.append(std::move(loaded));
   report_read(ctx, " Загружены правила из файла: "_cp, *name, encoding);
@@ -85,14 +98,16 @@ void add_rule_set(Context& ctx) {
   auto name = choose_rule_set_file(ctx);
   if (!name) return;
   TextEncoding encoding;
-  FactStore added = read_rule_file(*name, encoding);
+  FactStore added = read_rule_file(ctx, *name, encoding);
   ctx.store.append(std::move(added));
   report_read(ctx, " Добавлены правила из файла: "_cp, *name, encoding);
 }
 
 void save_rule_set(Context& ctx) {
   // An empty typed name gives ".rul", a file of that name like any other.
-  write_all(ctx.store, ask_rule_file_name(ctx));
+  const std::string name = ask_rule_file_name(ctx);
+  refuse_replacing_unloaded(ctx, name);
+  write_all(ctx.store, name);
 }
 
 void view_rule_set(Context& ctx) {

@@ -240,11 +240,30 @@ TEST(RuleSetCommands, AFileThatFailsToLoadOrAddLeavesTheRulesAsTheyWere) {
                   window_row(c.box_col, c.box[i]))
             << test::screen_dump(message);
 
+      // The file that failed is not replaced by what is in memory.
+      shell.terminal.type_line("bad");
+      shell.terminal.push(keys::kEnter);  // closes the message
+      run_menu_command(shell.ctx, 6);
+      const ScreenGrid& refusal = shell.terminal.frames().back();
+      EXPECT_EQ(test::row_text(refusal, 10),
+                window_row(12, "║ Файл: bad.rul                                       ║"));
+      EXPECT_EQ(test::row_text(refusal, 11),
+                window_row(12, "║ Этот файл не удалось загрузить, он не будет заменен ║"));
+      EXPECT_EQ(test::row_text(refusal, 12),
+                window_row(12, "║ Запишите правила под другим именем                  ║"));
+      EXPECT_EQ(shell.dir.read("bad.rul"), c.bytes);
+
       // Saved under the name it came from, the rule set is the file it was.
       shell.terminal.type_line("kb");
       run_menu_command(shell.ctx, 6);
       EXPECT_EQ(shell.dir.read("kb.rul"), fixture("known_store.rul"));
       EXPECT_EQ(shell.dir.read("bad.rul"), c.bytes);
+
+      // Once the file has been changed (mended in an editor), it is a file like any other.
+      shell.dir.write("bad.rul", "terminal_node(\"a\")\r\n");
+      shell.terminal.type_line("bad");
+      run_menu_command(shell.ctx, 6);
+      EXPECT_EQ(shell.dir.read("bad.rul"), fixture("known_store.rul"));
       EXPECT_EQ(shell.terminal.keys_left(), 0u);
     }
   }
