@@ -64,6 +64,11 @@ std::string code_text(char32_t cp) {
 }  // namespace
 
 void EncodingGuess::feed(std::string_view piece) {
+  // Once the bytes are no UTF-8 and the place of a byte-order mark is passed, nothing can change.
+  if (!well_formed_ && fed_ >= kByteOrderMark.size()) {
+    fed_ += piece.size();
+    return;
+  }
   for (char c : piece) {
     if (fed_++ < kByteOrderMark.size()) head_ += c;
     if (!well_formed_) continue;

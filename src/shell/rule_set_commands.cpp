@@ -1,5 +1,6 @@
 #include "shell/rule_set_commands.h"
 
+#include <optional>
 #include <utility>
 
 #include "kb/listing.h"
@@ -18,18 +19,26 @@ namespace {
 
 const std::string kRuleFileExtension = ".rul";
 
-// Reads the file into a store of its own; a file that fails leaves the rules in memory as they
-// were, and its error says so.
-FactStore read_rule_file(Context& ctx, const std::string& name, TextEncoding& encoding) {
-  FactStore loaded;
+struct ChosenFile {
+  std::string name;
+  FactStore facts;
+  TextEncoding encoding;
+};
+
+// Reads a chosen rule file into a store of its own (none when the choice is cancelled). A file
+// that fails leaves the rules in memory as they were, and its error says so.
+std::optional<ChosenFile> read_chosen_file(Context& ctx) {
+  auto name = choose_rule_set_file(ctx);
+  if (!name) return std::nullopt;
+  ChosenFile file{*name, {}, TextEncoding::cp866};
   try {
-    encoding = read_all(loaded, name);
+    file.encoding = read_all(file.facts, file.name);
   } catch (PlatformError& error) {
-    if (auto identity = file_identity(name)) ctx.unloaded_files.push_back(*identity);
+    if (auto identity = file_identity(file.name)) ctx.unloaded_files.push_back(*identity);
     error.set_note("Правила в памяти остались прежними"_cp);
     throw;
   }
-  return loaded;
+  return file;
 }
 
 // A file that failed to load is not replaced by a save, as long as it is unchanged.
@@ -45,10 +54,9 @@ void refuse_replacing_unloaded(const Context& ctx, const std::string& name) {
 }
 
 // The report on the title line; a file read as UTF-8 says so.
-void report_read(Context& ctx, const std::string& report, const std::string& name,
-                 TextEncoding encoding) {
-  std::string text = "\t"_cp + report + name;
-  if (encoding != TextEncoding::cp866) text += " (UTF-8)";
+void report_read(Context& ctx, const std::string& report, const ChosenFile& file) {
+  std::string text = "\t"_cp + report + file.name;
+  if (file.encoding != TextEncoding::cp866) text += " (UTF-8)";
   report_on_title_line(ctx.console, text);
 }
 
@@ -81,26 +89,19 @@ std::string ask_rule_file_name(Context& ctx) {
 }
 
 void load_rule_set(Context& ctx) {
-  auto name = choose_rule_set_file(ctx);
-  if (!name) {
-    // A cancelled choice leaves an empty knowledge base.
-    ctx.store.clear_knowledge_base();
-    return;
-  }
-  TextEncoding encoding;
-  FactStore loaded = read_rule_file(ctx, *name, encoding);
+  auto file = read_chosen_file(ctx);
+  // The knowledge base is emptied once the file has been read; a cancelled choice empties it too.
   ctx.store.clear_knowledge_base();
-  ctx.store.append(std::move(loaded));
-  report_read(ctx, " Загружены правила из файла: "_cp, *name, encoding);
+  if (!file) return;
+  ctx.store.append(std::move(file->facts));
+  report_read(ctx, " Загружены правила из файла: "_cp, *file);
 }
 
 void add_rule_set(Context& ctx) {
-  auto name = choose_rule_set_file(ctx);
-  if (!name) return;
-  TextEncoding encoding;
-  FactStore added = read_rule_file(ctx, *name, encoding);
-  ctx.store.append(std::move(added));
-  report_read(ctx, " Добавлены правила из файла: "_cp, *name, encoding);
+  auto file = read_chosen_file(ctx);
+  if (!file) return;
+  ctx.store.append(std::move(file->facts));
+  report_read(ctx, " Добавлены правила из файла: "_cp, *file);
 }
 
 void save_rule_set(Context& ctx) {
