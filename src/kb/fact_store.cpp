@@ -1,5 +1,7 @@
 #include "kb/fact_store.h"
 
+#include <utility>
+
 namespace vur {
 
 namespace {
@@ -33,6 +35,22 @@ void FactStore::clear_knowledge_base() {
   hypotesis_node.remove_all();
   define.remove_all();
   clear_formula_stacks();
+}
+
+void FactStore::append(FactStore&& other) {
+  adjustflag.append(std::move(other.adjustflag));
+  convstack.append(std::move(other.convstack));
+  danswer.append(std::move(other.danswer));
+  dbvur.append(std::move(other.dbvur));
+  define.append(std::move(other.define));
+  evidence.append(std::move(other.evidence));
+  hypotesis_node.append(std::move(other.hypotesis_node));
+  vur.append(std::move(other.vur));
+  infer_summary.append(std::move(other.infer_summary));
+  stackvalue.append(std::move(other.stackvalue));
+  tdbvur.append(std::move(other.tdbvur));
+  terminal_node.append(std::move(other.terminal_node));
+  varvalue.append(std::move(other.varvalue));
 }
 
 bool FactStore::empty() const {

@@ -36,6 +36,9 @@ class FactStore {
   // formula stacks.
   void clear_knowledge_base();
 
+  // Moves every record of other to the end of its table here, in file order; other is left empty.
+  void append(FactStore&& other);
+
   bool empty() const;
   // No rules, nodes or definitions.
   bool rule_set_empty() const;

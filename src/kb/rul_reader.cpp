@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -273,15 +274,30 @@ void parse_facts(FactStore& store, std::string_view text, const std::string& fil
   });
 }
 
-std::string rule_file_text(std::string bytes) {
-  if (!cp866::is_convertible_utf8(bytes)) return bytes;
-  std::string_view body = bytes;
-  if (body.starts_with("\xEF\xBB\xBF")) body.remove_prefix(3);
-  return cp866::from_utf8(body);
+std::string rule_file_text(std::string bytes, const std::string& file_name) {
+  const TextEncoding encoding = guess_encoding(bytes);
+  if (encoding == TextEncoding::cp866) return bytes;
+  return decode_text(bytes, encoding, file_name);
 }
 
-void read_all(FactStore& store, const std::string& cp866_name) {
-  parse_facts(store, rule_file_text(read_text_file(cp866_name)), cp866_name);
+TextEncoding read_all(FactStore& store, const std::string& cp866_name) {
+  try {
+    // Into a store of its own first: a file that fails part-way adds nothing.
+    FactStore loaded;
+    TextEncoding encoding;
+    {
+      const std::string bytes = read_text_file(cp866_name);
+      encoding = guess_encoding(bytes);
+      if (encoding == TextEncoding::cp866)
+        parse_facts(loaded, bytes, cp866_name);
+      else
+        parse_facts(loaded, decode_text(bytes, encoding, cp866_name), cp866_name);
+    }
+    store.append(std::move(loaded));
+    return encoding;
+  } catch (const std::bad_alloc&) {
+    throw PlatformError("Не удается прочитать файл: "_cp + out_of_memory_text(), 0, cp866_name);
+  }
 }
 
 }  // namespace vur

@@ -239,8 +239,8 @@ std::string format_facts(const FactStore& store) {
   return text;
 }
 
-void write_all(const FactStore& store, const std::string& cp866_name) {
-  save_text_file(cp866_name, format_facts(store));
+TextEncoding write_all(const FactStore& store, const std::string& cp866_name) {
+  return save_text_in_its_encoding(cp866_name, format_facts(store));
 }
 
 }  // namespace vur

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -104,6 +105,18 @@ class Table {
   void remove_all() {
     records_.clear();
     ++version_;
+  }
+
+  // Moves every record of other to the end of this table, in their order; other is left empty.
+  void append(Table&& other) {
+    if (records_.empty())
+      records_.swap(other.records_);
+    else
+      records_.insert(records_.end(), std::make_move_iterator(other.records_.begin()),
+                      std::make_move_iterator(other.records_.end()));
+    other.records_.clear();
+    ++version_;
+    ++other.version_;
   }
 
   // Changes with every insertion or removal; indexes beside the table rebuild when it moved.

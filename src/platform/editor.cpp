@@ -160,8 +160,9 @@ class Editor {
   bool save() {
     const auto name = ask_file_name(console_, name_);
     if (!name) return false;
+    TextEncoding written;
     try {
-      save_text_file(*name, join_lines(lines_));
+      written = save_text_in_its_encoding(*name, join_lines(lines_));
     } catch (const PlatformError& error) {
       show_editor_message(console_, {"Файл: "_cp + *name, error.cause()});
       return false;
@@ -169,6 +170,7 @@ class Editor {
     name_ = *name;
     changed_ = false;
     note_ = " Записан файл "_cp + *name;
+    if (written != TextEncoding::cp866) note_ += " (UTF-8)";
     return true;
   }
 

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace vur {
 
@@ -19,13 +20,17 @@ class PlatformError : public std::runtime_error {
   const std::string& cause() const { return cause_; }
   int number() const { return number_; }
   const std::string& file() const { return file_; }  // CP866
-  long line() const { return line_; }                 // 1-based; 0 when not about a line
+  long line() const { return line_; }                // 1-based; 0 when not about a line
+  // One more line the message shows after the cause, e.g. what became of the data.
+  const std::string& note() const { return note_; }  // CP866
+  void set_note(std::string note) { note_ = std::move(note); }
 
  private:
   std::string cause_;
   int number_;
   std::string file_;
   long line_;
+  std::string note_;
 };
 
 }  // namespace vur

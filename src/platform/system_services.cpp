@@ -9,9 +9,11 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/cp866.h"
 #include "platform/file_names.h"
@@ -46,6 +48,14 @@ std::string system_error_text(int err) {
     default:
       return cp866::from_utf8(std::strerror(err));
   }
+}
+
+std::string not_a_regular_file_text() {
+  return "это не обычный файл"_cp;
+}
+
+std::string out_of_memory_text() {
+  return "недостаточно памяти"_cp;
 }
 
 namespace {
@@ -159,33 +169,54 @@ std::string read_text_file(const std::string& cp866_name) {
   return read_file_at(existing_fs_path(cp866_name), cp866_name);
 }
 
-std::string read_file_at(const std::filesystem::path& path, const std::string& shown_name) {
-  auto fail = [&](int err) {
-    return PlatformError("Не удается прочитать файл: "_cp + system_error_text(err), 0, shown_name);
+std::string read_file_at(const std::filesystem::path& path, const std::string& shown_name,
+                         std::size_t limit) {
+  auto fail = [&](const std::string& reason) {
+    return PlatformError("Не удается прочитать файл: "_cp + reason, 0, shown_name);
   };
-  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) throw fail(errno);
+  // Not blocking: a FIFO is refused below instead of waiting for a writer.
+  FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (fd.get() < 0) throw fail(system_error_text(errno));
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) throw fail(errno);
-  if (S_ISDIR(st.st_mode)) throw fail(EISDIR);
+  if (::fstat(fd.get(), &st) != 0) throw fail(system_error_text(errno));
+  if (S_ISDIR(st.st_mode)) throw fail(system_error_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) throw fail(not_a_regular_file_text());
+  const std::string too_big =
+      "файл больше "_cp + (limit >= (std::size_t{1} << 20) ? std::to_string(limit >> 20) + " МБ"_cp
+                                                           : std::to_string(limit) + " байт"_cp);
+  if (static_cast<std::uintmax_t>(st.st_size) > limit) throw fail(too_big);
 
+  // In pieces, so that a file whose size is not what it claims (one that grows, or a sparse one
+  // past the memory there is) never has its whole size reserved at once.
+  constexpr std::size_t kPiece = std::size_t{1} << 20;
   std::string text;
   std::size_t used = 0;
-  // One read for the size the file has now; a file that grows meanwhile is read to its end.
-  text.resize(S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1
-                                                    : std::size_t{1} << 16);
-  for (;;) {
-    if (used == text.size()) text.resize(text.size() * 2);
-    ssize_t n = ::read(fd.get(), text.data() + used, text.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      throw fail(errno);
+  try {
+    for (;;) {
+      if (used > limit) throw fail(too_big);
+      text.resize(used + kPiece);
+      const ssize_t n = ::read(fd.get(), text.data() + used, kPiece);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw fail(system_error_text(errno));
+      }
+      if (n == 0) break;
+      used += static_cast<std::size_t>(n);
     }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
+    text.resize(used);
+  } catch (const std::bad_alloc&) {
+    throw fail(out_of_memory_text());
   }
-  text.resize(used);
   return text;
+}
+
+std::optional<FileIdentity> file_identity(const std::string& cp866_name) {
+  struct stat st {};
+  if (::stat(to_fs_path(cp866_name).c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{
+      static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+      static_cast<std::int64_t>(st.st_size),
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 bool write_fully(int fd, std::string_view bytes) {

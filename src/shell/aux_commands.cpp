@@ -105,8 +105,9 @@ void edit_rule_file(Context& ctx) {
       WindowSpec{win::editor, 0x70, 0x74, "Редактирование правил"_cp, 1, 2, 23, 76, kDoubleFrame});
   if (const auto name = choose_rule_set_file(ctx)) {
     // The edited text is not kept: the editor's own save is the way to a file.
-    // A rule file saved by a modern editor is edited in the CP866 form the shell writes.
-    edit_text(console, rule_file_text(read_text_file(*name)), *name);
+    // A rule file saved by a modern editor is edited as CP866 and saved back as UTF-8; one with
+    // a character CP866 lacks is not opened, so that a save cannot lose that character.
+    edit_text(console, rule_file_text(read_text_file(*name), *name), *name);
   }
   console.remove_window();
 }

@@ -6,6 +6,7 @@
 
 #include "kb/fact_store.h"
 #include "platform/console.h"
+#include "platform/system_services.h"
 #include "shell/rule_set_mark.h"
 
 namespace vur {
@@ -17,6 +18,9 @@ struct Context {
   std::vector<std::filesystem::path> data_dirs;
   // The rule set as last loaded or saved; a fresh store is its own mark.
   RuleSetMark kept_rules = mark_of(store);
+  // Rule files that failed to load or add, as they were then. A save does not replace one of
+  // them: what is in memory is not that file, and the file would be lost.
+  std::vector<FileIdentity> unloaded_files{};
 };
 
 }  // namespace vur

@@ -38,6 +38,7 @@ std::vector<std::string> describe_error(const PlatformError& error) {
   // Long causes are cut into lines that fit the window.
   const std::string& cause = error.cause();
   for (std::size_t i = 0; i < cause.size(); i += 70) lines.push_back(cause.substr(i, 70));
+  if (!error.note().empty()) lines.push_back(error.note());
   return lines;
 }
 

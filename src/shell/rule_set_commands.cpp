@@ -1,5 +1,8 @@
 #include "shell/rule_set_commands.h"
 
+#include <optional>
+#include <utility>
+
 #include "kb/listing.h"
 #include "kb/rul_file.h"
 #include "platform/cp866.h"
@@ -16,14 +19,45 @@ namespace {
 
 const std::string kRuleFileExtension = ".rul";
 
-// Reads a chosen rule file into the store and says so on the title line. False when the choice
-// was cancelled.
-bool read_chosen_file(Context& ctx, const std::string& report) {
+struct ChosenFile {
+  std::string name;
+  FactStore facts;
+  TextEncoding encoding;
+};
+
+// Reads a chosen rule file into a store of its own (none when the choice is cancelled). A file
+// that fails leaves the rules in memory as they were, and its error says so.
+std::optional<ChosenFile> read_chosen_file(Context& ctx) {
   auto name = choose_rule_set_file(ctx);
-  if (!name) return false;
-  read_all(ctx.store, *name);
-  report_on_title_line(ctx.console, "\t"_cp + report + *name);
-  return true;
+  if (!name) return std::nullopt;
+  ChosenFile file{*name, {}, TextEncoding::cp866};
+  try {
+    file.encoding = read_all(file.facts, file.name);
+  } catch (PlatformError& error) {
+    if (auto identity = file_identity(file.name)) ctx.unloaded_files.push_back(*identity);
+    error.set_note("Правила в памяти остались прежними"_cp);
+    throw;
+  }
+  return file;
+}
+
+// A file that failed to load is not replaced by a save, as long as it is unchanged.
+void refuse_replacing_unloaded(const Context& ctx, const std::string& name) {
+  const auto identity = file_identity(name);
+  if (!identity) return;
+  for (const FileIdentity& unloaded : ctx.unloaded_files) {
+    if (unloaded != *identity) continue;
+    PlatformError error("Этот файл не удалось загрузить, он не будет заменен"_cp, 0, name);
+    error.set_note("Запишите правила под другим именем"_cp);
+    throw error;
+  }
+}
+
+// The report on the title line; a file read as UTF-8 says so.
+void report_read(Context& ctx, const std::string& report, const ChosenFile& file) {
+  std::string text = "\t"_cp + report + file.name;
+  if (file.encoding != TextEncoding::cp866) text += " (UTF-8)";
+  report_on_title_line(ctx.console, text);
 }
 
 }  // namespace
@@ -57,24 +91,26 @@ std::optional<std::string> ask_rule_file_name(Context& ctx) {
 }
 
 bool load_rule_set(Context& ctx) {
-  // Emptied before the choice: a cancelled load leaves an empty knowledge base.
+  auto file = read_chosen_file(ctx);
+  // The knowledge base is emptied once the file has been read; a cancelled choice empties it too.
   ctx.store.clear_knowledge_base();
-  try {
-    return read_chosen_file(ctx, " Загружены правила из файла: "_cp);
-  } catch (const PlatformError&) {
-    // The store now holds part of another file: an earlier load's report would be false.
-    report_on_title_line(ctx.console, title_line());
-    throw;
-  }
+  if (!file) return false;
+  ctx.store.append(std::move(file->facts));
+  report_read(ctx, " Загружены правила из файла: "_cp, *file);
+  return true;
 }
 
 void add_rule_set(Context& ctx) {
-  read_chosen_file(ctx, " Добавлены правила из файла: "_cp);
+  auto file = read_chosen_file(ctx);
+  if (!file) return;
+  ctx.store.append(std::move(file->facts));
+  report_read(ctx, " Добавлены правила из файла: "_cp, *file);
 }
 
 bool save_rule_set(Context& ctx) {
   const auto name = ask_rule_file_name(ctx);
   if (!name) return false;
+  refuse_replacing_unloaded(ctx, *name);
   write_all(ctx.store, *name);
   return true;
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/cp866.h"
 #include "platform/platform_error.h"
 #include "support/screen.h"
 
@@ -288,10 +289,11 @@ TEST(RulFile, ALineEndAtTheEndMakesNoEmptyLineButABlankLineBeforeItDoes) {
   EXPECT_EQ(e.line(), 2);
 }
 
-TEST(RulFile, FileWithABadThirdLineKeepsTheFirstTwoFacts) {
+TEST(RulFile, AFileThatFailsPartWayAddsNothing) {
   test::TempDir dir;
   dir.write("bad.rul", fixture("bad_third_line.rul"));
-  FactStore s;
+  FactStore s = known_store();
+  const std::string before = format_facts(s);
   try {
     read_all(s, "bad.rul");
     FAIL() << "no error";
@@ -300,9 +302,71 @@ TEST(RulFile, FileWithABadThirdLineKeepsTheFirstTwoFacts) {
     EXPECT_EQ(e.line(), 3);
     EXPECT_EQ(e.file(), "bad.rul");
   }
-  EXPECT_EQ(s.terminal_node.snapshot(), std::vector<TerminalNode>{{cp("кашель")}});
-  EXPECT_EQ(s.hypotesis_node.snapshot(), std::vector<HypotesisNode>{{cp("грипп")}});
-  EXPECT_TRUE(s.vur.empty());
+  EXPECT_EQ(format_facts(s), before);
+}
+
+TEST(RulFile, FactsAddedByAReadAreFoundThroughTheIndexes) {
+  test::TempDir dir;
+  dir.write("more.rul",
+            cp("define(\"b\",\"2\")\r\nterminal_node(\"кашель\")\r\n"
+               "vur(\"s\",\"д\",\"грипп\",\"pos\",\"кашель\",\"empty\",\"empty\",1)\r\n"));
+  FactStore s;
+  s.define.add_last({"a", "1"});
+  // The indexes are built before the read, so they must notice the records it adds.
+  ASSERT_NE(s.define.find("a"), nullptr);
+  ASSERT_FALSE(s.is_terminal(cp("кашель")));
+  ASSERT_TRUE(s.rules_for("s", cp("грипп")).empty());
+  read_all(s, "more.rul");
+  ASSERT_NE(s.define.find("b"), nullptr);
+  EXPECT_EQ(s.define.find("b")->expression, "2");
+  EXPECT_TRUE(s.is_terminal(cp("кашель")));
+  EXPECT_EQ(s.rules_for("s", cp("грипп")).size(), 1u);
+}
+
+TEST(RulFile, AUtf8FileWithACharacterCp866LacksIsRefusedWhole) {
+  test::TempDir dir;
+  dir.write("dash.rul", "terminal_node(\"кашель\")\r\nhypotesis_node(\"грипп — вирус\")\r\n");
+  FactStore s;
+  s.terminal_node.add_last({"old"});
+  try {
+    read_all(s, "dash.rul");
+    FAIL() << "no error";
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(e.file(), "dash.rul");
+    EXPECT_EQ(e.line(), 2);
+    EXPECT_EQ(e.cause(), cp("Знак U+2014 в столбце 23 не имеет формы в кодировке CP866"));
+  }
+  EXPECT_EQ(s.terminal_node.snapshot(), std::vector<TerminalNode>{{"old"}});
+  EXPECT_TRUE(s.hypotesis_node.empty());
+}
+
+TEST(RulFile, AFileSavedOverItselfGetsBackItsOwnBytes) {
+  const std::string saved = fixture("known_store.rul");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TextEncoding encoding;
+  };
+  const Case cases[] = {
+      {"CP866", saved, TextEncoding::cp866},
+      {"UTF-8", cp866::to_utf8(saved), TextEncoding::utf8},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + cp866::to_utf8(saved),
+       TextEncoding::utf8_bom},
+      // CP866 box drawing and capitals, which UTF-8 reads as "АД".
+      {"box drawing read as UTF-8", "hypotesis_node(\"\xD0\x90\xD0\x94\")\r\n", TextEncoding::utf8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    dir.write("kb.rul", c.bytes);
+    FactStore s;
+    EXPECT_EQ(read_all(s, "kb.rul"), c.encoding);
+    EXPECT_EQ(write_all(s, "kb.rul"), c.encoding);
+    EXPECT_EQ(dir.read("kb.rul"), c.bytes);
+    // Under a new name the same rule set is a CP866 file.
+    EXPECT_EQ(write_all(s, "new.rul"), TextEncoding::cp866);
+    EXPECT_EQ(dir.read("new.rul"), format_facts(s));
+  }
 }
 
 TEST(RulFile, UnreadableFilesThrowWithTheirName) {

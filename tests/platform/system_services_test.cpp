@@ -1,8 +1,13 @@
 #include "platform/system_services.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "fixtures/aux/scoped_env.h"
 #include "platform/cp866.h"
@@ -42,7 +47,18 @@ TEST(ReadTextFile, FailureCarriesTheFileNameAndTheReason) {
   } cases[] = {
       {cp("нет.rul"), "нет такого файла или каталога"},
       {"folder.rul", "это каталог"},
+      {"fifo.rul", "это не обычный файл"},
+      {"device.rul", "это не обычный файл"},
+      {"huge.rul", "файл больше 1024 МБ"},
   };
+  // A FIFO no one writes to must not make the read wait.
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo.rul").c_str(), 0644), 0);
+  fs::create_symlink("/dev/zero", dir.path() / "device.rul");
+  // 20 GB that take no room on the disk; reserving their size would end the program.
+  {
+    std::ofstream(dir.path() / "huge.rul").put('x');
+    fs::resize_file(dir.path() / "huge.rul", std::uintmax_t{20} << 30);
+  }
   for (const auto& c : cases) {
     try {
       read_text_file(c.name);
@@ -53,6 +69,57 @@ TEST(ReadTextFile, FailureCarriesTheFileNameAndTheReason) {
     }
   }
 }
+
+TEST(ReadTextFile, AFileLargerThanTheLimitIsRefusedAlsoWhenItsSizeSaysLess) {
+  test::TempDir dir;
+  const std::size_t limit = std::size_t{1} << 20;
+  dir.write("limit.rul", std::string(limit, 'x'));
+  dir.write("over.rul", std::string(limit + 1, 'x'));
+  EXPECT_EQ(read_file_at("limit.rul", "limit.rul", limit).size(), limit);
+  auto reason = [](const fs::path& path, std::size_t limit) {
+    try {
+      read_file_at(path, "t.rul", limit);
+    } catch (const PlatformError& e) {
+      return cp866::to_utf8(e.cause());
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(reason("over.rul", limit), "Не удается прочитать файл: файл больше 1 МБ");
+  // A file of the proc file system says its size is 0 and has more to read.
+  ASSERT_EQ(fs::file_size("/proc/self/status"), 0u);
+  EXPECT_EQ(reason("/proc/self/status", 100), "Не удается прочитать файл: файл больше 100 байт");
+  EXPECT_GT(read_file_at("/proc/self/status", "status").size(), 100u);
+}
+
+// Under AddressSanitizer an allocation that fails ends the program inside the sanitizer, so
+// there is no failing allocation for the reader to turn into a message.
+#if !defined(__SANITIZE_ADDRESS__)
+TEST(ReadTextFile, AFileThatDoesNotFitIntoMemoryIsRefusedAndTheProgramGoesOn) {
+  test::TempDir dir;
+  // Below the size limit, far above the memory the child below may take.
+  {
+    std::ofstream(dir.path() / "big.rul").put('x');
+    fs::resize_file(dir.path() / "big.rul", std::uintmax_t{512} << 20);
+  }
+  EXPECT_EXIT(
+      {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+            (rlim_t{128} << 20);
+        ::setrlimit(RLIMIT_AS, &limit);
+        try {
+          read_text_file("big.rul");
+        } catch (const PlatformError& e) {
+          std::_Exit(e.cause() == cp("Не удается прочитать файл: недостаточно памяти") ? 0 : 2);
+        }
+        std::_Exit(1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+#endif
 
 TEST(DeleteFile, RemovesTheFileAndTakesAMissingOneQuietly) {
   test::TempDir dir;

@@ -9,6 +9,7 @@
 #include "platform/cp866.h"
 #include "platform/system_services.h"
 #include "shell/layout.h"
+#include "shell/menu/main_menu.h"
 #include "support/screen.h"
 
 namespace vur {
@@ -209,6 +210,47 @@ TEST(EditRuleFile, OpensTheChosenFileInTheEditorAndWritesNothingItself) {
     EXPECT_EQ(rig.dir.read("car.rul"), c.bytes);
     EXPECT_EQ(rig.grid(), before);
   }
+}
+
+TEST(EditRuleFile, TheEditorSavesAFileBackInTheEncodingItHasOnDisk) {
+  const std::string text = cp("terminal_node(\"кашель\")\r\n");
+  const std::string edited = cp("terminal_node(\"кашель\")!\r\n");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string saved;
+  } cases[] = {
+      {"CP866", text, edited},
+      {"UTF-8", cp866::to_utf8(text), cp866::to_utf8(edited)},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + cp866::to_utf8(text),
+       "\xEF\xBB\xBF" + cp866::to_utf8(edited)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ShellRig rig;
+    rig.dir.write("car.rul", c.bytes);
+    rig.terminal.push(keys::kEnter + keys::kEnd + "!" + keys::f(2) + keys::kEnter + keys::f(10));
+    edit_rule_file(rig.ctx);
+    EXPECT_EQ(rig.terminal.keys_left(), 0u);
+    EXPECT_EQ(rig.dir.read("car.rul"), c.saved);
+  }
+}
+
+TEST(EditRuleFile, AUtf8FileWithACharacterCp866LacksIsNotOpened) {
+  ShellRig rig;
+  const std::string bytes = "hypotesis_node(\"грипп — вирус\")\r\n";
+  rig.dir.write("car.rul", bytes);
+  rig.terminal.record_frames(true);
+  rig.terminal.push(keys::kEnter + keys::kEnter);  // picks the file, closes the message
+  run_menu_command(rig.ctx, 7);
+  EXPECT_EQ(rig.terminal.keys_left(), 0u);
+  const ScreenGrid& message = rig.terminal.frames().back();
+  EXPECT_EQ(test::row_text(message, 10),
+            pad("         ║ Файл: car.rul, строка 1                                   ║"));
+  EXPECT_EQ(test::row_text(message, 11),
+            pad("         ║ Знак U+2014 в столбце 23 не имеет формы в кодировке CP866 ║"));
+  EXPECT_EQ(rig.dir.read("car.rul"), bytes);
+  EXPECT_FALSE(rig.console.has_window(win::editor));
 }
 
 // A rule set of two rules and its nodes, for the printing tests.

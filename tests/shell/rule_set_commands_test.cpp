@@ -8,6 +8,7 @@
 
 #include "kb/listing.h"
 #include "kb/rul_file.h"
+#include "platform/cp866.h"
 #include "shell/layout.h"
 #include "shell/menu/main_menu.h"
 #include "support/screen.h"
@@ -217,27 +218,116 @@ TEST(RuleSetCommands, AddAppendsTheFileToWhatIsThereAndReportsIt) {
   EXPECT_EQ(shell.row(0), reported(" Добавлены правила из файла: ", "more.rul"));
 }
 
-TEST(RuleSetCommands, BadLineDuringLoadIsShownAndTheEarlierFactsStay) {
+// The menu with the store loaded from kb.rul, and bad.rul beside it.
+struct LoadedShell : Shell {
   test::TempDir dir;
-  dir.write("bad.rul", fixture("bad_third_line.rul"));
-  Shell shell;
-  // An earlier load's report must not stay: the store no longer holds that file.
-  report_on_title_line(shell.console, cp("\t Загружены правила из файла: kb.rul"));
-  shell.terminal.record_frames(true);
-  shell.terminal.push(keys::kEnter);  // picks bad.rul
-  shell.terminal.push(keys::kEnter);  // closes the message
-  run_menu_command(shell.ctx, 3);
-  EXPECT_EQ(shell.store.terminal_node.snapshot(), std::vector<TerminalNode>{{cp("кашель")}});
-  EXPECT_EQ(shell.store.hypotesis_node.size(), 1u);
-  EXPECT_TRUE(shell.store.vur.empty());
-  // No report of a load that failed.
-  EXPECT_EQ(shell.row(0), pad("                             ЭКСПЕРТНАЯ ОБОЛОЧКА VUR"));
-  EXPECT_FALSE(shell.console.has_window(win::rule_set_picker));
+  LoadedShell(const std::string& bad_bytes) {
+    dir.write("kb.rul", fixture("known_store.rul"));
+    dir.write("bad.rul", bad_bytes);
+    terminal.push(keys::kDown + keys::kEnter);  // picks kb.rul, after bad.rul
+    run_menu_command(ctx, 3);
+  }
+};
 
-  const std::string message = test::screen_dump(shell.terminal.frames().back());
-  EXPECT_NE(message.find("1409"), std::string::npos) << message;
-  EXPECT_NE(message.find("bad.rul"), std::string::npos) << message;
-  EXPECT_NE(message.find("После поля 7 ожидается \",\""), std::string::npos) << message;
+TEST(RuleSetCommands, AFileThatFailsToLoadOrAddLeavesTheRulesAsTheyWere) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int box_row, box_col;
+    std::vector<std::string> box;  // the message window
+  };
+  const Case cases[] = {
+      {"a comma as decimal separator on line 2",
+       fixture("comma_decimal_second_line.rul"),
+       8,
+       21,
+       {"╔══════════════ ОШИБКА ══════════════╗", "║ Ошибка 1409                        ║",
+        "║ Файл: bad.rul, строка 2            ║", "║ После поля 8 ожидается \")\"         ║",
+        "║ Правила в памяти остались прежними ║", "║                                    ║",
+        "║   нажмите ENTER                    ║", "╚════════════════════════════════════╝"}},
+      {"a UTF-8 character CP866 lacks",
+       "terminal_node(\"кашель\")\r\nhypotesis_node(\"грипп — вирус\")\r\n",
+       9,
+       9,
+       {"╔═════════════════════════ ОШИБКА ══════════════════════════╗",
+        "║ Файл: bad.rul, строка 2                                   ║",
+        "║ Знак U+2014 в столбце 23 не имеет формы в кодировке CP866 ║",
+        "║ Правила в памяти остались прежними                        ║",
+        "║                                                           ║",
+        "║   нажмите ENTER                                           ║",
+        "╚═══════════════════════════════════════════════════════════╝"}},
+  };
+  for (const Case& c : cases) {
+    for (int command : {3, 8}) {
+      SCOPED_TRACE(std::string(c.what) + ", command " + std::to_string(command));
+      LoadedShell shell(c.bytes);
+      ASSERT_EQ(format_facts(shell.store), fixture("known_store.rul"));
+      const std::string title = shell.row(0);
+      shell.terminal.record_frames(true);
+      shell.terminal.push(keys::kEnter);  // picks bad.rul
+      shell.terminal.push(keys::kEnter);  // closes the message
+      run_menu_command(shell.ctx, command);
+
+      EXPECT_EQ(format_facts(shell.store), fixture("known_store.rul"));
+      // The report of the load before is still true.
+      EXPECT_EQ(shell.row(0), title);
+      EXPECT_FALSE(shell.console.has_window(win::rule_set_picker));
+      const ScreenGrid& message = shell.terminal.frames().back();
+      for (std::size_t i = 0; i < c.box.size(); ++i)
+        EXPECT_EQ(test::row_text(message, c.box_row + static_cast<int>(i)),
+                  window_row(c.box_col, c.box[i]))
+            << test::screen_dump(message);
+
+      // The file that failed is not replaced by what is in memory.
+      shell.terminal.type_line("bad");
+      shell.terminal.push(keys::kEnter);  // closes the message
+      run_menu_command(shell.ctx, 6);
+      const ScreenGrid& refusal = shell.terminal.frames().back();
+      EXPECT_EQ(test::row_text(refusal, 10),
+                window_row(12, "║ Файл: bad.rul                                       ║"));
+      EXPECT_EQ(test::row_text(refusal, 11),
+                window_row(12, "║ Этот файл не удалось загрузить, он не будет заменен ║"));
+      EXPECT_EQ(test::row_text(refusal, 12),
+                window_row(12, "║ Запишите правила под другим именем                  ║"));
+      EXPECT_EQ(shell.dir.read("bad.rul"), c.bytes);
+
+      // Saved under the name it came from, the rule set is the file it was.
+      shell.terminal.type_line("kb");
+      run_menu_command(shell.ctx, 6);
+      EXPECT_EQ(shell.dir.read("kb.rul"), fixture("known_store.rul"));
+      EXPECT_EQ(shell.dir.read("bad.rul"), c.bytes);
+
+      // Once the file has been changed (mended in an editor), it is a file like any other.
+      shell.dir.write("bad.rul", "terminal_node(\"a\")\r\n");
+      shell.terminal.type_line("bad");
+      run_menu_command(shell.ctx, 6);
+      EXPECT_EQ(shell.dir.read("bad.rul"), fixture("known_store.rul"));
+      EXPECT_EQ(shell.terminal.keys_left(), 0u);
+    }
+  }
+}
+
+TEST(RuleSetCommands, AFileReadAsUtf8IsSavedBackAsUtf8AndSaysSo) {
+  test::TempDir dir;
+  const std::string utf8 = cp866::to_utf8(fixture("known_store.rul"));
+  dir.write("kb.rul", utf8);
+  Shell shell;
+  shell.terminal.push(keys::kEnter);
+  run_menu_command(shell.ctx, 3);
+  EXPECT_EQ(format_facts(shell.store), fixture("known_store.rul"));
+  EXPECT_EQ(shell.row(0), reported(" Загружены правила из файла: ", "kb.rul (UTF-8)"));
+
+  shell.terminal.push(keys::kEnter);
+  run_menu_command(shell.ctx, 8);
+  EXPECT_EQ(shell.row(0), reported(" Добавлены правила из файла: ", "kb.rul (UTF-8)"));
+
+  shell.store.clear_knowledge_base();
+  shell.terminal.push(keys::kEnter);
+  run_menu_command(shell.ctx, 3);
+  shell.terminal.type_line("kb");
+  run_menu_command(shell.ctx, 6);
+  EXPECT_EQ(dir.read("kb.rul"), utf8);
+  EXPECT_EQ(shell.terminal.keys_left(), 0u);
 }
 
 TEST(RuleSetCommands, ViewShowsTheListingInWindow33AndDeletesTheFile) {

@@ -1,0 +1,157 @@
+#include "platform/text_encoding.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "platform/cp866.h"
+#include "platform/platform_error.h"
+
+namespace vur {
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool in(char32_t cp, char32_t first, char32_t last) {
+  return cp >= first && cp <= last;
+}
+
+// Letters of the Latin, Greek and Cyrillic alphabets: two bytes in UTF-8, whose first byte is a
+// box-drawing character in CP866.
+bool is_two_byte_letter(char32_t cp) {
+  if (in(cp, 0x00C0, 0x00FF)) return cp != 0x00D7 && cp != 0x00F7;
+  return in(cp, 0x0100, 0x024F) || in(cp, 0x0386, 0x03FF) || in(cp, 0x0400, 0x052F);
+}
+
+// What people write in texts: Latin, Greek and Cyrillic with their signs, punctuation, currency,
+// letter-like signs, arrows, mathematical and technical signs, box drawing and blocks.
+bool is_plausible(char32_t cp) {
+  return in(cp, 0x00A0, 0x052F) || in(cp, 0x1E00, 0x1EFF) || in(cp, 0x2000, 0x206F) ||
+         in(cp, 0x20A0, 0x20CF) || in(cp, 0x2100, 0x23FF) || in(cp, 0x2500, 0x25FF);
+}
+
+// The length of the UTF-8 sequence a byte begins, 0 when it cannot begin one.
+int sequence_length(unsigned char b) {
+  if (b < 0x80) return 1;
+  if (b >= 0xC2 && b <= 0xDF) return 2;
+  if (b >= 0xE0 && b <= 0xEF) return 3;
+  if (b >= 0xF0 && b <= 0xF4) return 4;
+  return 0;
+}
+
+// The code point of a complete sequence, or none when it is malformed (a byte that is no
+// continuation, an overlong form, a surrogate, a value beyond U+10FFFF).
+std::optional<char32_t> sequence_value(std::string_view s) {
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  char32_t cp = s.size() == 2 ? (b0 & 0x1F) : s.size() == 3 ? (b0 & 0x0F) : (b0 & 0x07);
+  for (std::size_t k = 1; k < s.size(); ++k) {
+    const auto b = static_cast<unsigned char>(s[k]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  if ((s.size() == 3 && cp < 0x800) || (s.size() == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+      in(cp, 0xD800, 0xDFFF))
+    return std::nullopt;
+  return cp;
+}
+
+std::string code_text(char32_t cp) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(cp));
+  return buffer;
+}
+
+}  // namespace
+
+void EncodingGuess::feed(std::string_view piece) {
+  // Once the bytes are no UTF-8 and the place of a byte-order mark is passed, nothing can change.
+  if (!well_formed_ && fed_ >= kByteOrderMark.size()) {
+    fed_ += piece.size();
+    return;
+  }
+  for (char c : piece) {
+    if (fed_++ < kByteOrderMark.size()) head_ += c;
+    if (!well_formed_) continue;
+    if (pending_.empty()) {
+      const int length = sequence_length(static_cast<unsigned char>(c));
+      if (length == 1) continue;
+      if (length == 0) {
+        well_formed_ = false;
+        continue;
+      }
+    }
+    pending_ += c;
+    const int length = sequence_length(static_cast<unsigned char>(pending_[0]));
+    if (static_cast<int>(pending_.size()) < length) continue;
+    if (auto cp = sequence_value(pending_))
+      take(*cp, length);
+    else
+      well_formed_ = false;
+    pending_.clear();
+  }
+}
+
+void EncodingGuess::take(char32_t cp, int length) {
+  if (cp == 0xFEFF && fed_ == kByteOrderMark.size()) return;
+  if (length == 2 && is_two_byte_letter(cp)) ++letters_;
+  if (!is_plausible(cp)) ++implausible_;
+}
+
+TextEncoding EncodingGuess::result() const {
+  // A sequence cut off by the end of the file is no UTF-8.
+  if (!well_formed_ || !pending_.empty()) return TextEncoding::cp866;
+  if (head_ == kByteOrderMark) return TextEncoding::utf8_bom;
+  return letters_ > implausible_ ? TextEncoding::utf8 : TextEncoding::cp866;
+}
+
+TextEncoding guess_encoding(std::string_view bytes) {
+  EncodingGuess guess;
+  guess.feed(bytes);
+  return guess.result();
+}
+
+std::string decode_text(std::string_view bytes, TextEncoding encoding,
+                        const std::string& file_name) {
+  if (encoding == TextEncoding::cp866) return std::string(bytes);
+  if (encoding == TextEncoding::utf8_bom && bytes.starts_with(kByteOrderMark))
+    bytes.remove_prefix(kByteOrderMark.size());
+  std::string out;
+  out.reserve(bytes.size());
+  long line = 1;
+  long column = 0;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const char32_t cp = cp866::decode_utf8(bytes, i);
+    ++column;
+    if (auto b = cp866::from_unicode(cp)) {
+      out += static_cast<char>(*b);
+    } else {
+      throw PlatformError("Знак "_cp + code_text(cp) + " в столбце "_cp + std::to_string(column) +
+                              " не имеет формы в кодировке CP866"_cp,
+                          0, file_name, line);
+    }
+    if (cp == '\n') {
+      ++line;
+      column = 0;
+    }
+  }
+  return out;
+}
+
+std::string encode_text(std::string_view cp866_text, TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::cp866:
+      return std::string(cp866_text);
+    case TextEncoding::utf8:
+      return cp866::to_utf8(cp866_text);
+    case TextEncoding::utf8_bom:
+      return std::string(kByteOrderMark) + cp866::to_utf8(cp866_text);
+  }
+  return std::string(cp866_text);
+}
+
+const char* encoding_name(TextEncoding encoding) {
+  return encoding == TextEncoding::cp866 ? "CP866" : "UTF-8";
+}
+
+}  // namespace vur

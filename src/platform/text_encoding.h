@@ -1,0 +1,50 @@
+// The encoding of a text file on disk, told from its bytes, and the CP866 text inside it.
+// Rule files are CP866; a modern editor may have saved one as UTF-8. The guess keeps to CP866
+// unless UTF-8 is far more plausible, and whatever it decides, the text written back in the same
+// encoding gives the file its own bytes again.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vur {
+
+enum class TextEncoding {
+  cp866,
+  utf8,
+  utf8_bom,  // UTF-8 behind a byte-order mark
+};
+
+// Told from the bytes as they come, in pieces of any size.
+class EncodingGuess {
+ public:
+  void feed(std::string_view piece);
+  // The decision over every byte fed so far.
+  TextEncoding result() const;
+
+ private:
+  void take(char32_t cp, int length);
+
+  std::size_t fed_ = 0;
+  std::string head_;  // the first bytes, where a byte-order mark stands
+  bool well_formed_ = true;
+  std::string pending_;          // the bytes of a sequence cut off at the end of a piece
+  std::size_t letters_ = 0;      // where the CP866 reading shows box drawing, UTF-8 a letter
+  std::size_t implausible_ = 0;  // characters no rule file written by a person would hold
+};
+
+TextEncoding guess_encoding(std::string_view bytes);
+
+// The CP866 text of the file bytes in the given encoding (a byte-order mark dropped). Throws
+// PlatformError naming file_name, the line, the column and the character when a UTF-8 character
+// has no CP866 form: such a file is refused rather than changed.
+std::string decode_text(std::string_view bytes, TextEncoding encoding,
+                        const std::string& file_name);
+// The file bytes of a CP866 text in the given encoding; decode_text gives the text back.
+std::string encode_text(std::string_view cp866_text, TextEncoding encoding);
+
+// "UTF-8" or "CP866", for messages.
+const char* encoding_name(TextEncoding encoding);
+
+}  // namespace vur

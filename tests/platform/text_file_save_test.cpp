@@ -1,0 +1,116 @@
+#include "platform/text_file_save.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/cp866.h"
+#include "platform/platform_error.h"
+#include "support/screen.h"
+
+namespace vur {
+namespace {
+
+namespace fs = std::filesystem;
+using test::cp;
+
+std::size_t entries(const fs::path& dir) {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+std::string save_error(const std::string& name) {
+  try {
+    save_text_file(name, "new");
+  } catch (const PlatformError& e) {
+    EXPECT_EQ(e.file(), name);
+    return cp866::to_utf8(e.cause());
+  }
+  return "no error";
+}
+
+TEST(SaveTextFile, ReplacesOnlyARegularFileAndLeavesEveryOtherNodeAsItWas) {
+  test::TempDir dir;
+  // A character device like the null device, made here so that nothing outside is at risk;
+  // a user who may not make one links to the real one, which that user cannot replace anyway.
+  if (::mknod("null", S_IFCHR | 0666, makedev(1, 3)) != 0) fs::create_symlink("/dev/null", "null");
+  ASSERT_EQ(::mkfifo("fifo.rul", 0644), 0);
+  fs::create_directory("folder");
+  fs::create_symlink("null", "device.rul");
+  fs::create_symlink("folder", "folder.rul");
+  fs::create_symlink("nowhere", "dangling.rul");
+  struct Case {
+    const char* name;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"device.rul", "это не обычный файл"},
+      {"null", "это не обычный файл"},
+      {"fifo.rul", "это не обычный файл"},
+      {"folder.rul", "это каталог"},
+      {"folder", "это каталог"},
+      {"dangling.rul", "ссылка ведет на несуществующий файл"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(save_error(c.name), std::string("Не удается записать файл: ") + c.reason) << c.name;
+
+  EXPECT_TRUE(fs::is_character_file("null"));
+  EXPECT_TRUE(fs::is_fifo("fifo.rul"));
+  EXPECT_TRUE(fs::is_directory("folder"));
+  EXPECT_TRUE(fs::is_empty("folder"));
+  EXPECT_FALSE(fs::exists("nowhere"));
+  EXPECT_EQ(entries("."), 6u);  // no temporary file left behind
+}
+
+TEST(SaveTextFile, EveryNameTheFileSystemAllowsCanBeSaved) {
+  test::TempDir dir;
+  for (std::size_t letters : {248, 251}) {
+    const std::string name = std::string(letters, 'a') + ".rul";
+    save_text_file(name, "new");
+    EXPECT_EQ(dir.read(name), "new") << name.size();
+  }
+  // Two bytes a letter: 125 Cyrillic letters and the extension are 254 bytes.
+  std::string cyrillic;
+  for (int i = 0; i < 125; ++i) cyrillic += "я";
+  save_text_file(cp(cyrillic + ".rul"), "new");
+  EXPECT_EQ(dir.read(cyrillic + ".rul"), "new");
+  EXPECT_EQ(entries("."), 3u);
+}
+
+TEST(SaveTextInItsEncoding, WritesTheEncodingTheReplacedFileHasOnDisk) {
+  const std::string text = cp("terminal_node(\"кашель\")\r\n");
+  struct Case {
+    const char* what;
+    std::string old_bytes;  // empty: no file yet
+    std::string written;
+    TextEncoding encoding;
+  };
+  const Case cases[] = {
+      {"a new file", "", text, TextEncoding::cp866},
+      {"over CP866", cp("terminal_node(\"жар\")\r\n"), text, TextEncoding::cp866},
+      {"over UTF-8", "terminal_node(\"жар\")\r\n", cp866::to_utf8(text), TextEncoding::utf8},
+      {"over UTF-8 with a byte-order mark", "\xEF\xBB\xBFterminal_node(\"a\")\r\n",
+       "\xEF\xBB\xBF" + cp866::to_utf8(text), TextEncoding::utf8_bom},
+      {"over ASCII", "terminal_node(\"a\")\r\n", text, TextEncoding::cp866},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    if (!c.old_bytes.empty()) dir.write("kb.rul", c.old_bytes);
+    EXPECT_EQ(save_text_in_its_encoding("kb.rul", text), c.encoding);
+    EXPECT_EQ(dir.read("kb.rul"), c.written);
+  }
+  // Through a link, the file it leads to decides.
+  test::TempDir dir;
+  dir.write("real.rul", "terminal_node(\"жар\")\r\n");
+  fs::create_symlink("real.rul", "link.rul");
+  EXPECT_EQ(save_text_in_its_encoding("link.rul", text), TextEncoding::utf8);
+  EXPECT_EQ(dir.read("real.rul"), cp866::to_utf8(text));
+  EXPECT_TRUE(fs::is_symlink("link.rul"));
+}
+
+}  // namespace
+}  // namespace vur
