@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "infer/consultation.h"
-#include "platform/console.h"
 #include "platform/cp866.h"
-#include "platform/scripted_terminal.h"
-#include "shell/layout.h"
+#include "screen/console.h"
+#include "screen/consult/consultation.h"
+#include "screen/layout.h"
+#include "screen/scripted_terminal.h"
 
 namespace vur {
 namespace {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "kb/rul_file.h"
+#include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 
 namespace vur {

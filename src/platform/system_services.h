@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
+#include "screen/console.h"
 
 namespace vur {
 

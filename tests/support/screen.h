@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "kb/fact_store.h"
-#include "platform/console.h"
-#include "platform/scripted_terminal.h"
-#include "shell/context.h"
+#include "engine/kb/fact_store.h"
+#include "screen/console.h"
+#include "screen/context.h"
+#include "screen/scripted_terminal.h"
 
 namespace vur::test {
 

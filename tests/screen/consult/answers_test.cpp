@@ -1,0 +1,170 @@
+#include "screen/consult/answers.h"
+
+#include <gtest/gtest.h>
+
+#include "screen/consult/consult_rig.h"
+
+namespace vur {
+namespace {
+
+using test::cp;
+using test::pad;
+using test::window_row;
+
+Rule simple_rule(const std::string& conclusion, const std::string& premise, double cf) {
+  return Rule{"s", "r", cp(conclusion), "pos", cp(premise), "empty", "empty", cf};
+}
+
+// The rule stack of a question asked three rules deep, innermost first.
+void push_three_rules(FactStore& store) {
+  for (const Rule& r :
+       {simple_rule("H", "X", 0.9), simple_rule("X", "Y", 0.8), simple_rule("Y", "T", 0.7)}) {
+    store.dbvur.add_first(r);
+    store.tdbvur.add_first(r);
+  }
+}
+
+TEST(ProcessAnswer, EachAnswerText) {
+  struct Case {
+    const char* answer;
+    bool ok;
+    double certainty;  // after the call; it starts as 0.42
+    bool recorded;
+    bool stack_rebuilt;
+  };
+  const Case cases[] = {
+      {"y", true, 1.0, true, true},       {"n", true, -1.0, true, true},
+      {"-0.25", true, -0.25, true, true}, {" 0.3 ", true, 0.3, true, true},
+      {"1", true, 1.0, true, true},       {"c", true, 0.42, false, true},
+      {"0,5", false, 0.42, false, true},  // not a name: the stack is rebuilt before converting
+      {"", false, 0.42, false, true},     {"yes", false, 0.42, false, false},
+      {"Y", false, 0.42, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("'") + c.answer + "'");
+    test::Rig rig;
+    push_three_rules(rig.store);
+    rig.store.dbvur.remove_all();  // as after three WHY steps
+    rig.store.adjustflag.add_last(AdjustFlag{});
+    rig.store.evidence.add_first(Evidence{"old", 0.1});
+    double certainty = 0.42;
+    EXPECT_EQ(process_answer(rig.ctx, "T", c.answer, certainty), c.ok);
+    EXPECT_DOUBLE_EQ(certainty, c.certainty);
+    ASSERT_EQ(rig.store.evidence.size(), c.recorded ? 2u : 1u);
+    if (c.recorded) {
+      EXPECT_EQ(rig.store.evidence.front(), (Evidence{"T", c.certainty}));
+    }
+    EXPECT_EQ(rig.store.adjustflag.empty(), c.stack_rebuilt);
+    EXPECT_EQ(rig.store.dbvur.size(), c.stack_rebuilt ? 3u : 0u);
+  }
+}
+
+TEST(ProcessAnswer, WhyWalksOutwardsThenTheAnswerRebuildsTheStack) {
+  test::Rig rig;
+  rig.console.make_window(WindowSpec{1, 0x07, 0, "", 0, 0, 24, 80});
+  push_three_rules(rig.store);
+  const auto full = rig.store.tdbvur.snapshot();
+  rig.terminal.push("\r\r\r");
+  double certainty = 0;
+  for (const char* premise : {"T", "Y", "X"}) {
+    EXPECT_FALSE(process_answer(rig.ctx, "T", "w", certainty));
+    EXPECT_EQ(rig.row(4), pad("ПОСЫЛКА 1: " + std::string(premise)));
+    EXPECT_EQ(rig.store.adjustflag.size(), 1u);
+  }
+  EXPECT_TRUE(rig.store.dbvur.empty());
+  EXPECT_EQ(rig.terminal.keys_left(), 0u);  // one ENTER prompt per explained rule
+  // Nothing is left to explain: no prompt, the window only moves on a line.
+  EXPECT_FALSE(process_answer(rig.ctx, "T", "w", certainty));
+  EXPECT_EQ(rig.row(4), pad("ПОСЫЛКА 1: X"));
+  EXPECT_EQ(rig.store.tdbvur.snapshot(), full);
+
+  EXPECT_TRUE(process_answer(rig.ctx, "T", "y", certainty));
+  EXPECT_EQ(rig.store.dbvur.snapshot(), full);
+  EXPECT_TRUE(rig.store.adjustflag.empty());
+}
+
+TEST(ProcessAnswer, WhySkipsARuleItCannotExplain) {
+  test::Rig rig;
+  rig.console.make_window(WindowSpec{1, 0x07, 0, "", 0, 0, 24, 80});
+  const Rule good = simple_rule("H", "X", 0.9);
+  Rule bad = simple_rule("X", "T", 0.5);
+  bad.polarity1 = "maybe";
+  rig.store.dbvur.add_first(good);
+  rig.store.dbvur.add_first(bad);
+  rig.terminal.push("\r");
+  why_step(rig.ctx);
+  EXPECT_EQ(rig.row(4), pad("ПОСЫЛКА 1: X"));
+  EXPECT_EQ(rig.store.dbvur.snapshot(), std::vector<Rule>{bad});
+  EXPECT_EQ(rig.store.adjustflag.size(), 1u);
+}
+
+TEST(ProcessAnswer, Names) {
+  for (const char* name : {"y", "w", "_", "x_1", "Abc9"}) EXPECT_TRUE(is_name(name)) << name;
+  for (const char* other : {"", "1", "-1", "0.7", "1x", "a b", "a-b"})
+    EXPECT_FALSE(is_name(other)) << other;
+}
+
+// The formula menu after a relational rule, with the rule still innermost on the stack.
+struct FormulaRig : test::ConsultRig {
+  FormulaRig() {
+    console.select_window(win::consultation);
+    console.clear_window();
+    console.write(cp("Введите значение переменной x: 5"));
+    console.new_line();
+    rule_ = Rule{"f", "r", cp("Большой"), "pos", "x > 3", "empty", "empty", 0.9};
+    store.dbvur.add_first(simple_rule("H", "Большой", 1.0));
+    store.tdbvur.add_first(simple_rule("H", "Большой", 1.0));
+    store.dbvur.add_first(rule_);
+    store.tdbvur.add_first(rule_);
+  }
+  Rule rule_;
+};
+
+TEST(FormulaMenu, WhyExplainsTheRelationalRuleAndTheMenuComesBackBelowIt) {
+  FormulaRig rig;
+  const std::size_t first_menu = rig.type("П");
+  const std::size_t prompt = rig.keys("\r");
+  const std::size_t second_menu = rig.keys(keys::kEnter);
+  confirm_formula_questions(rig.ctx, cp("Большой"), 0.9);
+  EXPECT_EQ(rig.terminal.keys_left(), 0u);
+
+  EXPECT_EQ(rig.frame_row(first_menu, 2), window_row(2, "Введите значение переменной x: 5"));
+  EXPECT_EQ(rig.frame_row(first_menu, 3), window_row(3, ""));
+  EXPECT_EQ(rig.frame_row(first_menu, 4), window_row(4, ""));
+  EXPECT_EQ(rig.frame_row(first_menu, 5), window_row(5, "Для просмотра причины этих вопросов,"));
+  EXPECT_EQ(rig.frame_row(first_menu, 6), window_row(6, "или такой обработки введите:"));
+  // Two lines below the cursor line, three columns right: the cursor is at the start of row 7.
+  EXPECT_EQ(rig.frame_row(first_menu, 9), window_row(9, "   ┌───────┐"));
+  EXPECT_EQ(rig.frame_row(first_menu, 10), window_row(10, "   │ДАЛЬШЕ │"));
+  EXPECT_EQ(rig.frame_row(first_menu, 12), window_row(12, "   │СПРАВКА│"));
+
+  EXPECT_EQ(rig.frame_row(prompt, 3), window_row(3, "ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА"));
+  EXPECT_EQ(rig.frame_row(prompt, 4),
+            window_row(4, "С РЕЛЯЦИОННЫМ ВЫРАЖЕНИЕМ, ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:"));
+  EXPECT_EQ(rig.frame_row(prompt, 6), window_row(6, "ПОСЫЛКА 1: x > 3"));
+  EXPECT_EQ(rig.frame_row(prompt, 24),
+            pad("                         Для продолжения нажмите ENTER"));
+
+  EXPECT_EQ(rig.frame_row(second_menu, 8),
+            window_row(8, "КОЭФФИЦИЕНТ ОПРЕДЕЛЕННОСТИ ИМПЛИКАЦИИ РАВЕН 0.9"));
+  EXPECT_EQ(rig.frame_row(second_menu, 11), window_row(11, "Для просмотра причины этих вопросов,"));
+  EXPECT_EQ(rig.frame_row(second_menu, 12), window_row(12, "или такой обработки введите:"));
+
+  // ДАЛЬШЕ records nothing and leaves the stack complete.
+  EXPECT_TRUE(rig.store.evidence.empty());
+  EXPECT_EQ(rig.store.dbvur.snapshot(), rig.store.tdbvur.snapshot());
+  EXPECT_EQ(rig.store.dbvur.size(), 2u);
+  EXPECT_TRUE(rig.store.adjustflag.empty());
+}
+
+TEST(FormulaMenu, AbandonedMenuComesBack) {
+  FormulaRig rig;
+  rig.keys(keys::kEsc + keys::kDown + keys::kDown + keys::kUp + keys::kUp + keys::kEnter);
+  confirm_formula_questions(rig.ctx, cp("Большой"), 0.9);
+  EXPECT_EQ(rig.terminal.keys_left(), 0u);
+  EXPECT_TRUE(rig.store.evidence.empty());
+  EXPECT_TRUE(rig.store.adjustflag.empty());
+}
+
+}  // namespace
+}  // namespace vur
