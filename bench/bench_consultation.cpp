@@ -1,5 +1,5 @@
-// A whole consultation over generated rule sets of 100,000 rules, answered by a key script: the
-// time per rule covers the chaining, the questions and the result dialog.
+// A whole consultation over generated rule sets of 100,000 rules on the engine alone, every
+// question answered yes: the time per rule covers the chaining, the rule stacks and the records.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -53,30 +53,32 @@ void fill_chain(FactStore& store) {
   store.hypotesis_node.add_last(HypotesisNode{"H"});
 }
 
-void run(benchmark::State& state, void (*fill)(FactStore&), int questions) {
-  ScriptedTerminal terminal;
-  Console console(terminal);
+// Yes to every question.
+class YesToAll final : public ConsultationIo {
+ public:
+  NodeAnswer answer_for(const std::string&) override { return NodeAnswer{Answer::yes}; }
+  bool explain_rule(const Rule&) override { return true; }
+  void formula_notice() override {}
+  std::optional<double> variable_value(const std::string&) override { return 1.0; }
+  void reused_value_notice(const std::string&) override {}
+  FormulaChoice after_formula(const std::string&, double) override { return FormulaChoice::next; }
+};
+
+void run(benchmark::State& state, void (*fill)(FactStore&)) {
   FactStore store;
-  Context ctx{console, store, {}};
-  create_layout(console);
+  YesToAll io;
   fill(store);
-  store.rules_for("s", "");        // the rule index is built once per loaded rule set, not per run
-  const std::string yes = "Д"_cp;  // ДА in the answer menu, ДАЛЬШЕ in the result menu
-  for (auto _ : state) {
-    state.PauseTiming();
-    for (int i = 0; i <= questions; ++i) terminal.push(yes);
-    state.ResumeTiming();
-    run_consultation(ctx);
-  }
+  store.rules_for("s", "");  // the rule index is built once per loaded rule set, not per run
+  for (auto _ : state) evaluate_hypotheses(store, io);
   state.counters["time_per_rule"] = benchmark::Counter(
       kRules, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_ConsultationTree(benchmark::State& state) {
-  run(state, fill_tree, kTerminals);
+  run(state, fill_tree);
 }
 void BM_ConsultationChain(benchmark::State& state) {
-  run(state, fill_chain, 1);
+  run(state, fill_chain);
 }
 
 BENCHMARK(BM_ConsultationTree)->Unit(benchmark::kMillisecond);

@@ -218,6 +218,15 @@ void Console::write(char c) {
 void Console::write(long long n) {
   write(std::to_string(n));
 }
+void Console::lend_terminal() {
+  terminal_.suspend();
+}
+
+void Console::take_terminal_back() {
+  terminal_.resume();
+  refresh();
+}
+
 void Console::write_real(double value) {
   write(real_to_text(value));
 }

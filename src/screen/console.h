@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system_services.h"
 #include "screen/screen_grid.h"
 #include "screen/terminal.h"
 
@@ -43,7 +44,7 @@ struct WindowGeometry {
   int text_rows, text_cols;     // size of the text area
 };
 
-class Console {
+class Console : public TerminalLender {
  public:
   explicit Console(Terminal& terminal);
   ~Console();
@@ -108,6 +109,9 @@ class Console {
   // Shows the composed screen on the terminal (done before every key read).
   void refresh();
   Terminal& terminal() { return terminal_; }
+  // The terminal goes to a program run in the foreground and comes back redrawn.
+  void lend_terminal() override;
+  void take_terminal_back() override;
 
  private:
   struct Window;

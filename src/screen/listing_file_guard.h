@@ -1,8 +1,8 @@
 // The temporary listing file lives only as long as the command that viewed or printed it.
 #pragma once
 
-#include "engine/kb/listing.h"
 #include "platform/system_services.h"
+#include "screen/listing_file.h"
 
 namespace vur {
 

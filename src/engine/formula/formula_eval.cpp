@@ -4,8 +4,6 @@
 
 #include "engine/formula/formula_stacks.h"
 #include "engine/formula/postfix.h"
-#include "platform/cp866.h"
-#include "platform/real_text.h"
 
 namespace vur {
 
@@ -22,14 +20,13 @@ std::optional<double> pop_value(FactStore& store) {
   return std::nullopt;
 }
 
-std::optional<double> variable_value(Console& console, FactStore& store, const std::string& name) {
+std::optional<double> variable_value(ConsultationIo& io, FactStore& store,
+                                     const std::string& name) {
   if (const auto recorded = stored_value(store, name)) {
-    console.write("Использование ранее запрошенных значений "_cp);
-    console.write("для переменных в формуле."_cp);
-    console.new_line();
+    io.reused_value_notice(name);
     return recorded;
   }
-  return ask_variable_value(console, store, name);
+  return ask_variable_value(io, store, name);
 }
 
 bool apply_binary(FactStore& store, char op) {
@@ -51,23 +48,23 @@ bool apply_binary(FactStore& store, char op) {
 
 }  // namespace
 
-std::optional<double> formula_value(Console& console, FactStore& store, std::string_view text) {
-  return eval_postfix(console, store, to_postfix(store, mark_unary_minus(text)));
+std::optional<double> formula_value(ConsultationIo& io, FactStore& store, std::string_view text) {
+  return eval_postfix(io, store, to_postfix(store, mark_unary_minus(text)));
 }
 
-std::optional<double> eval_postfix(Console& console, FactStore& store, std::string_view postfix) {
+std::optional<double> eval_postfix(ConsultationIo& io, FactStore& store, std::string_view postfix) {
   std::string_view rest = postfix;
   while (auto read = read_formula_token(rest)) {
-    if (!apply_token(console, store, read->token)) return std::nullopt;
+    if (!apply_token(io, store, read->token)) return std::nullopt;
     rest = read->rest;
   }
   return pop_value(store);
 }
 
-bool apply_token(Console& console, FactStore& store, const FormulaToken& token) {
+bool apply_token(ConsultationIo& io, FactStore& store, const FormulaToken& token) {
   switch (token.kind) {
     case TokenKind::var: {
-      const auto value = variable_value(console, store, token.name);
+      const auto value = variable_value(io, store, token.name);
       return value && push_finite(store, *value);
     }
     case TokenKind::num:
@@ -89,15 +86,11 @@ std::optional<double> stored_value(const FactStore& store, const std::string& na
   return std::nullopt;
 }
 
-std::optional<double> ask_variable_value(Console& console, FactStore& store,
+std::optional<double> ask_variable_value(ConsultationIo& io, FactStore& store,
                                          const std::string& name) {
-  console.write("Каково значение переменной:"_cp);
-  console.write(name);
-  console.new_line();
-  const auto value = parse_typed_number(console.read_line());
+  const auto value = io.variable_value(name);
   // An answer too large for a double is no more usable than one that is not a number.
   if (!value || !std::isfinite(*value)) return std::nullopt;
-  console.new_line();
   store.varvalue.add_last(VarValue{name, *value});
   return value;
 }

@@ -17,11 +17,12 @@ bool is_relational(std::string_view token) {
 
 }  // namespace
 
-std::optional<double> relation_value(Console& console, FactStore& store, const std::string& text) {
+std::optional<double> relation_value(ConsultationIo& io, FactStore& store,
+                                     const std::string& text) {
   const SplitRelation parts = split_relation(squeeze_blanks(text));
-  const auto left = formula_value(console, store, expand_definitions(store, parts.left));
+  const auto left = formula_value(io, store, expand_definitions(store, parts.left));
   if (!left) return std::nullopt;
-  const auto right = formula_value(console, store, expand_definitions(store, parts.right));
+  const auto right = formula_value(io, store, expand_definitions(store, parts.right));
   if (!right) return std::nullopt;
   return compare_values(parts.op, *left, *right);
 }

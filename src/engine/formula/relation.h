@@ -5,15 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "engine/infer/consultation_io.h"
 #include "engine/kb/fact_store.h"
-#include "screen/console.h"
 
 namespace vur {
 
 // 1.0 when the relation holds, -1.0 when it does not, none when a side cannot be evaluated.
-// Variable values are asked in the current window and remembered in varvalue; the left side
-// is evaluated, with all its questions, before the right one.
-std::optional<double> relation_value(Console& console, FactStore& store, const std::string& text);
+// Variable values are asked through the consultation interface and remembered in varvalue; the left
+// side is evaluated, with all its questions, before the right one.
+std::optional<double> relation_value(ConsultationIo& io, FactStore& store, const std::string& text);
 
 // The text without its blanks.
 std::string squeeze_blanks(std::string_view text);

@@ -7,11 +7,9 @@
 #include <variant>
 
 #include "engine/formula/relation.h"
+#include "engine/infer/answers.h"
 #include "engine/infer/certainty_math.h"
 #include "engine/infer/rule_stack.h"
-#include "platform/cp866.h"
-#include "screen/consult/answers.h"
-#include "screen/consult/certainty_entry.h"
 
 namespace vur {
 
@@ -45,15 +43,21 @@ using Frame = std::variant<NodeFrame, RuleFrame>;
 // finishes the top frame and hands its result to the frame below.
 class Chaining {
  public:
-  explicit Chaining(Context& ctx) : ctx_(ctx) {}
+  Chaining(FactStore& store, ConsultationIo& io) : store_(store), io_(io) {}
 
   std::vector<double> values_of(const std::string& node) {
-    open_node(node);
-    while (!frames_.empty()) {
-      if (std::holds_alternative<NodeFrame>(frames_.back()))
-        step_node();
-      else
-        step_rule();
+    try {
+      open_node(node);
+      while (!frames_.empty()) {
+        if (std::holds_alternative<NodeFrame>(frames_.back()))
+          step_node();
+        else
+          step_rule();
+      }
+    } catch (const ConsultationStopped&) {
+      store_.clear_consultation_state();
+      store_.clear_formula_stacks();
+      throw;
     }
     return std::move(root_values_);
   }
@@ -86,7 +90,7 @@ class Chaining {
 
   void step_node() {
     auto& frame = std::get<NodeFrame>(frames_.back());
-    const FactStore& store = ctx_.store;
+    const FactStore& store = store_;
     for (; frame.kind < kRuleKinds.size(); ++frame.kind, frame.next_rule = 0) {
       const auto& rules = store.rules_for(kRuleKinds[frame.kind], frame.node);
       while (frame.next_rule < rules.size()) {
@@ -99,7 +103,8 @@ class Chaining {
     }
     if (store.is_terminal(frame.node)) {
       const Evidence* answer = store.evidence.find(frame.node);
-      frame.values.push_back(answer ? answer->certainty : ask_terminal_node(ctx_, frame.node));
+      frame.values.push_back(answer ? answer->certainty
+                                    : ask_terminal_node(store_, io_, frame.node));
     }
     finish_node();
   }
@@ -119,7 +124,8 @@ class Chaining {
     const Rule& rule = frame.copy;
     switch (frame.stage) {
       case RuleFrame::Stage::start:
-        push_rule_copies(ctx_.store, rule);
+        if (++rule_evaluations_ % kProgressInterval == 0) io_.progress(rule_evaluations_);
+        push_rule_copies(store_, rule);
         if (rule.kind == "f") return finish_rule(relational_value(rule));
         frame.stage = RuleFrame::Stage::first_premise;
         return open_node(rule.premise1);
@@ -136,13 +142,9 @@ class Chaining {
   }
 
   std::optional<double> relational_value(const Rule& rule) {
-    Console& console = ctx_.console;
-    console.clear_window();
-    console.write("Требуется задавать вопросы для оценки формулы"_cp);
-    console.new_line();
-    console.new_line();
-    ctx_.store.clear_formula_stacks();
-    auto holds = relation_value(console, ctx_.store, rule.premise1);
+    io_.formula_notice();
+    store_.clear_formula_stacks();
+    auto holds = relation_value(io_, store_, rule.premise1);
     if (!holds) return std::nullopt;
     return relational_rule_value(rule, *holds);
   }
@@ -151,15 +153,18 @@ class Chaining {
     RuleFrame frame = std::move(std::get<RuleFrame>(frames_.back()));
     const Rule& rule = frame.copy;
     if (value) {
-      ctx_.store.infer_summary.add_last(InferSummary{rule, *value});
-      if (rule.kind == "f") confirm_formula_questions(ctx_, rule.conclusion, *value);
+      store_.infer_summary.add_last(InferSummary{rule, *value});
+      io_.rule_value_obtained(rule, *value);
+      if (rule.kind == "f") confirm_formula_questions(store_, io_, rule.conclusion, *value);
     }
-    pop_rule_copies(ctx_.store, rule);
+    pop_rule_copies(store_, rule);
     frames_.pop_back();
     deliver(value);
   }
 
-  Context& ctx_;
+  FactStore& store_;
+  ConsultationIo& io_;
+  std::size_t rule_evaluations_ = 0;
   std::deque<Frame> frames_;  // growing at the back keeps references to the frames valid
   std::unordered_set<std::string> under_way_;
   std::vector<double> root_values_;
@@ -167,27 +172,17 @@ class Chaining {
 
 }  // namespace
 
-std::vector<double> node_values(Context& ctx, const std::string& node) {
-  return Chaining(ctx).values_of(node);
+std::vector<double> node_values(FactStore& store, ConsultationIo& io, const std::string& node) {
+  return Chaining(store, io).values_of(node);
 }
 
-std::optional<double> evaluate_node(Context& ctx, const std::string& node) {
-  return combine_certainties(node_values(ctx, node));
+std::optional<double> evaluate_node(FactStore& store, ConsultationIo& io, const std::string& node) {
+  return combine_certainties(node_values(store, io, node));
 }
 
-double ask_terminal_node(Context& ctx, const std::string& node) {
-  Console& console = ctx.console;
-  for (;;) {
-    console.clear_window();
-    console.write("Для этого условия:"_cp);
-    console.new_line();
-    console.write(" " + node);
-    console.new_line();
-    console.write("Введите "_cp);
-    const std::string answer = ask_answer(ctx);
-    double certainty = 0;
-    if (process_answer(ctx, node, answer, certainty)) return certainty;
-  }
+double ask_terminal_node(FactStore& store, ConsultationIo& io, const std::string& node) {
+  for (;;)
+    if (auto certainty = process_answer(store, io, node, io.answer_for(node))) return *certainty;
 }
 
 }  // namespace vur

@@ -3,10 +3,23 @@
 #include <optional>
 
 #include "platform/cp866.h"
+#include "platform/real_text.h"
 
 namespace vur {
 
 namespace {
+
+// The listing as it is written: text, and line ends as '\n'.
+class ListingOut {
+ public:
+  void write(const std::string& text) { text_ += text; }
+  void write_real(double value) { text_ += real_to_text(value); }
+  void new_line() { text_ += '\n'; }
+  std::string take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
 
 std::optional<std::string> reversibility_text(const std::string& value) {
   if (value == "д"_cp || value == "r") return "(обратимое) "_cp;
@@ -21,7 +34,7 @@ std::optional<std::string> polarity_text(const std::string& value) {
 }
 
 // A rule with a value outside the known lists is left out altogether.
-void write_rule(Console& out, const Rule& rule) {
+void write_rule(ListingOut& out, const Rule& rule) {
   const auto reversibility = reversibility_text(rule.reversibility);
   const auto polarity1 = polarity_text(rule.polarity1);
   const auto polarity2 = polarity_text(rule.polarity2);
@@ -52,7 +65,7 @@ void write_rule(Console& out, const Rule& rule) {
   out.new_line();
 }
 
-void write_entries(Console& out, const FactStore& store) {
+void write_entries(ListingOut& out, const FactStore& store) {
   for (const Rule& rule : store.vur) write_rule(out, rule);
   for (const Define& d : store.define) {
     out.write("ОБЩАЯ ЦЕЛЬ (переменная:"_cp);
@@ -79,19 +92,10 @@ void write_entries(Console& out, const FactStore& store) {
 
 }  // namespace
 
-void write_listing_file(Console& console, const FactStore& store) {
-  console.open_output_file(kListingFile);
-  try {
-    write_entries(console, store);
-  } catch (...) {
-    // Output must go back to the screen whatever happened; the first error is the one reported.
-    try {
-      console.close_output_file();
-    } catch (...) {
-    }
-    throw;
-  }
-  console.close_output_file();
+std::string listing_text(const FactStore& store) {
+  ListingOut out;
+  write_entries(out, store);
+  return out.take();
 }
 
 }  // namespace vur

@@ -4,13 +4,10 @@
 #include <string>
 
 #include "engine/kb/fact_store.h"
-#include "screen/console.h"
 
 namespace vur {
 
-inline const std::string kListingFile = "$$$$$$$$.$$$";
-
-// Writes the listing into kListingFile through the console's output redirection.
-void write_listing_file(Console& console, const FactStore& store);
+// The listing in CP866, each line ended by '\n'.
+std::string listing_text(const FactStore& store);
 
 }  // namespace vur

@@ -24,7 +24,7 @@ void write_refusal(Console& console, std::initializer_list<std::string> lines) {
 }
 }  // namespace
 
-std::string ask_answer(Context& ctx) {
+NodeAnswer ask_answer(Context& ctx) {
   static const std::vector<std::string> kItems = {"ДА"_cp, "НЕТ"_cp, "ПОЧЕМУ"_cp, "КОЭФФИЦИЕНТ"_cp,
                                                   "СПРАВКА"_cp};
   for (;;) {
@@ -33,16 +33,19 @@ std::string ask_answer(Context& ctx) {
   }
 }
 
-std::optional<std::string> answer_from_choice(Context& ctx, int choice) {
+std::optional<NodeAnswer> answer_from_choice(Context& ctx, int choice) {
   switch (choice) {
     case 1:
-      return "y";
+      return NodeAnswer{Answer::yes};
     case 2:
-      return "n";
+      return NodeAnswer{Answer::no};
     case 3:
-      return "w";
+      return NodeAnswer{Answer::why};
     case 4:
-      return read_certainty(ctx);
+      // An accepted text is a number in [-1.0, 1.0].
+      if (auto text = read_certainty(ctx))
+        return NodeAnswer{Answer::certainty, *parse_typed_number(*text)};
+      return std::nullopt;
     case 5:
       show_help_at(ctx, kAnswerHelpPosition);
       return std::nullopt;

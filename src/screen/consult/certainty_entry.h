@@ -5,16 +5,17 @@
 #include <optional>
 #include <string>
 
+#include "engine/infer/consultation_io.h"
 #include "screen/context.h"
 
 namespace vur {
 
-// Repeats the answer menu until an item gives an answer text: "y", "n", "w" or an accepted
-// certainty text exactly as typed.
-std::string ask_answer(Context& ctx);
-// The answer text of a menu item (1 to 5); none for СПРАВКА (after the help), a refused certainty,
+// Repeats the answer menu until an item gives an answer: ДА, НЕТ, ПОЧЕМУ or an accepted
+// certainty.
+NodeAnswer ask_answer(Context& ctx);
+// The answer of a menu item (1 to 5); none for СПРАВКА (after the help), a refused certainty,
 // ESC or any other number.
-std::optional<std::string> answer_from_choice(Context& ctx, int choice);
+std::optional<NodeAnswer> answer_from_choice(Context& ctx, int choice);
 // Asks for a certainty in the certainty window; the typed text, or none when it was refused. The
 // caller's window is current again afterwards.
 std::optional<std::string> read_certainty(Context& ctx);

@@ -1,11 +1,7 @@
 #include "screen/consult/consultation.h"
 
-#include <algorithm>
-#include <unordered_set>
-
-#include "engine/infer/node_evaluation.h"
 #include "platform/cp866.h"
-#include "screen/consult/how.h"
+#include "screen/consult/screen_io.h"
 #include "screen/cursor_menu.h"
 #include "screen/help_file.h"
 #include "screen/layout.h"
@@ -33,17 +29,10 @@ std::optional<std::string> pick_how_node(Context& ctx) {
 }  // namespace
 
 void run_consultation(Context& ctx) {
-  ctx.store.clear_consultation_state();
-  ctx.store.clear_formula_stacks();
   ctx.console.select_window(win::consultation);
   ctx.console.clear_window();
-  // The hypothesis table is not changed by the evaluation; indexing keeps the loop independent of
-  // that anyway.
-  for (std::size_t i = 0; i < ctx.store.hypotesis_node.size(); ++i) {
-    const std::string hypothesis = ctx.store.hypotesis_node[i].text;
-    if (auto certainty = evaluate_node(ctx, hypothesis))
-      ctx.store.danswer.add_last(Danswer{hypothesis, *certainty});
-  }
+  ScreenConsultationIo io(ctx);
+  evaluate_hypotheses(ctx.store, io);
   ctx.console.select_window(win::results);
   ctx.console.clear_window();
   show_results(ctx);
@@ -74,7 +63,7 @@ void result_dialog(Context& ctx, const std::string& hypothesis) {
     auto action = ask_result_action(ctx);
     if (!action) continue;
     show_continue_hint(ctx.console);
-    if (how(ctx, action->letter, action->node)) return;
+    if (how(ctx, *action)) return;
   }
 }
 
@@ -82,9 +71,9 @@ std::optional<ResultAction> ask_result_action(Context& ctx) {
   static const std::vector<std::string> kItems = {"ДАЛЬШЕ"_cp, "КАК"_cp, "СПРАВКА"_cp};
   switch (menu_beside_cursor(ctx.console, 0, kItems)) {
     case 1:
-      return ResultAction{"д"_cp, ""};
+      return ResultAction{ResultChoice::next, ""};
     case 2:
-      if (auto node = pick_how_node(ctx)) return ResultAction{"к"_cp, *node};
+      if (auto node = pick_how_node(ctx)) return ResultAction{ResultChoice::how, *node};
       return std::nullopt;
     case 3:
       show_help_at(ctx, kResultHelpPosition);
@@ -92,15 +81,6 @@ std::optional<ResultAction> ask_result_action(Context& ctx) {
     default:
       return std::nullopt;
   }
-}
-
-std::vector<std::string> how_node_list(const FactStore& store) {
-  std::vector<std::string> nodes;
-  std::unordered_set<std::string> seen;
-  for (const Rule& rule : store.vur)
-    if (seen.insert(rule.conclusion).second) nodes.push_back(rule.conclusion);
-  std::reverse(nodes.begin(), nodes.end());
-  return nodes;
 }
 
 }  // namespace vur

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/kb/listing.h"
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/system_services.h"
 #include "screen/editor.h"
 #include "screen/layout.h"
+#include "screen/listing_file.h"
 #include "screen/listing_file_guard.h"
 #include "screen/menu/rule_set_commands.h"
 #include "screen/message_box.h"

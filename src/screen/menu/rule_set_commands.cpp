@@ -1,12 +1,12 @@
 #include "screen/menu/rule_set_commands.h"
 
-#include "engine/kb/listing.h"
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
 #include "platform/system_services.h"
 #include "screen/file_picker.h"
 #include "screen/layout.h"
+#include "screen/listing_file.h"
 #include "screen/listing_file_guard.h"
 #include "screen/viewer.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/cp866.h"
-#include "support/screen.h"
+#include "support/files.h"
 
 namespace vur {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "engine/formula/formula_tokens.h"
 #include "engine/kb/fact_store.h"
-#include "support/screen.h"
+#include "support/files.h"
 
 namespace vur {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "support/screen.h"
+#include "support/files.h"
 
 namespace vur {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/screen.h"
+#include "support/files.h"
 
 namespace vur {
 namespace {

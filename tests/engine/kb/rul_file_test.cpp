@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "platform/platform_error.h"
-#include "support/screen.h"
+#include "support/files.h"
 
 namespace vur {
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/consult/consult_rig.h"
+#include "screen/consult/screen_io.h"
 
 namespace vur {
 namespace {
@@ -24,61 +25,27 @@ void push_three_rules(FactStore& store) {
   }
 }
 
-TEST(ProcessAnswer, EachAnswerText) {
-  struct Case {
-    const char* answer;
-    bool ok;
-    double certainty;  // after the call; it starts as 0.42
-    bool recorded;
-    bool stack_rebuilt;
-  };
-  const Case cases[] = {
-      {"y", true, 1.0, true, true},       {"n", true, -1.0, true, true},
-      {"-0.25", true, -0.25, true, true}, {" 0.3 ", true, 0.3, true, true},
-      {"1", true, 1.0, true, true},       {"c", true, 0.42, false, true},
-      {"0,5", false, 0.42, false, true},  // not a name: the stack is rebuilt before converting
-      {"", false, 0.42, false, true},     {"yes", false, 0.42, false, false},
-      {"Y", false, 0.42, false, false},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("'") + c.answer + "'");
-    test::Rig rig;
-    push_three_rules(rig.store);
-    rig.store.dbvur.remove_all();  // as after three WHY steps
-    rig.store.adjustflag.add_last(AdjustFlag{});
-    rig.store.evidence.add_first(Evidence{"old", 0.1});
-    double certainty = 0.42;
-    EXPECT_EQ(process_answer(rig.ctx, "T", c.answer, certainty), c.ok);
-    EXPECT_DOUBLE_EQ(certainty, c.certainty);
-    ASSERT_EQ(rig.store.evidence.size(), c.recorded ? 2u : 1u);
-    if (c.recorded) {
-      EXPECT_EQ(rig.store.evidence.front(), (Evidence{"T", c.certainty}));
-    }
-    EXPECT_EQ(rig.store.adjustflag.empty(), c.stack_rebuilt);
-    EXPECT_EQ(rig.store.dbvur.size(), c.stack_rebuilt ? 3u : 0u);
-  }
-}
-
 TEST(ProcessAnswer, WhyWalksOutwardsThenTheAnswerRebuildsTheStack) {
   test::Rig rig;
   rig.console.make_window(WindowSpec{1, 0x07, 0, "", 0, 0, 24, 80});
   push_three_rules(rig.store);
   const auto full = rig.store.tdbvur.snapshot();
   rig.terminal.push("\r\r\r");
-  double certainty = 0;
+  ScreenConsultationIo io(rig.ctx);
+  const NodeAnswer why{Answer::why};
   for (const char* premise : {"T", "Y", "X"}) {
-    EXPECT_FALSE(process_answer(rig.ctx, "T", "w", certainty));
+    EXPECT_FALSE(process_answer(rig.store, io, "T", why));
     EXPECT_EQ(rig.row(4), pad("ПОСЫЛКА 1: " + std::string(premise)));
     EXPECT_EQ(rig.store.adjustflag.size(), 1u);
   }
   EXPECT_TRUE(rig.store.dbvur.empty());
   EXPECT_EQ(rig.terminal.keys_left(), 0u);  // one ENTER prompt per explained rule
   // Nothing is left to explain: no prompt, the window only moves on a line.
-  EXPECT_FALSE(process_answer(rig.ctx, "T", "w", certainty));
+  EXPECT_FALSE(process_answer(rig.store, io, "T", why));
   EXPECT_EQ(rig.row(4), pad("ПОСЫЛКА 1: X"));
   EXPECT_EQ(rig.store.tdbvur.snapshot(), full);
 
-  EXPECT_TRUE(process_answer(rig.ctx, "T", "y", certainty));
+  EXPECT_EQ(process_answer(rig.store, io, "T", NodeAnswer{Answer::yes}), 1.0);
   EXPECT_EQ(rig.store.dbvur.snapshot(), full);
   EXPECT_TRUE(rig.store.adjustflag.empty());
 }
@@ -96,12 +63,6 @@ TEST(ProcessAnswer, WhySkipsARuleItCannotExplain) {
   EXPECT_EQ(rig.row(4), pad("ПОСЫЛКА 1: X"));
   EXPECT_EQ(rig.store.dbvur.snapshot(), std::vector<Rule>{bad});
   EXPECT_EQ(rig.store.adjustflag.size(), 1u);
-}
-
-TEST(ProcessAnswer, Names) {
-  for (const char* name : {"y", "w", "_", "x_1", "Abc9"}) EXPECT_TRUE(is_name(name)) << name;
-  for (const char* other : {"", "1", "-1", "0.7", "1x", "a b", "a-b"})
-    EXPECT_FALSE(is_name(other)) << other;
 }
 
 // The formula menu after a relational rule, with the rule still innermost on the stack.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "screen/consult/consult_rig.h"
 #include "screen/consult/consultation.h"
 
@@ -25,12 +27,15 @@ struct EntryRig : test::ConsultRig {
   }
 };
 
-TEST(CertaintyEntry, AcceptedTextsComeBackAsTyped) {
-  for (const char* typed : {"1", "-1", "-1.0", " 0.3 ", "1e-1", "-0.25", ".5"}) {
+TEST(CertaintyEntry, AcceptedTextsComeBackAsTheirNumbers) {
+  const std::pair<const char*, double> cases[] = {{"1", 1.0},     {"-1", -1.0},  {"-1.0", -1.0},
+                                                  {" 0.3 ", 0.3}, {"1e-1", 0.1}, {"-0.25", -0.25},
+                                                  {".5", 0.5}};
+  for (const auto& [typed, value] : cases) {
     SCOPED_TRACE(typed);
     EntryRig rig;
     rig.line(typed);
-    EXPECT_EQ(answer_from_choice(rig.ctx, 4), std::string(typed));
+    EXPECT_EQ(answer_from_choice(rig.ctx, 4), (NodeAnswer{Answer::certainty, value}));
     EXPECT_EQ(rig.console.current_window(), win::consultation);
     EXPECT_EQ(rig.terminal.keys_left(), 0u);
   }
@@ -66,22 +71,22 @@ TEST(CertaintyEntry, RefusedTextsSayWhyAndWaitForEnter) {
 
 TEST(CertaintyEntry, MenuItemsAndOutcomesThatAskAgain) {
   EntryRig rig;
-  EXPECT_EQ(answer_from_choice(rig.ctx, 1), "y");
-  EXPECT_EQ(answer_from_choice(rig.ctx, 2), "n");
-  EXPECT_EQ(answer_from_choice(rig.ctx, 3), "w");
+  EXPECT_EQ(answer_from_choice(rig.ctx, 1), NodeAnswer{Answer::yes});
+  EXPECT_EQ(answer_from_choice(rig.ctx, 2), NodeAnswer{Answer::no});
+  EXPECT_EQ(answer_from_choice(rig.ctx, 3), NodeAnswer{Answer::why});
   EXPECT_FALSE(answer_from_choice(rig.ctx, 0));
   EXPECT_FALSE(answer_from_choice(rig.ctx, 6));
   // ESC, then arrows and ENTER: the menu is offered again until an item gives an answer.
   rig.keys(keys::kEsc + keys::kDown + keys::kDown + keys::kEnter);
-  EXPECT_EQ(ask_answer(rig.ctx), "w");
+  EXPECT_EQ(ask_answer(rig.ctx), NodeAnswer{Answer::why});
   rig.type("Н");
-  EXPECT_EQ(ask_answer(rig.ctx), "n");
+  EXPECT_EQ(ask_answer(rig.ctx), NodeAnswer{Answer::no});
   rig.keys(keys::kEnd + keys::kUp + keys::kEnter);
   rig.line("2");
   rig.line("");
   rig.type("К");
   rig.line("-0.5");
-  EXPECT_EQ(ask_answer(rig.ctx), "-0.5");
+  EXPECT_EQ(ask_answer(rig.ctx), (NodeAnswer{Answer::certainty, -0.5}));
   EXPECT_EQ(rig.terminal.keys_left(), 0u);
 }
 

@@ -4,6 +4,7 @@
 
 #include "engine/infer/node_evaluation.h"
 #include "screen/consult/consult_rig.h"
+#include "screen/consult/screen_io.h"
 #include "screen/menu/main_menu.h"
 
 namespace vur {
@@ -266,16 +267,17 @@ TEST(NodeEvaluation, ValuesInKindOrderThenTheNodesOwnAnswer) {
   rig.type("Н");  // P2
   rig.type("К");  // H itself, last
   rig.line("0.5");
-  const auto values = node_values(rig.ctx, "H");
+  ScreenConsultationIo io(rig.ctx);
+  const auto values = node_values(rig.store, io, "H");
   EXPECT_EQ(rig.terminal.keys_left(), 0u);
   EXPECT_EQ(values, (std::vector<double>{0.9, 0.8, -0.5, 0.5}));
   std::vector<std::string> asked;
   for (const Evidence& e : rig.store.evidence) asked.insert(asked.begin(), e.node);
   EXPECT_EQ(asked, (std::vector<std::string>{"S", "A1", "A2", "P1", "P2", "H"}));
   // A remembered answer is not asked again, and the values fold left to right.
-  EXPECT_NEAR(*evaluate_node(rig.ctx, "H"), 0.98, 1e-12);
-  EXPECT_EQ(*evaluate_node(rig.ctx, "S"), 1.0);
-  EXPECT_FALSE(evaluate_node(rig.ctx, "Нет"));
+  EXPECT_NEAR(*evaluate_node(rig.store, io, "H"), 0.98, 1e-12);
+  EXPECT_EQ(*evaluate_node(rig.store, io, "S"), 1.0);
+  EXPECT_FALSE(evaluate_node(rig.store, io, "Нет"));
   EXPECT_TRUE(rig.store.varvalue.empty());
 }
 

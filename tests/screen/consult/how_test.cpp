@@ -36,7 +36,7 @@ TEST(How, DerivedNodeBlockByBlockWithAWaitAfterEach) {
   rig.summary("z", "Грипп", "pos", "Жар", "empty", "empty", 0.1);         // abandoned part-way
   rig.summary("a", "Грипп", "pos", "Жар", "neg", "Сыпь", -0.25);
   rig.terminal.push("\r\r");
-  EXPECT_FALSE(how(rig.ctx, cp("к"), cp("Грипп")));
+  EXPECT_FALSE(how(rig.ctx, {ResultChoice::how, cp("Грипп")}));
   EXPECT_EQ(rig.terminal.keys_left(), 0u);
 
   const std::vector<std::string> first = {
@@ -72,7 +72,7 @@ TEST(How, AnsweredTerminalNodeKeepsTheScreenAndDoesNotWait) {
   rig.store.terminal_node.add_last(TerminalNode{cp("Жар")});
   rig.store.evidence.add_first(Evidence{cp("Жар"), -0.3});
   rig.store.evidence.add_first(Evidence{cp("Сыпь"), 1.0});
-  EXPECT_FALSE(how(rig.ctx, cp("к"), cp("Жар")));
+  EXPECT_FALSE(how(rig.ctx, {ResultChoice::how, cp("Жар")}));
   EXPECT_EQ(rig.row(0), pad("result line"));
   EXPECT_EQ(rig.row(1), pad("ВЫ СКАЗАЛИ, ЧТО: "));
   EXPECT_EQ(rig.row(2), pad(" Жар"));
@@ -85,10 +85,10 @@ TEST(How, NothingToShow) {
   HowRig rig;
   rig.store.terminal_node.add_last(TerminalNode{cp("Жар")});  // asked never
   rig.store.evidence.add_first(Evidence{cp("Сыпь"), 1.0});    // answered, but not terminal
-  EXPECT_FALSE(how(rig.ctx, cp("к"), cp("Жар")));
-  EXPECT_FALSE(how(rig.ctx, cp("к"), cp("Сыпь")));
-  EXPECT_FALSE(how(rig.ctx, cp("к"), cp("Грипп")));
-  EXPECT_TRUE(how(rig.ctx, cp("д"), ""));
+  EXPECT_FALSE(how(rig.ctx, {ResultChoice::how, cp("Жар")}));
+  EXPECT_FALSE(how(rig.ctx, {ResultChoice::how, cp("Сыпь")}));
+  EXPECT_FALSE(how(rig.ctx, {ResultChoice::how, cp("Грипп")}));
+  EXPECT_TRUE(how(rig.ctx, {ResultChoice::next, ""}));
   EXPECT_EQ(rig.row(0), pad("result line"));
   EXPECT_EQ(rig.row(1), pad(""));
 }

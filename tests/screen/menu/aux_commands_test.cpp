@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "engine/kb/listing.h"
 #include "fixtures/aux/scoped_env.h"
 #include "platform/cp866.h"
 #include "platform/system_services.h"
 #include "screen/layout.h"
+#include "screen/listing_file.h"
 #include "support/screen.h"
 
 namespace vur {

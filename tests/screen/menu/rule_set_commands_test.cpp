@@ -6,9 +6,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/kb/listing.h"
 #include "engine/kb/rul_file.h"
 #include "screen/layout.h"
+#include "screen/listing_file.h"
 #include "screen/menu/main_menu.h"
 #include "support/screen.h"
 

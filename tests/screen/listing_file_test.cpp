@@ -1,4 +1,4 @@
-#include "engine/kb/listing.h"
+#include "screen/listing_file.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cp866.h"
+#include "screen/consult/screen_io.h"
 #include "screen/layout.h"
 #include "support/screen.h"
 
@@ -16,6 +17,8 @@ struct FormulaRig : Rig {
   FormulaRig() {
     console.make_window({win::consultation, 0x07, 0, "", 0, 0, kScreenRows, kScreenCols});
   }
+  // The questions as the consultation window shows them.
+  ScreenConsultationIo io{ctx};
 
   // Types each answer followed by ENTER.
   void answer(const std::vector<std::string>& lines) {

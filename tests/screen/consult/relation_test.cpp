@@ -41,7 +41,7 @@ void run_cases(const std::vector<RelationCase>& cases) {
     for (const auto& [name, text] : c.definitions)
       rig.store.define.add_last(Define{cp(name), cp(text)});
     rig.answer(c.answers);
-    EXPECT_EQ(relation_value(rig.console, rig.store, cp(c.expression)), c.result);
+    EXPECT_EQ(relation_value(rig.io, rig.store, cp(c.expression)), c.result);
     EXPECT_EQ(rig.transcript(), padded(c.rows)) << test::screen_dump(rig.grid());
     EXPECT_EQ(rig.values(), c.left_on_stack);
     EXPECT_TRUE(rig.store.convstack.empty());
@@ -119,10 +119,10 @@ TEST(RelationValue, SubstitutesDefinitionsByExactNameInOnePass) {
 TEST(RelationValue, AnswersCarryOverToLaterExpressions) {
   FormulaRig rig;
   rig.answer({"abc", "3"});
-  EXPECT_EQ(relation_value(rig.console, rig.store, "x > 1"), std::nullopt);
-  EXPECT_EQ(relation_value(rig.console, rig.store, "x > 1"), 1.0);
+  EXPECT_EQ(relation_value(rig.io, rig.store, "x > 1"), std::nullopt);
+  EXPECT_EQ(relation_value(rig.io, rig.store, "x > 1"), 1.0);
   rig.store.clear_formula_stacks();
-  EXPECT_EQ(relation_value(rig.console, rig.store, "X < 10"), 1.0);
+  EXPECT_EQ(relation_value(rig.io, rig.store, "X < 10"), 1.0);
   EXPECT_EQ(rig.transcript(), padded(concat({{question("x"), "abc"}, asked("x", "3"), {kReuse}})));
   EXPECT_EQ(rig.recorded(), (std::vector<std::pair<std::string, double>>{{"x", 3}}));
 }

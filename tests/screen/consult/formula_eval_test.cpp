@@ -40,7 +40,7 @@ void run_cases(const std::vector<EvalCase>& cases) {
     SCOPED_TRACE(c.formula);
     FormulaRig rig;
     rig.answer(c.answers);
-    EXPECT_EQ(formula_value(rig.console, rig.store, cp(c.formula)), c.result);
+    EXPECT_EQ(formula_value(rig.io, rig.store, cp(c.formula)), c.result);
     EXPECT_EQ(rig.transcript(), padded(c.rows)) << test::screen_dump(rig.grid());
     EXPECT_EQ(rig.values(), c.left_on_stack);
     EXPECT_EQ(rig.recorded(), c.recorded);
@@ -132,7 +132,7 @@ TEST(AskVariableValue, AcceptsOnlyPlainNumbersAndRecordsNothingElse) {
     SCOPED_TRACE(typed);
     FormulaRig rig;
     rig.answer({typed});
-    EXPECT_EQ(ask_variable_value(rig.console, rig.store, "x"), value);
+    EXPECT_EQ(ask_variable_value(rig.io, rig.store, "x"), value);
     EXPECT_EQ(rig.transcript(), padded(asked("x", typed)));
     EXPECT_EQ(rig.recorded(), (std::vector<std::pair<std::string, double>>{{"x", value}}));
   }
@@ -141,7 +141,7 @@ TEST(AskVariableValue, AcceptsOnlyPlainNumbersAndRecordsNothingElse) {
     SCOPED_TRACE(typed);
     FormulaRig rig;
     rig.answer({typed});
-    EXPECT_EQ(ask_variable_value(rig.console, rig.store, "x"), std::nullopt);
+    EXPECT_EQ(ask_variable_value(rig.io, rig.store, "x"), std::nullopt);
     // Nothing after the echoed answer: the cursor stays where ENTER left it.
     EXPECT_EQ(rig.transcript(), padded({question("x"), typed}));
     EXPECT_EQ(rig.console.get_cursor(), std::make_pair(2, 0));
@@ -152,9 +152,9 @@ TEST(AskVariableValue, AcceptsOnlyPlainNumbersAndRecordsNothingElse) {
 TEST(FormulaValue, LaterFormulasReuseAnswersAndAskAgainAfterAFailedAnswer) {
   FormulaRig rig;
   rig.answer({"x", "2", "3"});
-  EXPECT_EQ(formula_value(rig.console, rig.store, "price*2"), std::nullopt);
-  EXPECT_EQ(formula_value(rig.console, rig.store, "Price*2"), 4);
-  EXPECT_EQ(formula_value(rig.console, rig.store, "PRICE+q"), 5);
+  EXPECT_EQ(formula_value(rig.io, rig.store, "price*2"), std::nullopt);
+  EXPECT_EQ(formula_value(rig.io, rig.store, "Price*2"), 4);
+  EXPECT_EQ(formula_value(rig.io, rig.store, "PRICE+q"), 5);
   EXPECT_EQ(
       rig.transcript(),
       padded(concat({{question("price"), "x"}, asked("price", "2"), {kReuse}, asked("q", "3")})));
@@ -166,13 +166,13 @@ TEST(FormulaValue, LaterFormulasReuseAnswersAndAskAgainAfterAFailedAnswer) {
 TEST(EvalPostfix, LeavesOlderValuesAloneAndTakesTheLastPushedResult) {
   FormulaRig rig;
   rig.store.stackvalue.add_first(StackValue{42});
-  EXPECT_EQ(eval_postfix(rig.console, rig.store, "2 3 + "), 5);
+  EXPECT_EQ(eval_postfix(rig.io, rig.store, "2 3 + "), 5);
   EXPECT_EQ(rig.values(), std::vector<double>{42});
   // An operator short of operands eats into what lay below.
-  EXPECT_EQ(eval_postfix(rig.console, rig.store, "1 - "), 41);
+  EXPECT_EQ(eval_postfix(rig.io, rig.store, "1 - "), 41);
   EXPECT_TRUE(rig.values().empty());
-  EXPECT_EQ(eval_postfix(rig.console, rig.store, ""), std::nullopt);
-  EXPECT_EQ(eval_postfix(rig.console, rig.store, " "), std::nullopt);
+  EXPECT_EQ(eval_postfix(rig.io, rig.store, ""), std::nullopt);
+  EXPECT_EQ(eval_postfix(rig.io, rig.store, " "), std::nullopt);
 }
 
 TEST(FormulaValue, DeepFormulasNeedNoDeepCallStack) {
@@ -180,15 +180,15 @@ TEST(FormulaValue, DeepFormulasNeedNoDeepCallStack) {
   constexpr int kDepth = 10000;
   const std::string nested = std::string(kDepth, '(') + "2*-(3-x)" + std::string(kDepth, ')');
   rig.answer({"1"});
-  EXPECT_EQ(formula_value(rig.console, rig.store, nested), -4);
+  EXPECT_EQ(formula_value(rig.io, rig.store, nested), -4);
 
   std::string sum = "x";
   for (int i = 0; i < 100000; ++i) sum += "+1";
-  EXPECT_EQ(formula_value(rig.console, rig.store, sum), 100001);
+  EXPECT_EQ(formula_value(rig.io, rig.store, sum), 100001);
 
   std::string negations;
   for (int i = 0; i < kDepth; ++i) negations += "-(";
-  EXPECT_EQ(formula_value(rig.console, rig.store, negations + "5" + std::string(kDepth, ')')), 5);
+  EXPECT_EQ(formula_value(rig.io, rig.store, negations + "5" + std::string(kDepth, ')')), 5);
   EXPECT_TRUE(rig.values().empty());
   EXPECT_TRUE(rig.store.convstack.empty());
 }
