@@ -5,13 +5,14 @@
 
 #include "platform/cp866.h"
 #include "screen/keys.h"
+#include "screen/layout.h"
 
 namespace vur {
 
 namespace {
 
-constexpr int kPromptWindow = 78;
-constexpr int kMessageWindow = 79;
+constexpr int kPromptWindow = win::editor_prompt;
+constexpr int kMessageWindow = win::editor_message;
 
 // A window centred on the screen for as long as the object lives; removing it (and anything left
 // above it) makes the window beneath current again.
