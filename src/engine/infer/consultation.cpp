@@ -7,16 +7,19 @@
 
 namespace vur {
 
-void evaluate_hypotheses(FactStore& store, ConsultationIo& io) {
+std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, ConsultationIo& io) {
+  std::vector<std::optional<double>> values;
   store.clear_consultation_state();
   store.clear_formula_stacks();
   // The hypothesis table is not changed by the evaluation; indexing keeps the loop independent of
   // that anyway.
   for (std::size_t i = 0; i < store.hypotesis_node.size(); ++i) {
     const std::string hypothesis = store.hypotesis_node[i].text;
-    if (auto certainty = evaluate_node(store, io, hypothesis))
-      store.danswer.add_last(Danswer{hypothesis, *certainty});
+    const auto certainty = evaluate_node(store, io, hypothesis);
+    if (certainty) store.danswer.add_last(Danswer{hypothesis, *certainty});
+    values.push_back(certainty);
   }
+  return values;
 }
 
 std::vector<std::string> how_node_list(const FactStore& store) {

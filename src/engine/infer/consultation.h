@@ -2,6 +2,7 @@
 // evaluated in table order, each one that gets a value recorded as a danswer record.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,9 @@ namespace vur {
 
 // Every question is asked here, before any result is shown. A hypothesis without a value is left
 // out; one that occurs twice is evaluated twice (its questions are not repeated). After
-// ConsultationStopped the consultation tables are empty.
-void evaluate_hypotheses(FactStore& store, ConsultationIo& io);
+// ConsultationStopped the consultation tables are empty. Gives the value of each hypothesis
+// record, in table order (none for one without a value).
+std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, ConsultationIo& io);
 
 // The conclusions of the rules, each once (first occurrence), in reverse order: the nodes whose
 // HOW can be asked.

@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -10,8 +11,10 @@
 #include <system_error>
 #include <vector>
 
+#include "cli/cli_main.h"
 #include "engine/kb/fact_store.h"
 #include "platform/cp866.h"
+#include "platform/file_names.h"
 #include "platform/platform_error.h"
 #include "screen/console.h"
 #include "screen/context.h"
@@ -25,7 +28,8 @@ constexpr int kUsageError = 2;
 
 void print_usage(std::FILE* out) {
   std::fputs(
-      "Usage: vurshell [--help | --version]\n"
+      "Usage: vurshell [FILE.rul | --help | --version]\n"
+      "       vurshell consult FILE.rul [--answers FILE] [--how] [--json]\n"
       "\n"
       "An expert-system shell with rules and certainty factors on an 80x25 text screen.\n"
       "Started without arguments it opens the main menu; it needs a terminal of at least\n"
@@ -33,22 +37,31 @@ void print_usage(std::FILE* out) {
       "\n"
       "Экспертная оболочка: запустите без параметров в терминале размером не меньше 80x25.\n"
       "\n"
+      "  FILE.rul   open the main menu with this rule set loaded\n"
+      "             e.g. vurshell car.rul\n"
+      "  consult    consult a rule set without the screen: questions on stderr, answers\n"
+      "             from stdin or --answers, results on stdout (see vurshell consult --help)\n"
+      "             e.g. printf 'да\\nнет\\n' | vurshell consult car.rul --how\n"
       "  --help     show this text\n"
       "  --version  show the version\n",
       out);
 }
 
-// Where the help file may be: beside an installed binary, in the configured install directory,
-// and in the source tree (for a binary run from its build directory).
+// Where the help file may be: the directory named by VURSHELL_DATA_DIR, beside an installed
+// binary, in the configured install directory, and, for a binary in its build directory (one
+// that holds a CMake cache), the copy the build keeps there.
 std::vector<std::filesystem::path> data_dirs(const char* argv0) {
   std::vector<std::filesystem::path> dirs;
+  if (const char* named = std::getenv("VURSHELL_DATA_DIR"); named != nullptr && *named != '\0')
+    dirs.emplace_back(named);
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) exe = std::filesystem::absolute(argv0, ec);
-  if (!ec && exe.has_parent_path())
-    dirs.push_back((exe.parent_path() / ".." / "share" / "vurshell").lexically_normal());
+  const bool located = !ec && exe.has_parent_path();
+  if (located) dirs.push_back((exe.parent_path() / ".." / "share" / "vurshell").lexically_normal());
   dirs.emplace_back(VUR_INSTALL_DATA_DIR);
-  dirs.emplace_back(VUR_SOURCE_DATA_DIR);
+  if (located && std::filesystem::exists(exe.parent_path() / "CMakeCache.txt", ec))
+    dirs.push_back(exe.parent_path() / "share" / "vurshell");
   return dirs;
 }
 
@@ -80,7 +93,7 @@ int report(const AbnormalEnd& end) {
   return end.status;
 }
 
-int run(const char* argv0) {
+int run(const char* argv0, const std::optional<std::string>& rule_file) {
   vur::FactStore store;
   AbnormalEnd end;
   {
@@ -88,7 +101,7 @@ int run(const char* argv0) {
     vur::Console console(terminal);
     vur::Context ctx{console, store, data_dirs(argv0)};
     try {
-      vur::run_shell(ctx);
+      vur::run_shell(ctx, rule_file);
       return 0;
     } catch (const vur::TerminalClosed& closed) {
       end.status = 128 + (closed.signal_number() > 0 ? closed.signal_number() : SIGHUP);
@@ -108,7 +121,11 @@ int run(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1) {
+  if (auto status = vur::cli::run_command_line(argc, argv)) return *status;
+  std::optional<std::string> rule_file;
+  if (argc == 2 && argv[1][0] != '-' && argv[1][0] != '\0') {
+    rule_file = vur::from_fs_path(argv[1]);
+  } else if (argc > 1) {
     const std::string_view arg = argv[1];
     if (argc == 2 && arg == "--help") {
       print_usage(stdout);
@@ -133,7 +150,7 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   try {
-    return run(argv[0]);
+    return run(argv[0], rule_file);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vurshell: %s\n", error_text(error).c_str());
   }

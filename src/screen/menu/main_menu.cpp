@@ -107,10 +107,20 @@ bool is_exit_choice(int choice) {
   return choice == 0 || choice == 13;
 }
 
-void run_shell(Context& ctx) {
+void run_shell(Context& ctx, const std::optional<std::string>& rule_file) {
   Console& console = ctx.console;
   create_layout(console);
   write_title_line(console);
+  if (rule_file) {
+    run_guarded(ctx, [&] {
+      try {
+        load_named_rule_set(ctx, *rule_file);
+      } catch (const PlatformError&) {
+        ctx.store.clear_knowledge_base();
+        throw;
+      }
+    });
+  }
   const auto items = main_menu_items();
   for (;;) {
     console.select_window(win::status);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ void run_guarded(Context& ctx, const std::function<void()>& command);
 void run_menu_command(Context& ctx, int choice);
 // 0 (ESC) and 13 end the program.
 bool is_exit_choice(int choice);
-// Returns when the user leaves.
-void run_shell(Context& ctx);
+// Returns when the user leaves. A rule file (CP866 name) given is loaded first, as the load
+// command loads it; when that fails the error is shown and the shell starts empty.
+void run_shell(Context& ctx, const std::optional<std::string>& rule_file = std::nullopt);
 
 }  // namespace vur

@@ -1,5 +1,7 @@
 #include "screen/menu/rule_set_commands.h"
 
+#include <functional>
+
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
@@ -16,12 +18,31 @@ namespace {
 
 const std::string kRuleFileExtension = ".rul";
 
+const std::string kLoadReport = " Загружены правила из файла: "_cp;
+
+// Reads a rule file into the store and says so on the title line.
+void read_named_file(Context& ctx, const std::string& report, const std::string& name) {
+  read_all(ctx.store, name);
+  report_on_title_line(ctx.console, "\t"_cp + report + name);
+}
+
 // Reads a chosen rule file into the store and says so on the title line.
 void read_chosen_file(Context& ctx, const std::string& report) {
   auto name = choose_rule_set_file(ctx);
   if (!name) return;
-  read_all(ctx.store, *name);
-  report_on_title_line(ctx.console, "\t"_cp + report + *name);
+  read_named_file(ctx, report, *name);
+}
+
+// Empties the knowledge base, then reads the file the choice gives (none: nothing is read).
+void load_after_clearing(Context& ctx, const std::function<std::optional<std::string>()>& choose) {
+  ctx.store.clear_knowledge_base();
+  try {
+    if (auto name = choose()) read_named_file(ctx, kLoadReport, *name);
+  } catch (const PlatformError&) {
+    // The store now holds part of another file: an earlier load's report would be false.
+    report_on_title_line(ctx.console, title_line());
+    throw;
+  }
 }
 
 }  // namespace
@@ -54,14 +75,11 @@ std::string ask_rule_file_name(Context& ctx) {
 
 void load_rule_set(Context& ctx) {
   // Emptied before the choice: a cancelled load leaves an empty knowledge base.
-  ctx.store.clear_knowledge_base();
-  try {
-    read_chosen_file(ctx, " Загружены правила из файла: "_cp);
-  } catch (const PlatformError&) {
-    // The store now holds part of another file: an earlier load's report would be false.
-    report_on_title_line(ctx.console, title_line());
-    throw;
-  }
+  load_after_clearing(ctx, [&] { return choose_rule_set_file(ctx); });
+}
+
+void load_named_rule_set(Context& ctx, const std::string& cp866_name) {
+  load_after_clearing(ctx, [&] { return std::optional<std::string>(cp866_name); });
 }
 
 void add_rule_set(Context& ctx) {

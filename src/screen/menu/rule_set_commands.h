@@ -11,6 +11,9 @@ namespace vur {
 std::optional<std::string> choose_rule_set_file(Context& ctx);
 std::string ask_rule_file_name(Context& ctx);
 void load_rule_set(Context& ctx);
+// Loads the named rule file (CP866 name) as a load through the file picker does: the knowledge
+// base emptied first, the file reported on the title line.
+void load_named_rule_set(Context& ctx, const std::string& cp866_name);
 void add_rule_set(Context& ctx);
 void save_rule_set(Context& ctx);
 void view_rule_set(Context& ctx);
