@@ -74,7 +74,7 @@ void write_text_report(std::ostream& out, const ConsultReport& report, bool how)
     const std::string& hypothesis = report.store.hypotesis_node[i].text;
     const auto& value = report.values[i];
     out << utf8(hypothesis) << ": " << (value ? real_to_text(*value) : "нет заключения") << '\n';
-    if (!how || !value) continue;
+    if (!how) continue;
     for (const std::string& line : how_lines(report.store, hypothesis))
       out << "  " << utf8(line) << '\n';
   }

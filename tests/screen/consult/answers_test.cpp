@@ -118,6 +118,32 @@ TEST(FormulaMenu, WhyExplainsTheRelationalRuleAndTheMenuComesBackBelowIt) {
   EXPECT_TRUE(rig.store.adjustflag.empty());
 }
 
+// Once every rule is explained, ПОЧЕМУ only moves on a line and the menu comes back below.
+TEST(FormulaMenu, WhyWithNothingLeftToExplainMovesOnALine) {
+  FormulaRig rig;
+  rig.type("П");
+  rig.keys("\r");
+  rig.type("П");
+  rig.keys("\r");
+  rig.type("П");
+  const std::size_t last_menu = rig.type("Д");
+  confirm_formula_questions(rig.ctx, cp("Большой"), 0.9);
+  EXPECT_EQ(rig.terminal.keys_left(), 0u);
+  // The explanation of the outer rule, its menu lines, then one line for the fruitless ПОЧЕМУ and
+  // the two lines before the menu lines.
+  // The window has scrolled up by two lines.
+  EXPECT_EQ(rig.frame_row(last_menu, 2), window_row(2, "ПРОСТОГО ТИПА, ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:"));
+  EXPECT_EQ(rig.frame_row(last_menu, 6),
+            window_row(6, "КОЭФФИЦИЕНТ ОПРЕДЕЛЕННОСТИ ИМПЛИКАЦИИ РАВЕН 1"));
+  EXPECT_EQ(rig.frame_row(last_menu, 9), window_row(9, "Для просмотра причины этих вопросов,"));
+  EXPECT_EQ(rig.frame_row(last_menu, 10), window_row(10, "или такой обработки введите:"));
+  for (int row = 11; row <= 13; ++row)
+    EXPECT_EQ(rig.frame_row(last_menu, row), window_row(row, "")) << row;
+  EXPECT_EQ(rig.frame_row(last_menu, 14), window_row(14, "Для просмотра причины этих вопросов,"));
+  EXPECT_EQ(rig.frame_row(last_menu, 15), window_row(15, "или такой обработки введите:"));
+  EXPECT_TRUE(rig.store.adjustflag.empty());
+}
+
 TEST(FormulaMenu, AbandonedMenuComesBack) {
   FormulaRig rig;
   rig.keys(keys::kEsc + keys::kDown + keys::kDown + keys::kUp + keys::kUp + keys::kEnter);
