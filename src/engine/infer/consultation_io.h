@@ -58,8 +58,8 @@ class ConsultationIo {
 
   // A rule gave its conclusion a value (recorded in infer_summary just before).
   virtual void rule_value_obtained(const Rule& /*rule*/, double /*value*/) {}
-  // Every kProgressInterval rule evaluations: the number evaluated so far in this call of the
-  // engine. Cheap to call; a front end may throw ConsultationStopped from it.
+  // Every kProgressInterval rule evaluations: the number evaluated so far in this consultation (or
+  // call of evaluate_node). Cheap to call; a front end may throw ConsultationStopped from it.
   virtual void progress(std::size_t /*rule_evaluations*/) {}
 };
 

@@ -43,7 +43,8 @@ using Frame = std::variant<NodeFrame, RuleFrame>;
 // finishes the top frame and hands its result to the frame below.
 class Chaining {
  public:
-  Chaining(FactStore& store, ConsultationIo& io) : store_(store), io_(io) {}
+  Chaining(FactStore& store, ConsultationIo& io, std::size_t& rule_evaluations)
+      : store_(store), io_(io), rule_evaluations_(rule_evaluations) {}
 
   std::vector<double> values_of(const std::string& node) {
     try {
@@ -164,7 +165,7 @@ class Chaining {
 
   FactStore& store_;
   ConsultationIo& io_;
-  std::size_t rule_evaluations_ = 0;
+  std::size_t& rule_evaluations_;
   std::deque<Frame> frames_;  // growing at the back keeps references to the frames valid
   std::unordered_set<std::string> under_way_;
   std::vector<double> root_values_;
@@ -173,11 +174,18 @@ class Chaining {
 }  // namespace
 
 std::vector<double> node_values(FactStore& store, ConsultationIo& io, const std::string& node) {
-  return Chaining(store, io).values_of(node);
+  std::size_t rule_evaluations = 0;
+  return Chaining(store, io, rule_evaluations).values_of(node);
 }
 
 std::optional<double> evaluate_node(FactStore& store, ConsultationIo& io, const std::string& node) {
-  return combine_certainties(node_values(store, io, node));
+  std::size_t rule_evaluations = 0;
+  return evaluate_node(store, io, node, rule_evaluations);
+}
+
+std::optional<double> evaluate_node(FactStore& store, ConsultationIo& io, const std::string& node,
+                                    std::size_t& rule_evaluations) {
+  return combine_certainties(Chaining(store, io, rule_evaluations).values_of(node));
 }
 
 double ask_terminal_node(FactStore& store, ConsultationIo& io, const std::string& node) {

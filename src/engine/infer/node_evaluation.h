@@ -2,6 +2,7 @@
 // node, from the user's answer (asked once per consultation through the consultation interface).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,10 @@ namespace vur {
 // When a call of io throws ConsultationStopped, the consultation tables and the formula stacks
 // are emptied before it passes on.
 std::optional<double> evaluate_node(FactStore& store, ConsultationIo& io, const std::string& node);
+// The same, counting its rule evaluations on from rule_evaluations (for progress calls that run
+// on over several calls, as over the hypotheses of one consultation).
+std::optional<double> evaluate_node(FactStore& store, ConsultationIo& io, const std::string& node,
+                                    std::size_t& rule_evaluations);
 
 // The values of the node in this order: its simple, AND, OR and relational rules, each in rule
 // table order, then its remembered or asked answer when it is a terminal node.

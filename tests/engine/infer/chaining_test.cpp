@@ -289,6 +289,22 @@ TEST(Chaining, WhySkipsARuleThatCannotBeExplained) {
             (std::vector<std::string>{"ask T", "why H", "ask T", "ask T"}));
 }
 
+TEST(Chaining, ProgressCountsOnOverTheHypothesesOfAConsultation) {
+  FactStore store;
+  for (std::size_t i = 0; i < kProgressInterval - 1; ++i) store.vur.add_last(simple("A", "T", 0.1));
+  store.vur.add_last(simple("B", "T", 0.1));
+  store.vur.add_last(simple("B", "T", 0.1));
+  store.terminal_node.add_last(TerminalNode{"T"});
+  store.hypotesis_node.add_last(HypotesisNode{"A"});
+  store.hypotesis_node.add_last(HypotesisNode{"B"});
+  ScriptedIo io;
+  io.answers["T"] = {yes()};
+  evaluate_hypotheses(store, io);
+  // The interval is reached at the first rule of B.
+  EXPECT_EQ(io.log_without({"value"}),
+            (std::vector<std::string>{"ask T", "progress " + std::to_string(kProgressInterval)}));
+}
+
 TEST(Chaining, ProgressComesEveryIntervalOfRuleEvaluations) {
   const std::size_t chain = 3 * kProgressInterval + 5;
   FactStore store;
