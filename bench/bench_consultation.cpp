@@ -2,9 +2,9 @@
 // question answered yes, beside a plain depth-first walk of the same graph over integer ids.
 #include <benchmark/benchmark.h>
 
+#include "engine_consultation.h"
 #include "measure.h"
 #include "rule_graphs.h"
-#include "screen_consultation.h"
 
 namespace vur::bench {
 namespace {

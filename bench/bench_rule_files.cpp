@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "kb/rul_file.h"
+#include "engine/kb/rul_file.h"
 #include "large_rule_set.h"
 #include "measure.h"
 #include "peak_memory.h"

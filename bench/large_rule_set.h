@@ -2,7 +2,7 @@
 // every kind, 200,000 terminal nodes, 100,000 hypotheses and 50,000 definitions.
 #pragma once
 
-#include "kb/fact_store.h"
+#include "engine/kb/fact_store.h"
 
 namespace vur::bench {
 

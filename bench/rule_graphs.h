@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "kb/fact_store.h"
+#include "engine/kb/fact_store.h"
 
 namespace vur::bench {
 

@@ -1,17 +1,17 @@
 // The key decoder of the curses backend: curses key codes and typed characters to DOS key bytes,
 // and the DOS key bytes to named keys. Input: records of five bytes, a kind byte and a 32-bit
 // value; the first record sets the terminal's extended key codes.
-#include "platform/curses_keys.h"
+#include "screen/curses_keys.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzz_check.h"
-#include "platform/console.h"
 #include "platform/cp866.h"
-#include "platform/keys.h"
-#include "platform/scripted_terminal.h"
+#include "screen/console.h"
+#include "screen/keys.h"
+#include "screen/scripted_terminal.h"
 
 namespace {
 

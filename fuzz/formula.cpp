@@ -4,17 +4,19 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "formula/formula_eval.h"
-#include "formula/formula_tokens.h"
-#include "formula/postfix.h"
-#include "formula/relation.h"
+#include "engine/formula/formula_eval.h"
+#include "engine/formula/formula_tokens.h"
+#include "engine/formula/postfix.h"
+#include "engine/formula/relation.h"
+#include "engine/infer/consultation_io.h"
 #include "fuzz_check.h"
-#include "platform/console.h"
-#include "platform/scripted_terminal.h"
+#include "platform/real_text.h"
 
 namespace {
 
@@ -47,10 +49,33 @@ void check_postfix(std::string_view postfix) {
   }
 }
 
+struct AnswersRanOut {};
+
+// Variable values read from the typed lines, one per question, as the screen reads them.
+class TypedAnswers final : public vur::ConsultationIo {
+ public:
+  explicit TypedAnswers(std::vector<std::string_view> lines) : lines_(std::move(lines)) {}
+  vur::NodeAnswer answer_for(const std::string&) override { throw AnswersRanOut{}; }
+  bool explain_rule(const vur::Rule&) override { return true; }
+  void formula_notice() override {}
+  std::optional<double> variable_value(const std::string&) override {
+    if (next_ >= lines_.size()) throw AnswersRanOut{};
+    return vur::parse_typed_number(lines_[next_++], vur::BarePoint::allowed);
+  }
+  void reused_value_notice(const std::string&) override {}
+  vur::FormulaChoice after_formula(const std::string&, double) override {
+    return vur::FormulaChoice::next;
+  }
+
+ private:
+  std::vector<std::string_view> lines_;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  // Long inputs only make the screen scroll longer.
+  // Long inputs only make the evaluation longer.
   if (size > 4096) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::vector<std::string_view> lines = lines_of(text);
@@ -69,20 +94,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       store.define.add_last(
           {std::string(definition.substr(0, eq)), std::string(definition.substr(eq + 1))});
   }
-  vur::ScriptedTerminal terminal;
-  for (std::size_t i = 2; i < lines.size(); ++i) {
-    terminal.push(lines[i]);
-    terminal.push("\r");
-  }
-  vur::Console console(terminal);
-  console.make_window({1, 0x07, 0, "", 0, 0, vur::kScreenRows, vur::kScreenCols});
+  TypedAnswers answers(lines.size() > 2
+                           ? std::vector<std::string_view>(lines.begin() + 2, lines.end())
+                           : std::vector<std::string_view>{});
   try {
-    const auto holds = vur::relation_value(console, store, expression);
+    const auto holds = vur::relation_value(answers, store, expression);
     require(!holds || *holds == 1.0 || *holds == -1.0, "a relation is 1 or -1");
     store.clear_formula_stacks();
-    const auto value = vur::formula_value(console, store, expression);
+    const auto value = vur::formula_value(answers, store, expression);
     require(!value || std::isfinite(*value), "a formula's value is finite");
-  } catch (const vur::ScriptExhausted&) {
+  } catch (const AnswersRanOut&) {
     // More questions than typed answers.
   }
   return 0;

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "formula/formula_tokens.h"
-#include "formula/postfix.h"
+#include "engine/formula/formula_tokens.h"
+#include "engine/formula/postfix.h"
 #include "fuzz_check.h"
 #include "platform/real_text.h"
 

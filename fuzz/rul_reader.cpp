@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/kb/rul_file.h"
 #include "fuzz_check.h"
-#include "kb/rul_file.h"
 #include "platform/platform_error.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "formula/formula_tokens.h"
-#include "formula/postfix.h"
-#include "formula/relation.h"
+#include "engine/formula/formula_tokens.h"
+#include "engine/formula/postfix.h"
+#include "engine/formula/relation.h"
 #include "platform/cp866.h"
 
 namespace vur::cli {

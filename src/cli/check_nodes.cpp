@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/finding_text.h"
-#include "formula/formula_tokens.h"
+#include "engine/formula/formula_tokens.h"
 #include "platform/cp866.h"
 
 namespace vur::cli {

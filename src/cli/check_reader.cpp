@@ -6,9 +6,9 @@
 
 #include "cli/check_formula.h"
 #include "cli/finding_text.h"
-#include "formula/formula_tokens.h"
-#include "kb/fact_store.h"
-#include "kb/rul_file.h"
+#include "engine/formula/formula_tokens.h"
+#include "engine/kb/fact_store.h"
+#include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
 #include "platform/real_text.h"

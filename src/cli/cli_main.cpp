@@ -1,11 +1,15 @@
 #include "cli/cli_main.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <iostream>
 #include <span>
+#include <sstream>
 #include <string_view>
 
 #include "cli/check_command.h"
+#include "cli/consult_command.h"
 #include "cli/graph_command.h"
 #include "cli/list_command.h"
 
@@ -17,6 +21,15 @@ constexpr int kUsageError = 2;
 
 using Args = std::span<const std::string>;
 
+// Where a form reads typed answers and writes its output; echo repeats typed answers after their
+// questions (input that is not a terminal).
+struct Streams {
+  std::istream& in;
+  std::ostream& out;
+  std::ostream& err;
+  bool echo;
+};
+
 // A form of the command line after its first word. Adding one is one entry in kSubcommands.
 struct Subcommand {
   std::string_view name;
@@ -26,7 +39,7 @@ struct Subcommand {
   std::string_view example;
   std::size_t min_files;
   std::size_t max_files;
-  int (*run)(Args files, std::ostream& out, std::ostream& err);
+  int (*run)(Args files, const Streams& io);
   // A form with options of its own gets its arguments as typed (only --help is taken first) and
   // checks them itself; the others get their file names.
   bool own_options = false;
@@ -41,14 +54,13 @@ constexpr Subcommand kSubcommands[] = {
      "value or are never used, cycles, repeated rules, look-alike node texts, text after a\n"
      "fact, nodes evaluated more than 10000 times in one consultation.\n"
      "Exit status: 0 without errors, 1 with errors, 2 when a file cannot be read.\n",
-     "vurshell check car.rul loan.rul", 1, SIZE_MAX, run_check},
+     "vurshell check car.rul loan.rul", 1, SIZE_MAX,
+     [](Args files, const Streams& io) { return run_check(files, io.out, io.err); }},
     {"list", "FILE.rul", "print the listing of a rule set",
      "Print the listing of the rule set (what the viewer of the loaded rules shows) in UTF-8.\n"
      "Exit status: 0, 1 when a line of the file is malformed, 2 when it cannot be read.\n",
      "vurshell list car.rul | less", 1, 1,
-     [](Args files, std::ostream& out, std::ostream& err) {
-       return run_list(files.front(), out, err);
-     }},
+     [](Args files, const Streams& io) { return run_list(files.front(), io.out, io.err); }},
     {"graph", "FILE.rul", "write the rule network as Graphviz DOT",
      "Write the inference network of the rule set as a Graphviz DOT graph (UTF-8): hypotheses,\n"
      "terminal and intermediate nodes in shapes of their own, a junction per AND/OR rule, each\n"
@@ -56,9 +68,25 @@ constexpr Subcommand kSubcommands[] = {
      "their expressions and definitions linked to the expressions that use them.\n"
      "Exit status: 0, 1 when the file cannot be read or holds a malformed line.\n",
      "vurshell graph loan.rul | dot -Tsvg > loan.svg", 1, 1,
-     [](Args files, std::ostream& out, std::ostream& err) {
-       return run_graph(files.front(), out, err);
-     }},
+     [](Args files, const Streams& io) { return run_graph(files.front(), io.out, io.err); }},
+    {"consult", "FILE.rul [--answers FILE] [--how] [--json]",
+     "consult a rule set without the screen",
+     "Run the whole consultation without the screen. Answers come from the answers file (one\n"
+     "KEY = VALUE a line: a terminal node and да, нет or a certainty in [-1, 1], or a formula\n"
+     "variable and its number; # starts a comment line), the others are asked on stderr and\n"
+     "read from stdin, where почему or ? explains why a question is asked.\n"
+     "Each hypothesis is printed as TEXT: CERTAINTY (or TEXT: нет заключения).\n"
+     "  --answers FILE  answers to take from the file\n"
+     "  --how           the HOW explanation under each result\n"
+     "  --json          one JSON document instead of lines\n"
+     "Exit status: 0 done, 1 the rule file cannot be read, 2 bad arguments or answers file,\n"
+     "3 the input ended with a question open.\n",
+     "printf 'да\\nнет\\n' | vurshell consult car.rul --how", 1, 1,
+     [](Args args, const Streams& io) {
+       return run_consult(std::vector<std::string>(args.begin(), args.end()), io.in, io.out, io.err,
+                          io.echo);
+     },
+     true},
 };
 
 const Subcommand* find_subcommand(std::string_view name) {
@@ -77,7 +105,7 @@ void write_lines(std::ostream& out, std::string_view text) {
 
 // One screen at most: the details of a form are in its own --help.
 void print_usage(std::ostream& out) {
-  out << "Usage: vurshell [--help | --version]\n";
+  out << "Usage: vurshell [FILE.rul | --help | --version]\n";
   for (const Subcommand& s : kSubcommands)
     out << "       vurshell " << s.name << ' ' << s.synopsis << '\n';
   out << "\n"
@@ -93,9 +121,12 @@ void print_usage(std::ostream& out) {
         << right << '\n';
   };
   for (const Subcommand& s : kSubcommands) {
-    item(std::string(s.name) + ' ' + std::string(s.synopsis), s.summary);
+    // The options of a form are in its own --help; its files fit the column.
+    const std::string_view files = s.synopsis.substr(0, s.synopsis.find(' '));
+    item(std::string(s.name) + ' ' + std::string(files), s.summary);
     item("", "e.g. " + std::string(s.example));
   }
+  item("FILE.rul", "open the main menu with this rule set loaded");
   item("COMMAND --help", "tell more about one command");
   item("--help", "show this text");
   item("--version", "show the version");
@@ -118,7 +149,9 @@ int usage_error(std::ostream& err, std::string_view what, const Subcommand* s) {
 }
 
 // Options of a form come before its files; "--" ends them, so a file may begin with a minus.
-int run_subcommand(const Subcommand& s, Args args, std::ostream& out, std::ostream& err) {
+int run_subcommand(const Subcommand& s, Args args, const Streams& io) {
+  std::ostream& out = io.out;
+  std::ostream& err = io.err;
   if (s.own_options) {
     for (const std::string& arg : args) {
       if (arg == "--") break;
@@ -127,7 +160,7 @@ int run_subcommand(const Subcommand& s, Args args, std::ostream& out, std::ostre
         return 0;
       }
     }
-    return s.run(args, out, err);
+    return s.run(args, io);
   }
   std::vector<std::string> files;
   bool options = true;
@@ -145,17 +178,19 @@ int run_subcommand(const Subcommand& s, Args args, std::ostream& out, std::ostre
   }
   if (files.size() < s.min_files) return usage_error(err, "no rule file given", &s);
   if (files.size() > s.max_files) return usage_error(err, "too many rule files", &s);
-  return s.run(files, out, err);
+  return s.run(files, io);
 }
 
 }  // namespace
 
-std::optional<int> run_command_line(const std::vector<std::string>& args, std::ostream& out,
-                                    std::ostream& err) {
+std::optional<int> run_command_line(const std::vector<std::string>& args, std::istream& in,
+                                    std::ostream& out, std::ostream& err, bool echo) {
   if (args.empty()) return std::nullopt;
   const std::string& first = args.front();
   if (const Subcommand* s = find_subcommand(first))
-    return run_subcommand(*s, Args(args).subspan(1), out, err);
+    return run_subcommand(*s, Args(args).subspan(1), Streams{in, out, err, echo});
+  // A single rule file: the screen program starts with it loaded.
+  if (args.size() == 1 && !first.empty() && first.front() != '-') return std::nullopt;
   if (first == "--help" || first == "--version") {
     if (args.size() > 1) return usage_error(err, "too many arguments", nullptr);
     if (first == "--help")
@@ -167,9 +202,15 @@ std::optional<int> run_command_line(const std::vector<std::string>& args, std::o
   return usage_error(err, "unknown argument '" + first + "'", nullptr);
 }
 
+std::optional<int> run_command_line(const std::vector<std::string>& args, std::ostream& out,
+                                    std::ostream& err) {
+  std::istringstream no_input;
+  return run_command_line(args, no_input, out, err, false);
+}
+
 std::optional<int> run_command_line(int argc, char** argv) {
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
-  auto status = run_command_line(args, std::cout, std::cerr);
+  auto status = run_command_line(args, std::cin, std::cout, std::cerr, !isatty(STDIN_FILENO));
   std::cout.flush();
   return status;
 }

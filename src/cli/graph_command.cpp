@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "kb/rul_file.h"
+#include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"

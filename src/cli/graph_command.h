@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "cli/graph_dot.h"
-#include "kb/fact_store.h"
+#include "engine/kb/fact_store.h"
 
 namespace vur {
 

@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "formula/formula_tokens.h"
-#include "formula/relation.h"
+#include "engine/formula/formula_tokens.h"
+#include "engine/formula/relation.h"
 #include "platform/cp866.h"
 #include "platform/real_text.h"
 

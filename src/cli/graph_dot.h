@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "kb/fact_store.h"
+#include "engine/kb/fact_store.h"
 
 namespace vur {
 

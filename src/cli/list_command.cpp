@@ -1,9 +1,9 @@
 #include "cli/list_command.h"
 
 #include "cli/rule_file_input.h"
-#include "kb/fact_store.h"
-#include "kb/listing.h"
-#include "kb/rul_file.h"
+#include "engine/kb/fact_store.h"
+#include "engine/kb/listing.h"
+#include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
 

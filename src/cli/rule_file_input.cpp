@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "kb/rul_file.h"
+#include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
 #include "platform/system_services.h"

@@ -102,13 +102,10 @@ class InterruptsIgnored {
 // Hands the terminal to a child and takes it back, the screen redrawn, however the run ends.
 class TerminalHandedOver {
  public:
-  explicit TerminalHandedOver(Console& console) : console_(console) {
-    console_.terminal().suspend();
-  }
+  explicit TerminalHandedOver(TerminalLender& screen) : screen_(screen) { screen_.lend_terminal(); }
   ~TerminalHandedOver() {
     try {
-      console_.terminal().resume();
-      console_.refresh();
+      screen_.take_terminal_back();
     } catch (...) {
     }
   }
@@ -116,7 +113,7 @@ class TerminalHandedOver {
   TerminalHandedOver& operator=(const TerminalHandedOver&) = delete;
 
  private:
-  Console& console_;
+  TerminalLender& screen_;
 };
 
 struct Spawned {
@@ -237,8 +234,8 @@ bool delete_file(const std::string& cp866_name) {
   return ::unlink(path.c_str()) == 0 || errno == ENOENT;
 }
 
-int run_program(Console& console, const std::vector<std::string>& argv) {
-  TerminalHandedOver handover(console);
+int run_program(TerminalLender& screen, const std::vector<std::string>& argv) {
+  TerminalHandedOver handover(screen);
   InterruptsIgnored interrupts;
   Spawned child = spawn(argv, nullptr);
   if (child.pid < 0) return -1;
@@ -284,13 +281,13 @@ ProgramRun run_program_captured(const std::vector<std::string>& argv) {
   return run;
 }
 
-void run_interactive_shell(Console& console) {
+void run_interactive_shell(TerminalLender& screen) {
   const char* user_shell = std::getenv("SHELL");
   std::vector<std::string> candidates;
   if (user_shell != nullptr && *user_shell != '\0') candidates.emplace_back(user_shell);
   candidates.emplace_back("/bin/sh");
 
-  TerminalHandedOver handover(console);
+  TerminalHandedOver handover(screen);
   InterruptsIgnored interrupts;
   std::fputs("Для возврата в VUR введите exit\n", stdout);
   std::fflush(stdout);

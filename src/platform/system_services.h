@@ -9,9 +9,18 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/console.h"
-
 namespace vur {
+
+// What running a program in the foreground needs from the screen: the terminal given up to the
+// child, and taken back with the screen redrawn afterwards.
+class TerminalLender {
+ public:
+  virtual void lend_terminal() = 0;
+  virtual void take_terminal_back() = 0;
+
+ protected:
+  ~TerminalLender() = default;
+};
 
 // The reason of a failed system call (an errno value) as a CP866 text for the user.
 std::string system_error_text(int err);
@@ -53,7 +62,7 @@ bool delete_file(const std::string& cp866_name);
 // Runs a program (no shell in between: the arguments reach it as they are) with the terminal
 // handed over to it, then takes the terminal back and redraws. Returns the exit status (128 plus
 // the signal number when a signal ended it), or -1 when it could not be started.
-int run_program(Console& console, const std::vector<std::string>& argv);
+int run_program(TerminalLender& screen, const std::vector<std::string>& argv);
 
 // What a program run without the terminal did.
 struct ProgramRun {
@@ -68,6 +77,6 @@ ProgramRun run_program_captured(const std::vector<std::string>& argv);
 
 // An interactive command shell, the user's $SHELL, else /bin/sh, with the terminal handed over;
 // the screen is redrawn when the user leaves it.
-void run_interactive_shell(Console& console);
+void run_interactive_shell(TerminalLender& screen);
 
 }  // namespace vur

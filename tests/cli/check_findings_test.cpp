@@ -6,7 +6,7 @@
 
 #include "cli/check_command.h"
 #include "cli/check_rule_set.h"
-#include "kb/rul_file.h"
+#include "engine/kb/rul_file.h"
 #include "support/screen.h"
 
 namespace vur::cli {

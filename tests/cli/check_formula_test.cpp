@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "formula/formula_eval.h"
-#include "formula/formula_rig.h"
-#include "formula/relation.h"
+#include "engine/formula/formula_eval.h"
+#include "engine/formula/relation.h"
+#include "engine/infer/scripted_io.h"
 #include "platform/cp866.h"
+#include "support/files.h"
 
 namespace vur::cli {
 namespace {
@@ -37,7 +38,9 @@ std::ostream& operator<<(std::ostream& os, const Expected& e) {
 }
 
 // Every variable the cases use already has a value, so the evaluator asks nothing.
-struct AnsweredRig : test::FormulaRig {
+struct AnsweredRig {
+  FactStore store;
+  test::ScriptedIo io;  // any question it gets fails the test
   AnsweredRig() {
     for (const char* name : {"a", "b", "c", "x", "ab", "k"}) store.varvalue.add_last({name, 2});
   }
@@ -76,7 +79,7 @@ TEST(CheckFormula, FindsWhereTheEvaluatorWouldGiveUp) {
   for (const auto& c : cases) {
     EXPECT_EQ(shown(formula_fault(c.formula)), c.fault) << c.formula;
     AnsweredRig rig;
-    EXPECT_EQ(formula_value(rig.console, rig.store, c.formula).has_value(), !c.fault) << c.formula;
+    EXPECT_EQ(formula_value(rig.io, rig.store, c.formula).has_value(), !c.fault) << c.formula;
   }
 }
 
@@ -107,7 +110,7 @@ TEST(CheckFormula, RelationsNeedASignAndTwoEvaluableSides) {
     EXPECT_EQ(shown(check.fault), c.fault) << c.expression;
     EXPECT_EQ(check.unknown_operator, c.unknown_operator) << c.expression;
     AnsweredRig rig;
-    EXPECT_EQ(relation_value(rig.console, rig.store, c.expression).has_value(), !c.fault)
+    EXPECT_EQ(relation_value(rig.io, rig.store, c.expression).has_value(), !c.fault)
         << c.expression;
   }
 }
@@ -125,7 +128,7 @@ TEST(CheckFormula, DefinitionsAreCheckedAsTheyAreUsed) {
     EXPECT_EQ(shown(definition_fault(c.formula)), c.fault) << c.formula;
     AnsweredRig rig;
     rig.store.define.add_last({"d", c.formula});
-    EXPECT_EQ(relation_value(rig.console, rig.store, "d > 0").has_value(), !c.fault) << c.formula;
+    EXPECT_EQ(relation_value(rig.io, rig.store, "d > 0").has_value(), !c.fault) << c.formula;
   }
 }
 

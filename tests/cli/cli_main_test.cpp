@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kb/listing.h"
+#include "engine/kb/listing.h"
 #include "support/screen.h"
 
 namespace vur::cli {
@@ -32,14 +32,18 @@ const std::string kClean =
     "terminal_node(\"кашель\")\r\nhypotesis_node(\"грипп\")\r\n"
     "vur(\"s\",\"д\",\"грипп\",\"pos\",\"кашель\",\"empty\",\"empty\",0.8)\r\n";
 
-TEST(CommandLine, NoArgumentsAreForTheScreenProgram) {
+TEST(CommandLine, NoArgumentsOrOneRuleFileAreForTheScreenProgram) {
   EXPECT_EQ(run({}).status, std::nullopt);
+  EXPECT_EQ(run({"car.rul"}).status, std::nullopt);
+  EXPECT_EQ(run({"frobnicate"}).status, std::nullopt);
 }
 
 TEST(CommandLine, HelpDescribesEveryFormWithAnExample) {
   const Outcome help = run({"--help"});
   EXPECT_EQ(help.status, 0);
-  for (const char* part : {"Usage: vurshell [--help | --version]\n",
+  for (const char* part : {"Usage: vurshell [FILE.rul | --help | --version]\n",
+                           "       vurshell consult FILE.rul [--answers FILE] [--how] [--json]\n",
+                           "       vurshell graph FILE.rul\n",
                            "       vurshell check FILE.rul...\n", "       vurshell list FILE.rul\n",
                            "  check FILE.rul...  report errors and warnings in rule files",
                            "                     e.g. vurshell check car.rul loan.rul\n",
@@ -57,7 +61,8 @@ TEST(CommandLine, MistakesSayWhatIsWrongAndExitWithTwo) {
       {{"list"}, "vurshell list: no rule file given\n"},
       {{"list", "a.rul", "b.rul"}, "vurshell list: too many rule files\n"},
       {{"check", "--bogus", "a.rul"}, "vurshell check: unknown option '--bogus'\n"},
-      {{"frobnicate"}, "vurshell: unknown argument 'frobnicate'\n"},
+      {{"frobnicate", "a.rul"}, "vurshell: unknown argument 'frobnicate'\n"},
+      {{"-x"}, "vurshell: unknown argument '-x'\n"},
       {{"--version", "check"}, "vurshell: too many arguments\n"},
   };
   for (const auto& [args, message] : cases) {
@@ -113,7 +118,8 @@ TEST(ListCommand, PrintsTheListingWithoutTheTemporaryFile) {
             "ФАКТ (температура).\n"
             "ФАКТ (насморк).\n"
             "ГИПОТЕЗА (грипп).\n");
-  EXPECT_FALSE(std::filesystem::exists(dir.path() / kListingFile));
+  // The screen's temporary listing file is never written.
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "$$$$$$$$.$$$"));
 }
 
 TEST(ListCommand, ListsNothingFromAFileTheLoaderRefuses) {

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "kb/fact_store.h"
-#include "kb/rul_file.h"
+#include "engine/kb/fact_store.h"
+#include "engine/kb/rul_file.h"
 #include "main_menu_screen.h"
 #include "support/screen.h"
 #include "tmux_session.h"

@@ -2,8 +2,8 @@
 // top row, n counting the keys. The terminal tests drive it to check the whole decoding road.
 #include <string>
 
-#include "platform/console.h"
-#include "platform/curses_terminal.h"
+#include "screen/console.h"
+#include "screen/curses_terminal.h"
 
 int main() {
   try {

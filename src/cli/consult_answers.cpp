@@ -1,0 +1,112 @@
+#include "cli/consult_answers.h"
+
+#include <cmath>
+
+#include "engine/formula/formula_tokens.h"
+#include "platform/cp866.h"
+#include "platform/real_text.h"
+
+namespace vur::cli {
+
+namespace {
+
+std::string quoted(const std::string& cp866) {
+  return "«" + cp866::to_utf8(cp866) + "»";
+}
+
+// Node and variable keys live apart: a variable "x" and a node "x" do not collide.
+std::string index_key(const std::string& key, bool node) {
+  return (node ? "n:" : "v:") + key;
+}
+
+}  // namespace
+
+std::optional<Answer> yes_no_word(std::string_view cp866) {
+  const std::string word = lower_case(cp866);
+  if (word == "да"_cp || word == "yes") return Answer::yes;
+  if (word == "нет"_cp || word == "no") return Answer::no;
+  return std::nullopt;
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+AnswersFile::AnswersFile(std::string_view text, const FactStore& store) {
+  long number = 0;
+  while (!text.empty()) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    line = trim_blanks(line);
+    if (line.empty() || line.front() == '#') continue;
+
+    const std::size_t eq = line.rfind('=');
+    if (eq == std::string_view::npos) throw AnswersFileError(number, "ожидается КЛЮЧ = ЗНАЧЕНИЕ");
+    Entry entry;
+    entry.line = number;
+    entry.key = std::string(trim_blanks(line.substr(0, eq)));
+    const std::string value(trim_blanks(line.substr(eq + 1)));
+    if (entry.key.empty()) throw AnswersFileError(number, "пустой ключ перед «=»");
+    entry.node = store.is_terminal(entry.key);
+    if (entry.node) {
+      if (auto word = yes_no_word(value)) {
+        entry.answer = NodeAnswer{*word};
+      } else if (auto number_value = parse_typed_number(value)) {
+        if (!(*number_value >= -1.0 && *number_value <= 1.0))
+          throw AnswersFileError(number, "коэффициент " + cp866::to_utf8(value) + " для " +
+                                             quoted(entry.key) +
+                                             " не входит в интервал [-1.0...1.0]");
+        entry.answer = NodeAnswer{Answer::certainty, *number_value};
+      } else {
+        throw AnswersFileError(number, "ответ для " + quoted(entry.key) +
+                                           " должен быть да, нет или коэффициентом от -1 до 1");
+      }
+    } else {
+      entry.key = lower_case(entry.key);
+      const auto number_value = parse_typed_number(value, BarePoint::allowed);
+      if (!number_value || !std::isfinite(*number_value))
+        throw AnswersFileError(number, quoted(entry.key) +
+                                           " не узел-факт этого набора правил, а значение "
+                                           "переменной должно быть числом");
+      entry.value = *number_value;
+    }
+    const auto [it, fresh] = index_.emplace(index_key(entry.key, entry.node), entries_.size());
+    if (!fresh)
+      throw AnswersFileError(number, "ключ " + quoted(entry.key) + " уже был в строке " +
+                                         std::to_string(entries_[it->second].line));
+    entries_.push_back(std::move(entry));
+  }
+}
+
+AnswersFile::Entry* AnswersFile::find(const std::string& key, bool node) {
+  auto it = index_.find(index_key(key, node));
+  return it == index_.end() ? nullptr : &entries_[it->second];
+}
+
+std::optional<NodeAnswer> AnswersFile::take_node(const std::string& node) {
+  Entry* entry = find(node, true);
+  if (!entry) return std::nullopt;
+  entry->used = true;
+  return entry->answer;
+}
+
+std::optional<double> AnswersFile::take_variable(const std::string& name) {
+  Entry* entry = find(name, false);
+  if (!entry) return std::nullopt;
+  entry->used = true;
+  return entry->value;
+}
+
+std::vector<AnswersFile::Entry> AnswersFile::unused() const {
+  std::vector<Entry> out;
+  for (const Entry& e : entries_)
+    if (!e.used) out.push_back(e);
+  return out;
+}
+
+}  // namespace vur::cli

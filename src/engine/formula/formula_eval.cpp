@@ -1,0 +1,98 @@
+#include "engine/formula/formula_eval.h"
+
+#include <cmath>
+
+#include "engine/formula/formula_stacks.h"
+#include "engine/formula/postfix.h"
+
+namespace vur {
+
+namespace {
+
+bool push_finite(FactStore& store, double value) {
+  if (!std::isfinite(value)) return false;
+  push(store.stackvalue, StackValue{value});
+  return true;
+}
+
+std::optional<double> pop_value(FactStore& store) {
+  if (auto top = pop(store.stackvalue)) return top->value;
+  return std::nullopt;
+}
+
+std::optional<double> variable_value(ConsultationIo& io, FactStore& store,
+                                     const std::string& name) {
+  if (const auto recorded = stored_value(store, name)) {
+    io.reused_value_notice(name);
+    return recorded;
+  }
+  return ask_variable_value(io, store, name);
+}
+
+bool apply_binary(FactStore& store, char op) {
+  const auto r = pop_value(store);
+  if (!r) return false;
+  const auto l = pop_value(store);
+  if (!l) return false;
+  switch (op) {
+    case '+':
+      return push_finite(store, *l + *r);
+    case '-':
+      return push_finite(store, *l - *r);
+    case '*':
+      return push_finite(store, *l * *r);
+    default:
+      return push_finite(store, *l / *r);
+  }
+}
+
+}  // namespace
+
+std::optional<double> formula_value(ConsultationIo& io, FactStore& store, std::string_view text) {
+  return eval_postfix(io, store, to_postfix(store, mark_unary_minus(text)));
+}
+
+std::optional<double> eval_postfix(ConsultationIo& io, FactStore& store, std::string_view postfix) {
+  std::string_view rest = postfix;
+  while (auto read = read_formula_token(rest)) {
+    if (!apply_token(io, store, read->token)) return std::nullopt;
+    rest = read->rest;
+  }
+  return pop_value(store);
+}
+
+bool apply_token(ConsultationIo& io, FactStore& store, const FormulaToken& token) {
+  switch (token.kind) {
+    case TokenKind::var: {
+      const auto value = variable_value(io, store, token.name);
+      return value && push_finite(store, *value);
+    }
+    case TokenKind::num:
+      return push_finite(store, token.value);
+    case TokenKind::op:
+      break;
+  }
+  const std::string& op = token.name;
+  if (op == "+" || op == "-" || op == "*" || op == "/") return apply_binary(store, op[0]);
+  if (op == "~") {
+    const auto x = pop_value(store);
+    return x && push_finite(store, 0.0 - *x);
+  }
+  return false;
+}
+
+std::optional<double> stored_value(const FactStore& store, const std::string& name) {
+  if (const VarValue* record = store.varvalue.find(name)) return record->value;
+  return std::nullopt;
+}
+
+std::optional<double> ask_variable_value(ConsultationIo& io, FactStore& store,
+                                         const std::string& name) {
+  const auto value = io.variable_value(name);
+  // An answer too large for a double is no more usable than one that is not a number.
+  if (!value || !std::isfinite(*value)) return std::nullopt;
+  store.varvalue.add_last(VarValue{name, *value});
+  return value;
+}
+
+}  // namespace vur

@@ -1,0 +1,42 @@
+// Relational expressions: two formulas compared, with definitions substituted by name.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/infer/consultation_io.h"
+#include "engine/kb/fact_store.h"
+
+namespace vur {
+
+// 1.0 when the relation holds, -1.0 when it does not, none when a side cannot be evaluated.
+// Variable values are asked through the consultation interface and remembered in varvalue; the left
+// side is evaluated, with all its questions, before the right one.
+std::optional<double> relation_value(ConsultationIo& io, FactStore& store, const std::string& text);
+
+// The text without its blanks.
+std::string squeeze_blanks(std::string_view text);
+
+struct SplitRelation {
+  std::string left;
+  std::string op;  // the first run of "<", "=" and ">"; empty when there is none
+  std::string right;
+};
+
+// Pre: text holds no blanks (squeeze_blanks). A second run of relational signs stays in the
+// right side.
+SplitRelation split_relation(std::string_view text);
+
+// Every token of the side that is exactly the name of a definition is replaced by its text in
+// parentheses. One pass: the inserted text is not scanned again.
+std::string expand_definitions(const FactStore& store, std::string_view side);
+
+// The text of the first definition with exactly this name.
+std::optional<std::string> definition_text(const FactStore& store, std::string_view name);
+
+// 1.0 or -1.0. "=" allows a difference below 1e-6; ">", "<", ">=", "<=" compare exactly; any
+// other operator text is never true.
+double compare_values(std::string_view op, double left, double right);
+
+}  // namespace vur

@@ -1,0 +1,24 @@
+// The consultation's order of work: the consultation state emptied, then every hypothesis
+// evaluated in table order, each one that gets a value recorded as a danswer record.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/infer/consultation_io.h"
+#include "engine/kb/fact_store.h"
+
+namespace vur {
+
+// Every question is asked here, before any result is shown. A hypothesis without a value is left
+// out; one that occurs twice is evaluated twice (its questions are not repeated). After
+// ConsultationStopped the consultation tables are empty. Gives the value of each hypothesis
+// record, in table order (none for one without a value).
+std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, ConsultationIo& io);
+
+// The conclusions of the rules, each once (first occurrence), in reverse order: the nodes whose
+// HOW can be asked.
+std::vector<std::string> how_node_list(const FactStore& store);
+
+}  // namespace vur

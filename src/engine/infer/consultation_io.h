@@ -1,0 +1,66 @@
+// The one interface through which a consultation meets the world outside the engine: it asks for
+// the answers it needs (a terminal node's certainty, a formula variable's value, what to do after
+// a relational rule's questions) and tells what a front end may want to show. The 80x25 screen
+// and the command line each implement it.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "engine/kb/records.h"
+
+namespace vur {
+
+// The answer to a terminal-node question.
+enum class Answer { yes, no, certainty, why };
+
+struct NodeAnswer {
+  Answer kind = Answer::yes;
+  double certainty = 0;  // Answer::certainty only. Pre: a number in [-1.0, 1.0]
+  bool operator==(const NodeAnswer&) const = default;
+};
+
+// The choice after a relational rule's questions.
+enum class FormulaChoice { next, why };
+
+// Thrown by a front end from any of the calls below to end the consultation at once. The engine
+// then leaves the consultation tables and the formula stacks empty and lets it pass on.
+class ConsultationStopped : public std::runtime_error {
+ public:
+  ConsultationStopped() : std::runtime_error("consultation stopped") {}
+};
+
+// How many rule evaluations lie between two progress calls.
+inline constexpr std::size_t kProgressInterval = 256;
+
+class ConsultationIo {
+ public:
+  virtual ~ConsultationIo() = default;
+
+  // The answer for a terminal node that has no recorded answer yet. After Answer::why the engine
+  // explains the next rule of the chain and asks again.
+  virtual NodeAnswer answer_for(const std::string& node) = 0;
+  // Explains the rule a WHY step took (the innermost one first, then outwards). False when the
+  // rule cannot be explained (an unknown kind or polarity); the engine then offers the next one.
+  virtual bool explain_rule(const Rule& rule) = 0;
+
+  // Before the questions of a relational rule's formulas.
+  virtual void formula_notice() = 0;
+  // The value of a formula variable (lower-cased name); none when the answer is not a number.
+  virtual std::optional<double> variable_value(const std::string& name) = 0;
+  // A variable is used again with the value recorded for it earlier.
+  virtual void reused_value_notice(const std::string& name) = 0;
+  // After a relational rule for the node gave its value; FormulaChoice::why explains a rule and
+  // asks again.
+  virtual FormulaChoice after_formula(const std::string& node, double value) = 0;
+
+  // A rule gave its conclusion a value (recorded in infer_summary just before).
+  virtual void rule_value_obtained(const Rule& /*rule*/, double /*value*/) {}
+  // Every kProgressInterval rule evaluations: the number evaluated so far in this consultation (or
+  // call of evaluate_node). Cheap to call; a front end may throw ConsultationStopped from it.
+  virtual void progress(std::size_t /*rule_evaluations*/) {}
+};
+
+}  // namespace vur

@@ -1,0 +1,41 @@
+#include "engine/infer/rule_stack.h"
+
+#include <cmath>
+
+namespace vur {
+
+namespace {
+
+// Equality in all eight fields, where a certainty that is not a number matches itself: the pop
+// must find the very record its push put on the stack.
+bool same_copy(const Rule& a, const Rule& b) {
+  const bool same_certainty =
+      a.certainty == b.certainty || (std::isnan(a.certainty) && std::isnan(b.certainty));
+  return same_certainty && a.kind == b.kind && a.reversibility == b.reversibility &&
+         a.conclusion == b.conclusion && a.polarity1 == b.polarity1 && a.premise1 == b.premise1 &&
+         a.polarity2 == b.polarity2 && a.premise2 == b.premise2;
+}
+
+}  // namespace
+
+Rule stack_copy(const Rule& rule) {
+  Rule copy = rule;
+  if (copy.kind == "s" || copy.kind == "f") {
+    copy.polarity2 = kEmpty;
+    copy.premise2 = kEmpty;
+  }
+  return copy;
+}
+
+void push_rule_copies(FactStore& store, const Rule& copy) {
+  store.dbvur.add_first(copy);
+  store.tdbvur.add_first(copy);
+}
+
+void pop_rule_copies(FactStore& store, const Rule& copy) {
+  auto same = [&](const Rule& r) { return same_copy(r, copy); };
+  store.dbvur.remove_first_match(same);
+  store.tdbvur.remove_first_match(same);
+}
+
+}  // namespace vur

@@ -1,0 +1,88 @@
+#include "engine/kb/fact_store.h"
+
+#include <utility>
+
+namespace vur {
+
+namespace {
+std::string rule_key(const std::string& kind, const std::string& conclusion) {
+  std::string key = kind;
+  key += '\0';
+  key += conclusion;
+  return key;
+}
+}  // namespace
+
+void FactStore::clear_consultation_state() {
+  evidence.remove_all();
+  dbvur.remove_all();
+  tdbvur.remove_all();
+  infer_summary.remove_all();
+  adjustflag.remove_all();
+  danswer.remove_all();
+  varvalue.remove_all();
+}
+
+void FactStore::clear_formula_stacks() {
+  convstack.remove_all();
+  stackvalue.remove_all();
+}
+
+void FactStore::clear_knowledge_base() {
+  clear_consultation_state();
+  vur.remove_all();
+  terminal_node.remove_all();
+  hypotesis_node.remove_all();
+  define.remove_all();
+  clear_formula_stacks();
+}
+
+void FactStore::append(FactStore&& other) {
+  adjustflag.append(std::move(other.adjustflag));
+  convstack.append(std::move(other.convstack));
+  danswer.append(std::move(other.danswer));
+  dbvur.append(std::move(other.dbvur));
+  define.append(std::move(other.define));
+  evidence.append(std::move(other.evidence));
+  hypotesis_node.append(std::move(other.hypotesis_node));
+  vur.append(std::move(other.vur));
+  infer_summary.append(std::move(other.infer_summary));
+  stackvalue.append(std::move(other.stackvalue));
+  tdbvur.append(std::move(other.tdbvur));
+  terminal_node.append(std::move(other.terminal_node));
+  varvalue.append(std::move(other.varvalue));
+}
+
+bool FactStore::empty() const {
+  return adjustflag.empty() && convstack.empty() && danswer.empty() && dbvur.empty() &&
+         define.empty() && evidence.empty() && hypotesis_node.empty() && vur.empty() &&
+         infer_summary.empty() && stackvalue.empty() && tdbvur.empty() && terminal_node.empty() &&
+         varvalue.empty();
+}
+
+bool FactStore::rule_set_empty() const {
+  return vur.empty() && terminal_node.empty() && hypotesis_node.empty() && define.empty();
+}
+
+const std::vector<const Rule*>& FactStore::rules_for(const std::string& kind,
+                                                     const std::string& conclusion) const {
+  if (rule_index_.version != vur.version()) {
+    rule_index_.map.clear();
+    for (const Rule& r : vur) rule_index_.map[rule_key(r.kind, r.conclusion)].push_back(&r);
+    rule_index_.version = vur.version();
+  }
+  static const std::vector<const Rule*> kNone;
+  auto it = rule_index_.map.find(rule_key(kind, conclusion));
+  return it == rule_index_.map.end() ? kNone : it->second;
+}
+
+bool FactStore::is_terminal(const std::string& node) const {
+  if (terminal_index_.version != terminal_node.version()) {
+    terminal_index_.map.clear();
+    for (const TerminalNode& t : terminal_node) terminal_index_.map.insert(t.text);
+    terminal_index_.version = terminal_node.version();
+  }
+  return terminal_index_.map.count(node) != 0;
+}
+
+}  // namespace vur

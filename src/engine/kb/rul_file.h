@@ -1,0 +1,47 @@
+// Rule-set files: the whole fact store, one fact per line, CP866, CR LF.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "engine/kb/fact_store.h"
+#include "platform/text_encoding.h"
+
+namespace vur {
+
+// Writes every fact of the store, replacing the file in one step, in the encoding the file being
+// replaced has on disk (a new file is CP866); returns that encoding. Only a regular file is
+// replaced (see save_text_file). Throws PlatformError when the file cannot be written; the
+// existing file is then left as it was.
+TextEncoding write_all(const FactStore& store, const std::string& cp866_name);
+// Appends every fact of the file to the end of its table, in file order, all or nothing: a file
+// that cannot be read, a UTF-8 character without a CP866 form, a malformed line (error 1402,
+// 1403, 1407, 1408, 1409) or too little memory throws PlatformError and leaves the store as it
+// was. Returns the encoding the file was read in.
+TextEncoding read_all(FactStore& store, const std::string& cp866_name);
+
+// The file text of the store: every fact in kind order, each kind in table order.
+std::string format_facts(const FactStore& store);
+
+// Appends the facts of a CP866 file text (CR LF or LF line ends). file_name goes into errors.
+void parse_facts(FactStore& store, std::string_view text, const std::string& file_name);
+
+// The lines of a file text as the loader takes them: LF ends a line, a CR before it is dropped, a
+// DOS end-of-file mark at the very end is no line. number counts from 1.
+void for_each_fact_line(std::string_view text,
+                        const std::function<void(std::string_view line, long number)>& visit);
+
+// Appends the fact of one line (without its line end) and returns the offset just past it; the
+// loader ignores whatever follows. A malformed line throws as parse_facts does.
+std::size_t parse_fact_line(FactStore& store, std::string_view line, long number,
+                            const std::string& file_name);
+
+// The CP866 text of the bytes of a rule file in the encoding guess_encoding finds: a file a
+// modern editor saved as UTF-8 is converted (a leading byte-order mark dropped), any other file
+// is CP866 already and is returned as it is. A UTF-8 character without a CP866 form throws
+// PlatformError naming file_name, its line and column.
+std::string rule_file_text(std::string bytes, const std::string& file_name = {});
+
+}  // namespace vur

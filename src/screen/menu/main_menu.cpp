@@ -1,0 +1,139 @@
+#include "screen/menu/main_menu.h"
+
+#include "platform/cp866.h"
+#include "platform/platform_error.h"
+#include "screen/acquire/rule_entry.h"
+#include "screen/consult/consultation.h"
+#include "screen/layout.h"
+#include "screen/menu/aux_commands.h"
+#include "screen/menu/rule_set_commands.h"
+#include "screen/menu/unsaved_rules.h"
+#include "screen/message_box.h"
+#include "screen/widgets.h"
+
+namespace vur {
+
+std::vector<std::string> main_menu_items() {
+  return {
+      "О программе"_cp,
+      "Справочная информация"_cp,
+      "Загрузка набора правил из файла"_cp,
+      "Ввод правил"_cp,
+      "Просмотр загруженного множества правил"_cp,
+      "Сохранение загруженного множества правил"_cp,
+      "Редактирование набора правил в файле"_cp,
+      "Добавление правил к выбранному набору"_cp,
+      "Работа с загруженной экспертной системы"_cp,
+      "Удаление правил из памяти"_cp,
+      "Печать текущего набора правил"_cp,
+      "Выход в DOS"_cp,
+      "Окончание работы с программой."_cp,
+  };
+}
+
+std::string main_menu_hint() {
+  return " Выбор опции \x18 \x19         выполнить:ENTER                 выход:ESC"_cp;
+}
+
+namespace {
+
+void perform(Context& ctx, int choice) {
+  switch (choice) {
+    case 1:
+      show_about(ctx);
+      break;
+    case 2:
+      show_help_text(ctx);
+      break;
+    case 3:
+      if (may_drop_rules(ctx) && load_rule_set(ctx)) note_rules_kept(ctx);
+      break;
+    case 4:
+      enter_rules(ctx);
+      break;
+    case 5:
+      view_rule_set(ctx);
+      break;
+    case 6:
+      if (save_rule_set(ctx)) note_rules_kept(ctx);
+      break;
+    case 7:
+      edit_rule_file(ctx);
+      break;
+    case 8:
+      add_rule_set(ctx);
+      break;
+    case 9:
+      run_consultation(ctx);
+      break;
+    case 10:
+      if (!may_drop_rules(ctx)) break;
+      ctx.store.clear_knowledge_base();
+      write_title_line(ctx.console);
+      break;
+    case 11:
+      print_rule_set(ctx);
+      break;
+    case 12:
+      dos_shell(ctx);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void run_menu_command(Context& ctx, int choice) {
+  run_guarded(ctx, [&] { perform(ctx, choice); });
+}
+
+void run_guarded(Context& ctx, const std::function<void()>& command) {
+  const auto layout = ctx.console.window_ids();
+  try {
+    command();
+  } catch (const PlatformError& error) {
+    if (ctx.console.output_redirected()) {
+      try {
+        ctx.console.close_output_file();
+      } catch (const PlatformError&) {
+      }
+    }
+    // Windows the command left open are removed, so the layout is as the menu needs it.
+    ctx.console.remove_windows_except(layout);
+    show_message(ctx.console, describe_error(error));
+  }
+}
+
+bool is_exit_choice(int choice) {
+  return choice == 0 || choice == 13;
+}
+
+void run_shell(Context& ctx, const std::optional<std::string>& rule_file) {
+  Console& console = ctx.console;
+  create_layout(console);
+  write_title_line(console);
+  if (rule_file) {
+    run_guarded(ctx, [&] {
+      // A file that fails to load adds nothing: the shell starts empty.
+      load_named_rule_set(ctx, *rule_file);
+      note_rules_kept(ctx);
+    });
+  }
+  const auto items = main_menu_items();
+  for (;;) {
+    console.select_window(win::status);
+    console.clear_window();
+    console.write(main_menu_hint());
+    console.select_window(win::main);
+    console.clear_window();
+    int choice = popup_menu(console, 3, 5, 0x71, 0x71, items, "", 1).value_or(0);
+    run_menu_command(ctx, choice);
+    if (is_exit_choice(choice) && may_drop_rules(ctx)) break;
+  }
+  console.select_window(win::screen);
+  console.clear_window();
+  console.refresh();
+}
+
+}  // namespace vur

@@ -1,0 +1,45 @@
+#include "screen/message_box.h"
+
+#include <algorithm>
+
+#include "platform/cp866.h"
+#include "screen/layout.h"
+
+namespace vur {
+
+void show_message(Console& console, const std::vector<std::string>& lines) {
+  std::vector<std::string> shown = lines;
+  shown.push_back("");
+  shown.push_back("  нажмите ENTER "_cp);
+  int widest = 0;
+  for (const auto& l : shown) widest = std::max(widest, static_cast<int>(l.size()));
+  const int width = std::clamp(widest + 4, 30, kScreenCols);
+  const int height = std::min(static_cast<int>(shown.size()) + 2, kScreenRows);
+  console.make_window(WindowSpec{win::message, 0x4F, 0x4F, " ОШИБКА "_cp,
+                                 (kScreenRows - height) / 2, (kScreenCols - width) / 2, height,
+                                 width, kDoubleFrame});
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (i > 0) console.new_line();
+    console.write(" ");
+    console.write(shown[i]);
+  }
+  console.read_line();
+  console.remove_window();
+}
+
+std::vector<std::string> describe_error(const PlatformError& error) {
+  std::vector<std::string> lines;
+  if (error.number() != 0) lines.push_back("Ошибка "_cp + std::to_string(error.number()));
+  if (!error.file().empty()) {
+    std::string where = "Файл: "_cp + error.file();
+    if (error.line() > 0) where += ", строка "_cp + std::to_string(error.line());
+    lines.push_back(where);
+  }
+  // Long causes are cut into lines that fit the window.
+  const std::string& cause = error.cause();
+  for (std::size_t i = 0; i < cause.size(); i += 70) lines.push_back(cause.substr(i, 70));
+  if (!error.note().empty()) lines.push_back(error.note());
+  return lines;
+}
+
+}  // namespace vur

@@ -1,0 +1,18 @@
+// A message window for errors that end a command: the cause, then a wait for ENTER.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/platform_error.h"
+#include "screen/console.h"
+
+namespace vur {
+
+// Shows the CP866 lines in a framed window in the middle of the screen and waits for ENTER.
+// The window is removed afterwards and the previous window is current again.
+void show_message(Console& console, const std::vector<std::string>& lines);
+// The lines that describe a platform error: its number, file, line and cause.
+std::vector<std::string> describe_error(const PlatformError& error);
+
+}  // namespace vur

@@ -1,0 +1,99 @@
+#include "cli/consult_answers.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/cp866.h"
+#include "support/files.h"
+
+namespace vur::cli {
+namespace {
+
+using test::cp;
+
+FactStore nodes(const std::vector<std::string>& terminals) {
+  FactStore store;
+  for (const auto& t : terminals) store.terminal_node.add_last(TerminalNode{cp(t)});
+  return store;
+}
+
+TEST(AnswersFile, ReadsNodesAndVariables) {
+  const FactStore store = nodes({"Жар", "a = b", "x"});
+  AnswersFile file(cp("# comment line\r\n"
+                      "\r\n"
+                      "  Жар =  Да \r\n"
+                      "\t# an indented comment\n"
+                      "a = b = НЕТ\n"  // split at the last "="
+                      "x = -0.25\n"
+                      "Цена = 12.5e1\n"
+                      "  ves=  -4\n"),
+                   store);
+  EXPECT_EQ(file.take_node(cp("Жар")), NodeAnswer{Answer::yes});
+  EXPECT_EQ(file.take_node(cp("a = b")), NodeAnswer{Answer::no});
+  EXPECT_EQ(file.take_node(cp("x")), (NodeAnswer{Answer::certainty, -0.25}));
+  // Variables are asked lower-cased; a node key is no variable.
+  EXPECT_EQ(file.take_variable(cp("цена")), 125.0);
+  EXPECT_EQ(file.take_variable(cp("ves")), -4.0);
+  EXPECT_EQ(file.take_variable(cp("x")), std::nullopt);
+  EXPECT_EQ(file.take_node(cp("жар")), std::nullopt);  // node texts compare exactly
+  EXPECT_TRUE(file.unused().empty());
+}
+
+TEST(AnswersFile, YesAndNoInAnyLetterCase) {
+  for (const char* word : {"да", "ДА", "дА", "yes", "YES", "Yes"})
+    EXPECT_EQ(yes_no_word(cp(word)), Answer::yes) << word;
+  for (const char* word : {"нет", "НЕТ", "Нет", "no", "NO"})
+    EXPECT_EQ(yes_no_word(cp(word)), Answer::no) << word;
+  for (const char* word : {"", "д", "y", "n", "даа", "да нет", "1"})
+    EXPECT_EQ(yes_no_word(cp(word)), std::nullopt) << word;
+}
+
+TEST(AnswersFile, EveryErrorNamesItsLine) {
+  struct Case {
+    const char* text;
+    long line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"Жар = да\nбез знака равенства\n", 2, "КЛЮЧ = ЗНАЧЕНИЕ"},
+      {"= да\n", 1, "пустой ключ"},
+      {"  \t = 1\n", 1, "пустой ключ"},
+      {"Жар = может быть\n", 1, "должен быть да, нет или коэффициентом"},
+      {"Жар =\n", 1, "должен быть да, нет или коэффициентом"},
+      {"Жар = 0,5\n", 1, "должен быть да, нет или коэффициентом"},
+      {"#\nЖар = 1.5\n", 2, "не входит в интервал"},
+      {"Жар = -1.0001\n", 1, "не входит в интервал"},
+      {"x = да\n", 1, "должно быть числом"},
+      {"x = 1e999\n", 1, "должно быть числом"},
+      {"x = +4\n", 1, "должно быть числом"},
+      {"Жар = да\n\nЖар = нет\n", 3, "уже был в строке 1"},
+      {"Price = 1\nPRICE = 2\n", 2, "уже был в строке 1"},
+  };
+  const FactStore store = nodes({"Жар"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    try {
+      AnswersFile file(cp(c.text), store);
+      ADD_FAILURE() << "no error";
+    } catch (const AnswersFileError& error) {
+      EXPECT_EQ(error.line(), c.line);
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+    }
+  }
+}
+
+TEST(AnswersFile, BoundsAndTheSameKeyAsNodeAndVariableAreAccepted) {
+  const FactStore store = nodes({"T", "U"});
+  AnswersFile file(cp("T = 1\nU = -1.0\nt = 7\n"), store);  // "t" is no node: a variable
+  EXPECT_EQ(file.take_node("T"), (NodeAnswer{Answer::certainty, 1.0}));
+  EXPECT_EQ(file.take_node("U"), (NodeAnswer{Answer::certainty, -1.0}));
+  const auto unused = file.unused();
+  ASSERT_EQ(unused.size(), 1u);
+  EXPECT_EQ(unused[0].key, "t");
+  EXPECT_EQ(unused[0].line, 3);
+}
+
+}  // namespace
+}  // namespace vur::cli
