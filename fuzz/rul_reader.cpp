@@ -47,9 +47,18 @@ FactStore reload(const std::string& saved) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
+  std::string text;
+  try {
+    text = vur::rule_file_text(bytes, "fuzz.rul");
+  } catch (const vur::PlatformError& e) {
+    // A UTF-8 file with a character CP866 lacks is refused, naming where the character stands.
+    require(e.number() == 0, "a refused character has no line error number");
+    require(e.line() >= 1, "a refused character gives its line number");
+    return 0;
+  }
   FactStore loaded;
   try {
-    vur::parse_facts(loaded, vur::rule_file_text(bytes), "fuzz.rul");
+    vur::parse_facts(loaded, text, "fuzz.rul");
   } catch (const vur::PlatformError& e) {
     require(is_line_error(e.number()), "a bad line gives one of the line error numbers");
     require(e.line() >= 1, "a bad line gives its line number");
