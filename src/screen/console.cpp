@@ -271,6 +271,14 @@ std::pair<int, int> Console::get_cursor() const {
 }
 
 std::string Console::read_line() {
+  return *read_typed_line(false);
+}
+
+std::optional<std::string> Console::read_line_or_esc() {
+  return read_typed_line(true);
+}
+
+std::optional<std::string> Console::read_typed_line(bool esc_leaves) {
   // The echo wraps at the right edge so that the user always sees what is typed. For Backspace
   // every echoed character keeps its screen place and the cursor it was typed at.
   struct Echo {
@@ -282,6 +290,10 @@ std::string Console::read_line() {
   for (;;) {
     std::uint8_t b = read_key_byte();
     if (b == 13) break;
+    if (b == 27 && esc_leaves) {
+      new_line();
+      return std::nullopt;
+    }
     if (b == 0) {
       read_key_byte();  // a special key: ignored
       continue;

@@ -93,10 +93,16 @@ class Console : public TerminalLender {
   // A line typed with echo at the cursor: the echo wraps at the right edge, Backspace erases,
   // ENTER ends it and moves to the next line. Other keys are ignored.
   std::string read_line();
+  // read_line that ESC leaves: none then, and the cursor on the next line as after ENTER.
+  std::optional<std::string> read_line_or_esc();
   // read_line as a number (see parse_typed_number); none on other text.
   std::optional<double> read_real();
   // One key byte without echo: a character code, or 0 and then the scan code.
   std::uint8_t read_key_byte();
+  // A key byte when one is waiting, none otherwise; never blocks and shows nothing.
+  std::optional<std::uint8_t> poll_key_byte() { return terminal_.poll_key_byte(); }
+  // Ends the run (the terminal's exception) when the terminal is gone or a stop was asked for.
+  void check_closed() { terminal_.check_closed(); }
 
   // Output goes to the file (created or replaced; a symbolic link is not followed) until closed.
   // Throws PlatformError when the file cannot be created or written.
@@ -119,6 +125,8 @@ class Console : public TerminalLender {
   Window& current();
   const Window& current() const;
   void put_char(Window& w, std::uint8_t ch);
+  // None when esc_leaves and ESC was pressed.
+  std::optional<std::string> read_typed_line(bool esc_leaves);
   void compose();
 
   Terminal& terminal_;
