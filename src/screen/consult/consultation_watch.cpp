@@ -21,7 +21,8 @@ WatchSettings WatchSettings::of_machine() {
 }
 
 std::string busy_line_text(std::size_t rule_evaluations) {
-  std::string line = " Идет поиск решения. Вычислено правил: "_cp + std::to_string(rule_evaluations);
+  std::string line =
+      " Идет поиск решения. Вычислено правил: "_cp + std::to_string(rule_evaluations);
   line.resize(kStopHintColumn, ' ');
   line += "прервать:ESC"_cp;
   line.resize(kScreenCols, ' ');
