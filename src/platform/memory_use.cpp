@@ -10,6 +10,17 @@
 #include <malloc.h>
 #endif
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VUR_LEAK_CHECKER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define VUR_LEAK_CHECKER 1
+#endif
+#endif
+#if defined(VUR_LEAK_CHECKER)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace vur {
 
 MemoryUse read_memory_use() {
@@ -31,7 +42,7 @@ MemoryUse read_memory_use() {
 MemoryLimit memory_limit_for(std::uint64_t physical_memory, std::uint64_t address_space_limit) {
   constexpr std::uint64_t kMinMargin = std::uint64_t{64} << 20;
   MemoryLimit limit;
-  limit.resident = physical_memory / 2;
+  limit.resident = physical_memory / 4;
   if (address_space_limit != 0) {
     const std::uint64_t margin = std::max(address_space_limit / 8, kMinMargin);
     // A limit smaller than the margin still stops at once rather than never.
@@ -56,6 +67,12 @@ MemoryLimit memory_limit_of_machine() {
 bool exceeds(const MemoryUse& use, const MemoryLimit& limit) {
   return (limit.resident != 0 && use.resident > limit.resident) ||
          (limit.address_space != 0 && use.address_space > limit.address_space);
+}
+
+void leave_to_process_end([[maybe_unused]] const void* object) {
+#if defined(VUR_LEAK_CHECKER)
+  __lsan_ignore_object(object);
+#endif
 }
 
 void release_free_memory() {

@@ -11,17 +11,17 @@ namespace {
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
 
-TEST(MemoryLimit, HalfThePhysicalMemoryAndTheAddressSpaceLimitLessAMargin) {
+TEST(MemoryLimit, AQuarterOfThePhysicalMemoryAndTheAddressSpaceLimitLessAMargin) {
   struct Case {
     std::uint64_t physical, address_space_limit;
     MemoryLimit expected;
   };
   const Case cases[] = {
-      {24 * kGiB, 0, {12 * kGiB, 0}},                    // no ulimit -v
-      {24 * kGiB, 8 * kGiB, {12 * kGiB, 7 * kGiB}},      // an eighth kept free
-      {24 * kGiB, 256 * kMiB, {12 * kGiB, 192 * kMiB}},  // at least 64 MiB
-      {24 * kGiB, 32 * kMiB, {12 * kGiB, 1}},            // too small: stop at once
-      {0, 0, {0, 0}},                                    // nothing known: no limit
+      {24 * kGiB, 0, {6 * kGiB, 0}},                    // no ulimit -v
+      {24 * kGiB, 8 * kGiB, {6 * kGiB, 7 * kGiB}},      // an eighth kept free
+      {24 * kGiB, 256 * kMiB, {6 * kGiB, 192 * kMiB}},  // at least 64 MiB
+      {24 * kGiB, 32 * kMiB, {6 * kGiB, 1}},            // too small: stop at once
+      {0, 0, {0, 0}},                                   // nothing known: no limit
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address_space_limit);

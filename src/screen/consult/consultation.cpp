@@ -38,6 +38,16 @@ void forget_consultation(FactStore& store) {
   release_free_memory();
 }
 
+// The run is ending and the rescue must find the rules as the consultation found them. The rule
+// values recorded so far may be gigabytes, which would take seconds to free: they are taken out
+// unfreed, and the end of the process gives the memory back.
+void abandon_consultation(FactStore& store) {
+  auto* records = new Table<InferSummary>(std::move(store.infer_summary));
+  leave_to_process_end(records);
+  store.clear_consultation_state();
+  store.clear_formula_stacks();
+}
+
 enum class EvaluationEnd { complete, stopped, out_of_memory };
 
 // Every question is asked here. An evaluation that does not complete leaves the consultation
@@ -59,9 +69,8 @@ EvaluationEnd evaluate_watched(Context& ctx, const WatchSettings& settings) {
     watch.finish();
     throw;
   } catch (...) {
-    // The run ends (the terminal is gone, a signal came): the rules are rescued as they were
-    // when the consultation began, without a half-done consultation state.
-    forget_consultation(ctx.store);
+    // The run ends (the terminal is gone, a signal came).
+    abandon_consultation(ctx.store);
     throw;
   }
   if (end != EvaluationEnd::complete) forget_consultation(ctx.store);

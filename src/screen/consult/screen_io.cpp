@@ -34,7 +34,6 @@ bool ScreenConsultationIo::explain_rule(const Rule& rule) {
 }
 
 void ScreenConsultationIo::formula_notice() {
-  const Question question(watch_);
   Console& console = ctx_.console;
   console.clear_window();
   console.write("Требуется задавать вопросы для оценки формулы"_cp);
