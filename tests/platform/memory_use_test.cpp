@@ -47,17 +47,25 @@ TEST(MemoryLimit, ExceededByEitherFigureAndNeverByAZeroLimit) {
         << c.limit.address_space;
 }
 
-TEST(MemoryUse, GrowsWithMemoryTouched) {
+// Touched memory counts in both figures; memory only reserved counts in the address space.
+TEST(MemoryUse, ResidentGrowsWithMemoryTouchedAddressSpaceWithMemoryReserved) {
   const MemoryUse before = read_memory_use();
   ASSERT_GT(before.resident, 0u);
   EXPECT_GE(before.address_space, before.resident);
   constexpr std::size_t kSize = 64 * kMiB;
-  auto block = std::make_unique<char[]>(kSize);
-  std::memset(block.get(), 1, kSize);
-  const MemoryUse after = read_memory_use();
-  EXPECT_GE(after.resident, before.resident + kSize / 2);
-  EXPECT_GE(after.address_space, before.address_space + kSize / 2);
-  EXPECT_EQ(block[kSize - 1], 1);
+  auto touched = std::make_unique<char[]>(kSize);
+  std::memset(touched.get(), 1, kSize);
+  const MemoryUse after_touching = read_memory_use();
+  EXPECT_GE(after_touching.resident, before.resident + kSize / 2);
+  EXPECT_GE(after_touching.address_space, before.address_space + kSize / 2);
+
+  std::unique_ptr<char[]> reserved(new char[4 * kSize]);  // left untouched
+  char* volatile keep = reserved.get();                    // so that it is really allocated
+  static_cast<void>(keep);
+  const MemoryUse after_reserving = read_memory_use();
+  EXPECT_GE(after_reserving.address_space, after_touching.address_space + 4 * kSize);
+  EXPECT_LT(after_reserving.resident, after_touching.resident + kSize);
+  EXPECT_EQ(touched[kSize - 1], 1);
 }
 
 TEST(MemoryLimit, OfThisMachineHasAResidentLimit) {

@@ -113,6 +113,8 @@ TEST(ConsultationWatch, EscThenDaStopsWithTheRulesAsTheyWereAndNoConsultationSta
   // No result window was shown, and nothing of the stop is left on the screen.
   EXPECT_EQ(rig.row(11), test::window_row(11, ""));
   EXPECT_NE(rig.row(24).rfind(kBusyPrefix, 0), 0u);
+  EXPECT_FALSE(rig.console.has_window(win::busy_line));
+  EXPECT_FALSE(rig.console.has_window(win::stop_question));
 }
 
 // Going on after the question changes nothing in the result: every rule evaluation is made and
@@ -198,27 +200,40 @@ TEST(ConsultationWatch, TheBottomLineTellsOfTheWorkOnlyAfterASecondWithoutAQuest
       EXPECT_GT(counts[i], counts[i - 1]);
     }
   }
-  // At the result the line is gone.
+  // At the result the line is gone, and so is its window.
   const auto result = first_frame_with(rig, 10, test::window_row(10, " N0"));
   ASSERT_TRUE(result);
   EXPECT_NE(rig.frame_row(*result, 24).rfind(kBusyPrefix, 0), 0u);
+  EXPECT_FALSE(rig.console.has_window(win::busy_line));
 }
 
-// The ladder first, then a hypothesis with a question of its own: while it is asked the bottom
-// line shows no work, and a new second must pass before it does again.
-TEST(ConsultationWatch, AQuestionTakesTheBusyLineAway) {
+// The ladder, a hypothesis with a question of its own, then the ladder again (answered, so it
+// asks nothing): while the question is open the bottom line shows no work, and after it a new
+// second passes before the line comes back.
+TEST(ConsultationWatch, AQuestionTakesTheBusyLineAwayAndStartsANewSecond) {
   test::ConsultRig rig;
   ladder(rig);
   rig.simple("Потом", "Вопрос", 1.0);
   rig.terminals({"Вопрос"});
-  rig.hypotheses({"Потом"});
-  rig.type("ДДДД");
+  rig.hypotheses({"Потом", "N0"});
+  rig.type("ДДДДД");  // N9, Вопрос, ДАЛЬШЕ after each of the three results
   run_consultation(rig.ctx, stepping_clock(100ms));
   EXPECT_EQ(rig.terminal.keys_left(), 0u);
-  EXPECT_FALSE(busy_counts(rig).empty());
   const auto second_question = first_frame_with(rig, 3, test::window_row(3, " Вопрос"));
   ASSERT_TRUE(second_question);
   EXPECT_EQ(rig.frame_row(*second_question, 24), pad(""));
+
+  std::vector<std::size_t> before, after;
+  for (std::size_t f = 0; f < rig.terminal.frames().size(); ++f) {
+    const std::string row = rig.frame_row(f, 24);
+    if (row.rfind(kBusyPrefix, 0) != 0) continue;
+    (f < *second_question ? before : after).push_back(std::stoul(row.substr(kBusyPrefix.size())));
+  }
+  ASSERT_FALSE(before.empty());
+  ASSERT_FALSE(after.empty());
+  // The count goes on over the hypotheses; ten steps of 100 ms pass first.
+  const std::size_t first_ladder = kLadderEvaluations / kProgressInterval * kProgressInterval;
+  EXPECT_GE(after.front(), first_ladder + 9 * kProgressInterval);
 }
 
 TEST(ConsultationWatch, CountsRuleEvaluationsOverEveryHypothesis) {
@@ -226,11 +241,11 @@ TEST(ConsultationWatch, CountsRuleEvaluationsOverEveryHypothesis) {
   ConsultationWatch watch(rig.console, stepping_clock(0ms));
   for (std::size_t count : {256, 512, 768}) watch.progress(count);
   EXPECT_EQ(watch.rule_evaluations(), 768u);
-  // The next hypothesis: the engine counts from the start again.
-  for (std::size_t count : {256, 512}) watch.progress(count);
-  EXPECT_EQ(watch.rule_evaluations(), 768u + 512u);
+  // The next hypotheses: the engine counts from the start again each time.
   watch.progress(256);
-  EXPECT_EQ(watch.rule_evaluations(), 768u + 512u + 256u);
+  EXPECT_EQ(watch.rule_evaluations(), 768u + 256u);
+  for (std::size_t count : {256, 512}) watch.progress(count);
+  EXPECT_EQ(watch.rule_evaluations(), 768u + 256u + 512u);
 }
 
 TEST(ConsultationWatch, PastTheMemoryLimitTheConsultationStopsWithAMessage) {
