@@ -60,7 +60,7 @@ TEST(MemoryUse, ResidentGrowsWithMemoryTouchedAddressSpaceWithMemoryReserved) {
   EXPECT_GE(after_touching.address_space, before.address_space + kSize / 2);
 
   std::unique_ptr<char[]> reserved(new char[4 * kSize]);  // left untouched
-  char* volatile keep = reserved.get();                    // so that it is really allocated
+  char* volatile keep = reserved.get();                   // so that it is really allocated
   static_cast<void>(keep);
   const MemoryUse after_reserving = read_memory_use();
   EXPECT_GE(after_reserving.address_space, after_touching.address_space + 4 * kSize);
