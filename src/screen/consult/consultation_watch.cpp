@@ -13,13 +13,8 @@ namespace {
 constexpr std::uint8_t kEscKey = 27;
 constexpr std::uint8_t kCtrlCKey = 3;
 constexpr int kStopHintColumn = 66;
-}  // namespace
 
-WatchSettings WatchSettings::of_machine() {
-  return WatchSettings{[] { return WatchClock::now(); }, read_memory_use,
-                       memory_limit_of_machine()};
-}
-
+// The bottom line while the work goes on (CP866, 80 columns).
 std::string busy_line_text(std::size_t rule_evaluations) {
   std::string line =
       " Идет поиск решения. Вычислено правил: "_cp + std::to_string(rule_evaluations);
@@ -27,6 +22,12 @@ std::string busy_line_text(std::size_t rule_evaluations) {
   line += "прервать:ESC"_cp;
   line.resize(kScreenCols, ' ');
   return line;
+}
+}  // namespace
+
+WatchSettings WatchSettings::of_machine() {
+  return WatchSettings{[] { return WatchClock::now(); }, read_memory_use,
+                       memory_limit_of_machine()};
 }
 
 ConsultationWatch::ConsultationWatch(Console& console, WatchSettings settings)
@@ -47,32 +48,32 @@ void ConsultationWatch::progress(std::size_t rule_evaluations) {
   last_look_ = now;
   console_.check_closed();
   if (exceeds(settings_.memory_use(), settings_.memory_limit)) throw MemoryLimitReached();
-  if (now - quiet_since_ < kQuietBeforeNotice) return;
-  if (!notice_shown_ || now - notice_written_ >= kNoticeInterval) show_notice(now);
+  if (now - quiet_since_ < kQuietBeforeBusyLine) return;
+  if (!busy_line_shown_ || now - busy_line_written_ >= kBusyLineInterval) show_busy_line(now);
   take_keys();
 }
 
-void ConsultationWatch::show_notice(WatchClock::time_point now) {
+void ConsultationWatch::show_busy_line(WatchClock::time_point now) {
   const int caller = console_.current_window();
-  if (notice_shown_) {
+  if (busy_line_shown_) {
     console_.select_window(win::busy_line);
   } else {
     console_.make_window(WindowSpec{win::busy_line, 0x1E, 0, "", 24, 0, 1, kScreenCols});
-    notice_shown_ = true;
+    busy_line_shown_ = true;
   }
   console_.write_field(0, 0, kScreenCols, busy_line_text(rule_evaluations()));
   console_.select_window(caller);
   // Shown now: no key is read while the work goes on.
   console_.refresh();
-  notice_written_ = now;
+  busy_line_written_ = now;
 }
 
-void ConsultationWatch::hide_notice() {
-  if (!notice_shown_) return;
+void ConsultationWatch::hide_busy_line() {
+  if (!busy_line_shown_) return;
   const int caller = console_.current_window();
   console_.select_window(win::busy_line);
   console_.remove_window();
-  notice_shown_ = false;
+  busy_line_shown_ = false;
   if (caller != win::busy_line) console_.select_window(caller);
 }
 
@@ -98,7 +99,7 @@ void ConsultationWatch::take_keys() {
 }
 
 void ConsultationWatch::question_begins() {
-  hide_notice();
+  hide_busy_line();
 }
 
 void ConsultationWatch::question_ends() {
@@ -106,7 +107,7 @@ void ConsultationWatch::question_ends() {
 }
 
 void ConsultationWatch::finish() {
-  hide_notice();
+  hide_busy_line();
 }
 
 }  // namespace vur

@@ -32,11 +32,11 @@ class MemoryLimitReached : public ConsultationStopped {};
 class ConsultationWatch {
  public:
   // How long the work goes on without a question before the bottom line tells of it.
-  static constexpr std::chrono::milliseconds kQuietBeforeNotice{1000};
+  static constexpr std::chrono::milliseconds kQuietBeforeBusyLine{1000};
   // How often the terminal, the memory and the keys are looked at.
   static constexpr std::chrono::milliseconds kLookInterval{50};
   // How often the count on the bottom line is rewritten.
-  static constexpr std::chrono::milliseconds kNoticeInterval{250};
+  static constexpr std::chrono::milliseconds kBusyLineInterval{250};
 
   ConsultationWatch(Console& console, WatchSettings settings);
   ConsultationWatch(const ConsultationWatch&) = delete;
@@ -55,25 +55,21 @@ class ConsultationWatch {
 
   // Rule evaluations counted over every call of the engine so far.
   std::size_t rule_evaluations() const { return earlier_calls_ + in_this_call_; }
-  bool notice_shown() const { return notice_shown_; }
 
  private:
   void count(std::size_t rule_evaluations);
-  void show_notice(WatchClock::time_point now);
-  void hide_notice();
+  void show_busy_line(WatchClock::time_point now);
+  void hide_busy_line();
   void take_keys();
 
   Console& console_;
   WatchSettings settings_;
   WatchClock::time_point quiet_since_;
   WatchClock::time_point last_look_;
-  WatchClock::time_point notice_written_;
-  bool notice_shown_ = false;
+  WatchClock::time_point busy_line_written_;
+  bool busy_line_shown_ = false;
   std::size_t earlier_calls_ = 0;
   std::size_t in_this_call_ = 0;
 };
-
-// The bottom line while the work goes on (CP866, 80 columns).
-std::string busy_line_text(std::size_t rule_evaluations);
 
 }  // namespace vur
