@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,16 @@ void expect_ladder_rescued(const fs::path& dir) {
   EXPECT_FALSE(rescued.consultation_state);
 }
 
+// Gone, or a zombie that no one has reaped yet (its parent went with the terminal).
+bool has_ended(int pid) {
+  if (::kill(pid, 0) != 0) return true;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  std::getline(stat, text);
+  const auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
 class Runaway : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -105,7 +116,7 @@ TEST_F(Runaway, ClosingTheTerminalDuringTheEvaluationRescuesTheRules) {
   ASSERT_NO_FATAL_FAILURE(start_ladder(*tmux));
   const int pid = tmux->program_pid();
   tmux->close_terminal();
-  ASSERT_TRUE(poll_until([&] { return ::kill(pid, 0) != 0; }, kPromptly))
+  ASSERT_TRUE(poll_until([&] { return has_ended(pid); }, kPromptly))
       << "the program goes on without its terminal";
   expect_ladder_rescued(tmux->dir());
 }
