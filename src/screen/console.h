@@ -99,6 +99,10 @@ class Console : public TerminalLender {
   std::optional<double> read_real();
   // One key byte without echo: a character code, or 0 and then the scan code.
   std::uint8_t read_key_byte();
+  // A key byte when one is waiting, none otherwise; never blocks and shows nothing.
+  std::optional<std::uint8_t> poll_key_byte() { return terminal_.poll_key_byte(); }
+  // Ends the run (the terminal's exception) when the terminal is gone or a stop was asked for.
+  void check_closed() { terminal_.check_closed(); }
 
   // Output goes to the file (created or replaced; a symbolic link is not followed) until closed.
   // Throws PlatformError when the file cannot be created or written.

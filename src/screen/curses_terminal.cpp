@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <deque>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -208,6 +209,25 @@ struct CursesTerminal::State {
     }
   }
 
+  // After a resize the screen is drawn anew (or the size notice shown).
+  void redraw_if_needed() {
+    if (!big_enough())
+      draw_size_notice();
+    else if (!shown_valid)
+      draw();
+  }
+
+  std::optional<std::uint8_t> take_pending() {
+    if (pending.empty()) return std::nullopt;
+    const std::uint8_t b = pending.front();
+    pending.pop_front();
+    return b;
+  }
+
+  // The first DOS key byte of what get_wch gave (the rest is queued in pending); none for input
+  // that makes no key.
+  std::optional<std::uint8_t> key_byte_of(int kind, wint_t ch);
+
   void draw_size_notice() {
     erase();
     curs_set(0);
@@ -300,20 +320,29 @@ bool escape_starts_unknown_sequence() {
 
 }  // namespace
 
+std::optional<std::uint8_t> CursesTerminal::State::key_byte_of(int kind, wint_t ch) {
+  if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
+    shown_valid = false;
+    return std::nullopt;
+  }
+  if (!big_enough()) return std::nullopt;  // keys typed at the size notice are dropped
+  if (kind == OK && ch == 27 && escape_starts_unknown_sequence()) return std::nullopt;
+  const std::string bytes = kind == KEY_CODE_YES
+                                ? dos_bytes_of_key_code(static_cast<int>(ch), key_codes)
+                                : dos_bytes_of_char(static_cast<char32_t>(ch), key_codes);
+  if (bytes.empty()) return std::nullopt;
+  for (std::size_t i = 1; i < bytes.size(); ++i)
+    pending.push_back(static_cast<std::uint8_t>(bytes[i]));
+  return static_cast<std::uint8_t>(bytes[0]);
+}
+
 std::uint8_t CursesTerminal::read_key_byte() {
   State& s = *state_;
-  if (!s.pending.empty()) {
-    const std::uint8_t b = s.pending.front();
-    s.pending.pop_front();
-    return b;
-  }
+  if (auto queued = s.take_pending()) return *queued;
   int failed_reads = 0;
   for (;;) {
     if (closing_signal != 0) throw TerminalClosed(closing_signal);
-    if (!State::big_enough())
-      s.draw_size_notice();
-    else if (!s.shown_valid)
-      s.draw();
+    s.redraw_if_needed();
     refresh();
 
     wint_t ch = 0;
@@ -328,20 +357,33 @@ std::uint8_t CursesTerminal::read_key_byte() {
         throw TerminalClosed(0);
       continue;
     }
-    if (kind == KEY_CODE_YES && ch == KEY_RESIZE) {
-      s.shown_valid = false;
-      continue;
-    }
-    if (!State::big_enough()) continue;  // keys typed at the size notice are dropped
-    if (kind == OK && ch == 27 && escape_starts_unknown_sequence()) continue;
-    const std::string bytes = kind == KEY_CODE_YES
-                                  ? dos_bytes_of_key_code(static_cast<int>(ch), s.key_codes)
-                                  : dos_bytes_of_char(static_cast<char32_t>(ch), s.key_codes);
-    if (bytes.empty()) continue;
-    for (std::size_t i = 1; i < bytes.size(); ++i)
-      s.pending.push_back(static_cast<std::uint8_t>(bytes[i]));
-    return static_cast<std::uint8_t>(bytes[0]);
+    if (auto b = s.key_byte_of(kind, ch)) return *b;
   }
+}
+
+std::optional<std::uint8_t> CursesTerminal::poll_key_byte() {
+  State& s = *state_;
+  if (auto queued = s.take_pending()) return queued;
+  check_closed();
+  if (s.suspended) return std::nullopt;
+  for (;;) {
+    s.redraw_if_needed();
+    nodelay(stdscr, TRUE);
+    wint_t ch = 0;
+    const int kind = get_wch(&ch);
+    nodelay(stdscr, FALSE);
+    if (kind == ERR) {
+      check_closed();
+      return std::nullopt;
+    }
+    // Input that makes no key (a resize, an unknown sequence) is passed over.
+    if (auto b = s.key_byte_of(kind, ch)) return b;
+  }
+}
+
+void CursesTerminal::check_closed() {
+  if (closing_signal != 0) throw TerminalClosed(closing_signal);
+  if (input_hung_up()) throw TerminalClosed(0);
 }
 
 void CursesTerminal::suspend() {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "screen/terminal.h"
 #include "screen/terminal_closed.h"
@@ -22,6 +23,9 @@ class CursesTerminal : public Terminal {
   void present(const ScreenGrid& grid, CursorPos cursor) override;
   // Throws TerminalClosed once SIGTERM, SIGHUP or SIGINT has arrived or the terminal is gone.
   std::uint8_t read_key_byte() override;
+  std::optional<std::uint8_t> poll_key_byte() override;
+  // Throws TerminalClosed as read_key_byte does.
+  void check_closed() override;
   void suspend() override;
   void resume() override;
 

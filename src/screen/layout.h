@@ -33,6 +33,9 @@ inline constexpr int help = 34;
 inline constexpr int editor = 32;
 inline constexpr int editor_prompt = 78;
 inline constexpr int editor_message = 79;
+inline constexpr int busy_line = 51;
+inline constexpr int stop_question = 62;
+inline constexpr int notice_message = 63;
 inline constexpr int rule_set_picker = 44;
 inline constexpr int file_name = 77;
 inline constexpr int about = 4;
@@ -61,6 +64,9 @@ inline constexpr std::array all = {screen,
                                    editor,
                                    editor_prompt,
                                    editor_message,
+                                   busy_line,
+                                   stop_question,
+                                   notice_message,
                                    rule_set_picker,
                                    file_name,
                                    about,

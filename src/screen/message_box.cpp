@@ -7,7 +7,15 @@
 
 namespace vur {
 
-void show_message(Console& console, const std::vector<std::string>& lines) {
+namespace {
+
+struct BoxStyle {
+  int number;
+  std::uint8_t attr;
+  std::string title;
+};
+
+void show_box(Console& console, const std::vector<std::string>& lines, const BoxStyle& style) {
   std::vector<std::string> shown = lines;
   shown.push_back("");
   shown.push_back("  нажмите ENTER "_cp);
@@ -15,7 +23,7 @@ void show_message(Console& console, const std::vector<std::string>& lines) {
   for (const auto& l : shown) widest = std::max(widest, static_cast<int>(l.size()));
   const int width = std::clamp(widest + 4, 30, kScreenCols);
   const int height = std::min(static_cast<int>(shown.size()) + 2, kScreenRows);
-  console.make_window(WindowSpec{win::message, 0x4F, 0x4F, " ОШИБКА "_cp,
+  console.make_window(WindowSpec{style.number, style.attr, style.attr, style.title,
                                  (kScreenRows - height) / 2, (kScreenCols - width) / 2, height,
                                  width, kDoubleFrame});
   for (std::size_t i = 0; i < shown.size(); ++i) {
@@ -25,6 +33,16 @@ void show_message(Console& console, const std::vector<std::string>& lines) {
   }
   console.read_line();
   console.remove_window();
+}
+
+}  // namespace
+
+void show_message(Console& console, const std::vector<std::string>& lines) {
+  show_box(console, lines, BoxStyle{win::message, 0x4F, " ОШИБКА "_cp});
+}
+
+void show_notice(Console& console, const std::vector<std::string>& lines) {
+  show_box(console, lines, BoxStyle{win::notice_message, 0x1E, ""});
 }
 
 std::vector<std::string> describe_error(const PlatformError& error) {

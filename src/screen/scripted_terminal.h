@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -79,6 +80,19 @@ class ScriptedTerminal : public Terminal {
     script_.pop_front();
     return b;
   }
+  // Keys typed while the program is busy: only a non-blocking poll sees them, so a script of
+  // answers is never taken by a poll that happens to come first.
+  void push_while_busy(std::string_view bytes) {
+    for (char c : bytes) busy_script_.push_back(static_cast<std::uint8_t>(c));
+  }
+  std::optional<std::uint8_t> poll_key_byte() override {
+    ++polls_;
+    if (busy_script_.empty()) return std::nullopt;
+    std::uint8_t b = busy_script_.front();
+    busy_script_.pop_front();
+    return b;
+  }
+  void check_closed() override {}
   void suspend() override { ++suspends_; }
   void resume() override { ++resumes_; }
 
@@ -88,14 +102,18 @@ class ScriptedTerminal : public Terminal {
   int presents() const { return presents_; }
   int suspends() const { return suspends_; }
   int resumes() const { return resumes_; }
+  int polls() const { return polls_; }
+  std::size_t busy_keys_left() const { return busy_script_.size(); }
 
  private:
   std::deque<std::uint8_t> script_;
+  std::deque<std::uint8_t> busy_script_;
   ScreenGrid shown_{};
   CursorPos cursor_{};
   int presents_ = 0;
   int suspends_ = 0;
   int resumes_ = 0;
+  int polls_ = 0;
   bool record_frames_ = false;
   int closing_signal_ = 0;
   std::vector<ScreenGrid> frames_;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "screen/screen_grid.h"
 
@@ -14,6 +15,12 @@ class Terminal {
   virtual void present(const ScreenGrid& grid, CursorPos cursor) = 0;
   // One key byte: a character code, or 0 followed (on the next call) by a scan code. Blocks.
   virtual std::uint8_t read_key_byte() = 0;
+  // A key byte when one is waiting, none otherwise; never blocks. For a long piece of work that
+  // looks for ESC now and then. Throws as read_key_byte does once the terminal is gone.
+  virtual std::optional<std::uint8_t> poll_key_byte() = 0;
+  // Throws as read_key_byte does once the terminal is gone or the program was told to stop, and
+  // does nothing otherwise. Cheap enough to be called a few times a second during long work.
+  virtual void check_closed() = 0;
   // Hands the terminal to another program (an external command) and takes it back.
   virtual void suspend() = 0;
   virtual void resume() = 0;

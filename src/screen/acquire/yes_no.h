@@ -6,14 +6,11 @@
 #include <string_view>
 
 #include "screen/console.h"
+#include "screen/yes_no_popup.h"
 
 namespace vur {
 
-// Opens the Да/Нет pop-up beside the question just written in the current window and echoes the
-// choice after it. True for Да; Нет and an abandoned pop-up give false.
-bool ask_yes_no(Console& console);
-
-// The same pop-up; "д" for Да, "н" for Нет or an abandoned pop-up.
+// The pop-up of ask_yes_no; "д" for Да, "н" for Нет or an abandoned pop-up.
 std::string read_yes_no_letter(Console& console);
 
 // "neg" for a yes letter (д Д y Y), "pos" for a no letter (н Н n N), none for any other text.

@@ -62,7 +62,13 @@ std::optional<std::string> read_certainty(Context& ctx) {
   console.write("Введите коэффициент определенности"_cp);
   console.new_line();
   console.write("в интервале [-1.0...1.0] "_cp);
-  std::string text = console.read_line();
+  // ESC leaves the window for the answer menu, as it leaves every other input.
+  const std::optional<std::string> typed = console.read_line_or_esc();
+  if (!typed) {
+    console.select_window(caller);
+    return std::nullopt;
+  }
+  const std::string& text = *typed;
   if (certainty_text_invalid(console, text, caller)) return std::nullopt;
   console.select_window(caller);
   return text;

@@ -16,8 +16,8 @@ NodeAnswer ask_answer(Context& ctx);
 // The answer of a menu item (1 to 5); none for СПРАВКА (after the help), a refused certainty,
 // ESC or any other number.
 std::optional<NodeAnswer> answer_from_choice(Context& ctx, int choice);
-// Asks for a certainty in the certainty window; the typed text, or none when it was refused. The
-// caller's window is current again afterwards.
+// Asks for a certainty in the certainty window; the typed text, or none when it was refused or
+// left with ESC. The caller's window is current again afterwards.
 std::optional<std::string> read_certainty(Context& ctx);
 // True when the text is not a number in [-1.0, 1.0], after saying so in the certainty window and
 // waiting for ENTER; the window `back_to` is then current again.

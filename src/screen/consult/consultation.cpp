@@ -1,10 +1,15 @@
 #include "screen/consult/consultation.h"
 
+#include <new>
+
 #include "platform/cp866.h"
+#include "platform/memory_use.h"
+#include "platform/platform_error.h"
 #include "screen/consult/screen_io.h"
 #include "screen/cursor_menu.h"
 #include "screen/help_file.h"
 #include "screen/layout.h"
+#include "screen/message_box.h"
 #include "screen/widgets.h"
 
 namespace vur {
@@ -26,16 +31,79 @@ std::optional<std::string> pick_how_node(Context& ctx) {
   if (!choice || *choice < 1 || *choice > static_cast<int>(nodes.size())) return std::nullopt;
   return nodes[*choice - 1];
 }
+
+void forget_consultation(FactStore& store) {
+  store.clear_consultation_state();
+  store.clear_formula_stacks();
+  release_free_memory();
+}
+
+// The run is ending and the rescue must find the rules as the consultation found them. The rule
+// values recorded so far may be gigabytes, which would take seconds to free: they are taken out
+// unfreed, and the end of the process gives the memory back.
+void abandon_consultation(FactStore& store) {
+  auto* records = new Table<InferSummary>(std::move(store.infer_summary));
+  leave_to_process_end(records);
+  store.clear_consultation_state();
+  store.clear_formula_stacks();
+}
+
+enum class EvaluationEnd { complete, stopped, out_of_memory };
+
+// Every question is asked here. An evaluation that does not complete leaves the consultation
+// tables empty, as they were at its start.
+EvaluationEnd evaluate_watched(Context& ctx, const WatchSettings& settings) {
+  ConsultationWatch watch(ctx.console, settings);
+  ScreenConsultationIo io(ctx, &watch);
+  EvaluationEnd end = EvaluationEnd::complete;
+  try {
+    evaluate_hypotheses(ctx.store, io);
+  } catch (const MemoryLimitReached&) {
+    end = EvaluationEnd::out_of_memory;
+  } catch (const ConsultationStopped&) {
+    end = EvaluationEnd::stopped;
+  } catch (const std::bad_alloc&) {
+    end = EvaluationEnd::out_of_memory;
+  } catch (const PlatformError&) {
+    // Shown by the command runner; the command keeps what it did so far.
+    watch.finish();
+    throw;
+  } catch (...) {
+    // The run ends (the terminal is gone, a signal came).
+    abandon_consultation(ctx.store);
+    throw;
+  }
+  if (end != EvaluationEnd::complete) forget_consultation(ctx.store);
+  watch.finish();
+  return end;
+}
+
 }  // namespace
 
 void run_consultation(Context& ctx) {
-  ctx.console.select_window(win::consultation);
-  ctx.console.clear_window();
-  ScreenConsultationIo io(ctx);
-  evaluate_hypotheses(ctx.store, io);
-  ctx.console.select_window(win::results);
-  ctx.console.clear_window();
+  run_consultation(ctx, WatchSettings::of_machine());
+}
+
+void run_consultation(Context& ctx, const WatchSettings& settings) {
+  Console& console = ctx.console;
+  console.select_window(win::consultation);
+  console.clear_window();
+  switch (evaluate_watched(ctx, settings)) {
+    case EvaluationEnd::stopped:
+      return;
+    case EvaluationEnd::out_of_memory:
+      show_message(console, {"Работа экспертной системы прервана:"_cp,
+                             "для поиска решения не хватает памяти."_cp,
+                             "Правила в памяти остались без изменений."_cp});
+      return;
+    case EvaluationEnd::complete:
+      break;
+  }
+  console.select_window(win::results);
+  console.clear_window();
   show_results(ctx);
+  if (ctx.store.danswer.empty() && !ctx.store.hypotesis_node.empty())
+    show_notice(console, {"Ни одна гипотеза не получила значения"_cp});
 }
 
 void show_results(Context& ctx) {

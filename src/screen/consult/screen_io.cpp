@@ -12,6 +12,7 @@
 namespace vur {
 
 NodeAnswer ScreenConsultationIo::answer_for(const std::string& node) {
+  const Question question(watch_);
   Console& console = ctx_.console;
   console.clear_window();
   console.write("Для этого условия:"_cp);
@@ -26,6 +27,7 @@ NodeAnswer ScreenConsultationIo::answer_for(const std::string& node) {
 }
 
 bool ScreenConsultationIo::explain_rule(const Rule& rule) {
+  const Question question(watch_);
   if (!show_why(ctx_.console, rule)) return false;
   press_enter_prompt(ctx_.console);
   return true;
@@ -40,6 +42,7 @@ void ScreenConsultationIo::formula_notice() {
 }
 
 std::optional<double> ScreenConsultationIo::variable_value(const std::string& name) {
+  const Question question(watch_);
   Console& console = ctx_.console;
   console.write("Каково значение переменной:"_cp);
   console.write(name);
@@ -59,6 +62,7 @@ void ScreenConsultationIo::reused_value_notice(const std::string& /*name*/) {
 }
 
 FormulaChoice ScreenConsultationIo::after_formula(const std::string& /*node*/, double /*value*/) {
+  const Question question(watch_);
   Console& console = ctx_.console;
   console.new_line();
   console.new_line();
@@ -69,6 +73,10 @@ FormulaChoice ScreenConsultationIo::after_formula(const std::string& /*node*/, d
   const FormulaChoice choice = ask_formula_action(ctx_);
   if (choice == FormulaChoice::why) console.new_line();
   return choice;
+}
+
+void ScreenConsultationIo::progress(std::size_t rule_evaluations) {
+  if (watch_ != nullptr) watch_->progress(rule_evaluations);
 }
 
 }  // namespace vur

@@ -3,14 +3,17 @@
 #pragma once
 
 #include "engine/infer/consultation_io.h"
+#include "screen/consult/consultation_watch.h"
 #include "screen/context.h"
 
 namespace vur {
 
 class ScreenConsultationIo final : public ConsultationIo {
  public:
-  // Pre: the window the questions go to is current.
-  explicit ScreenConsultationIo(Context& ctx) : ctx_(ctx) {}
+  // Pre: the window the questions go to is current. With a watch, long work between the
+  // questions is told of on the bottom line and can be stopped.
+  explicit ScreenConsultationIo(Context& ctx, ConsultationWatch* watch = nullptr)
+      : ctx_(ctx), watch_(watch) {}
 
   // The question, then the answer menu two rows below and three columns right of the cursor.
   NodeAnswer answer_for(const std::string& node) override;
@@ -20,9 +23,27 @@ class ScreenConsultationIo final : public ConsultationIo {
   std::optional<double> variable_value(const std::string& name) override;
   void reused_value_notice(const std::string& name) override;
   FormulaChoice after_formula(const std::string& node, double value) override;
+  void progress(std::size_t rule_evaluations) override;
 
  private:
+  // Marks the time a question is open: the busy notice goes, and its second starts after it.
+  class Question {
+   public:
+    explicit Question(ConsultationWatch* watch) : watch_(watch) {
+      if (watch_ != nullptr) watch_->question_begins();
+    }
+    ~Question() {
+      if (watch_ != nullptr) watch_->question_ends();
+    }
+    Question(const Question&) = delete;
+    Question& operator=(const Question&) = delete;
+
+   private:
+    ConsultationWatch* watch_;
+  };
+
   Context& ctx_;
+  ConsultationWatch* watch_;
 };
 
 }  // namespace vur

@@ -91,6 +91,33 @@ TEST(CertaintyEntry, MenuItemsAndOutcomesThatAskAgain) {
   EXPECT_EQ(rig.terminal.keys_left(), 0u);
 }
 
+// ESC leaves the certainty window, also with a number half typed: the answer menu comes back
+// for the same question and nothing is recorded from the abandoned text.
+TEST(CertaintyEntry, EscLeavesTheCertaintyWindowForTheAnswerMenu) {
+  {
+    EntryRig rig;
+    rig.keys(cp("0.5") + keys::kEsc);
+    EXPECT_FALSE(answer_from_choice(rig.ctx, 4));
+    EXPECT_EQ(rig.console.current_window(), win::consultation);
+    EXPECT_EQ(rig.terminal.keys_left(), 0u);
+  }
+  test::ConsultRig rig;
+  rig.simple("Гипотеза", "Факт", 0.8);
+  rig.terminals({"Факт"});
+  rig.hypotheses({"Гипотеза"});
+  rig.type("К");
+  rig.keys(cp("0.5") + keys::kEsc);
+  const std::size_t menu_again = rig.type("Д");
+  rig.type("Д");
+  run_consultation(rig.ctx);
+  EXPECT_EQ(rig.terminal.keys_left(), 0u);
+  EXPECT_EQ(rig.frame_row(menu_again, 3), test::window_row(3, " Факт"));
+  EXPECT_EQ(rig.frame_row(menu_again, 7), test::window_row(7, "           │ДА         │"));
+  // The certainty window is behind the consultation window again.
+  EXPECT_EQ(rig.frame_row(menu_again, 13), test::window_row(13, ""));
+  EXPECT_EQ(rig.evidence(), (std::vector<Evidence>{{cp("Факт"), 1.0}}));
+}
+
 // H <- T with 0.8: the typed certainty reaches the rule value.
 TEST(CertaintyEntry, ConsultationWithRefusedAndAcceptedCertainties) {
   test::ConsultRig rig;

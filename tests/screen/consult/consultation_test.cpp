@@ -209,6 +209,43 @@ TEST(Consultation, EmptyRuleSetShowsNothing) {
   EXPECT_EQ(rig.row(9), window_row(9, ""));
 }
 
+// Questions were asked but no hypothesis got a value: one notice says so before the menu.
+TEST(Consultation, NoHypothesisWithAValueIsSaidInANotice) {
+  test::ConsultRig rig;
+  rig.simple("Гипотеза", "Факт", 0.8);
+  rig.rule("a", "r", "Вторая", "pos", "Неизвестно", "pos", "Факт", 1.0);
+  rig.terminals({"Факт"});
+  rig.hypotheses({"Гипотеза", "Вторая"});
+  rig.keys(keys::kDown + keys::kDown + keys::kDown + keys::kEnter);  // КОЭФФИЦИЕНТ
+  rig.line("0");
+  rig.type("Д");  // ДАЛЬШЕ: a value of zero is a value, so no notice follows
+  run_consultation(rig.ctx);
+  EXPECT_EQ(rig.terminal.keys_left(), 0u);
+  ASSERT_EQ(results(rig).size(), 1u);
+
+  // The question is asked, but a polarity that is none gives the rule no value.
+  rig.store.vur.remove_all();
+  rig.rule("s", "r", "Гипотеза", "плюс", "Факт", "empty", "empty", 1.0);
+  rig.type("Д");
+  const std::size_t notice = rig.keys(keys::kEnter);
+  run_consultation(rig.ctx);
+  EXPECT_EQ(rig.terminal.keys_left(), 0u);
+  EXPECT_TRUE(results(rig).empty());
+  const std::string left = "║" + pad("", 18);
+  const std::string right = "║" + pad("", 18) + "║";
+  EXPECT_EQ(rig.frame_row(notice, 10), left + "╔═══════════════════════════════════════╗" + right);
+  EXPECT_EQ(rig.frame_row(notice, 11),
+            left + "║" + pad(" Ни одна гипотеза не получила значения", 39) + "║" + right);
+  EXPECT_EQ(rig.frame_row(notice, 12), left + "║" + pad("", 39) + "║" + right);
+  EXPECT_EQ(rig.frame_row(notice, 13),
+            left + "║" + pad("   нажмите ENTER", 39) + "║╝" + pad("", 18) + "║");
+  EXPECT_EQ(rig.frame_row(notice, 14),
+            left + "╚═══════════════════════════════════════╝" + pad("", 19) + "║");
+  EXPECT_EQ(test::attr_at(rig.terminal.frames().at(notice), 11, 21), 0x1E);
+  // Gone afterwards: the empty results window is all that shows there.
+  EXPECT_EQ(rig.row(11), window_row(11, ""));
+}
+
 TEST(Consultation, HowNodeListIsUniqueAndReversed) {
   test::ConsultRig rig;
   for (const char* c : {"A", "B", "A", "C"}) rig.simple(c, "x", 1.0);

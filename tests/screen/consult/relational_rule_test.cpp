@@ -60,6 +60,7 @@ TEST(RelationalRule, ARelationThatCannotBeEvaluatedGivesNoValueAndNoMenu) {
   rig.rule("f", "r", "Большой", "pos", "x > 3", "empty", "empty", 0.9);
   rig.hypotheses({"Большой"});
   rig.line("много");  // not a number: the relation has no value
+  rig.keys("\r");     // the notice that no hypothesis got a value
   run_consultation(rig.ctx);
   EXPECT_EQ(rig.terminal.keys_left(), 0u);
   EXPECT_TRUE(rig.store.danswer.empty());
