@@ -69,7 +69,15 @@ void EncodingGuess::feed(std::string_view piece) {
     fed_ += piece.size();
     return;
   }
-  for (char c : piece) {
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    // Runs of ASCII between characters change nothing but the count.
+    if (pending_.empty() && fed_ >= kByteOrderMark.size()) {
+      const std::size_t start = i;
+      while (i < piece.size() && static_cast<unsigned char>(piece[i]) < 0x80) ++i;
+      fed_ += i - start;
+      if (i == piece.size()) break;
+    }
+    const char c = piece[i];
     if (fed_++ < kByteOrderMark.size()) head_ += c;
     if (!well_formed_) continue;
     if (pending_.empty()) {
@@ -89,6 +97,16 @@ void EncodingGuess::feed(std::string_view piece) {
       well_formed_ = false;
     pending_.clear();
   }
+}
+
+void EncodingGuess::join(const EncodingGuess& next) {
+  well_formed_ = well_formed_utf8() && next.well_formed_;
+  pending_ = next.pending_;
+  for (std::size_t i = 0; i < next.head_.size() && head_.size() < kByteOrderMark.size(); ++i)
+    head_ += next.head_[i];
+  fed_ = next.fed_;
+  letters_ += next.letters_;
+  implausible_ += next.implausible_;
 }
 
 void EncodingGuess::take(char32_t cp, int length) {

@@ -19,9 +19,20 @@ enum class TextEncoding {
 // Told from the bytes as they come, in pieces of any size.
 class EncodingGuess {
  public:
+  // offset: where in the file the first byte fed stands; a guess over the rest of a file starts
+  // past its beginning.
+  explicit EncodingGuess(std::size_t offset = 0) : fed_(offset) {}
+
   void feed(std::string_view piece);
   // The decision over every byte fed so far.
   TextEncoding result() const;
+
+  // Whether every byte fed so far is well-formed UTF-8 with no sequence left open.
+  bool well_formed_utf8() const { return well_formed_ && pending_.empty(); }
+  // Takes in the guess over the bytes that follow those fed here, made with their offset: the
+  // result is the one a single guess over all the bytes would give, provided the bytes fed
+  // here end with a line end (the guesses then meet between two characters).
+  void join(const EncodingGuess& next);
 
  private:
   void take(char32_t cp, int length);
