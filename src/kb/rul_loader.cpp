@@ -3,6 +3,7 @@
 // in one go gives, errors included: the first error in file order with its line number, and a
 // UTF-8 character without a CP866 form anywhere before any malformed line.
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <future>
@@ -31,6 +32,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // Whole lines of the file, ending with a line end unless they are the rest of the file.
 struct Piece {
   std::unique_ptr<char[]> bytes;  // not zero-filled: the read fills it
+  std::size_t capacity = 0;
   std::size_t size = 0;
   std::size_t offset = 0;  // in the file
   std::string_view text() const { return {bytes.get(), size}; }
@@ -47,6 +49,7 @@ struct ParsedPiece {
   std::optional<PlatformError> decode_error;
   std::optional<PlatformError> parse_error;
   bool out_of_memory = false;
+  Piece spent;  // the bytes, handed back to be read into again
 };
 
 bool has_non_ascii(std::string_view bytes) {
@@ -67,13 +70,12 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name) {
       out.decoded = true;
       const bool marked = piece.offset == 0 && text.starts_with(kByteOrderMark);
       try {
-        decoded = decode_text(text, marked ? TextEncoding::utf8_bom : TextEncoding::utf8,
-                              file_name);
+        decoded =
+            decode_text(text, marked ? TextEncoding::utf8_bom : TextEncoding::utf8, file_name);
       } catch (const PlatformError& e) {
         out.decode_error = e;
         return out;
       }
-      piece.bytes.reset();
       text = decoded;
     }
     try {
@@ -86,6 +88,7 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name) {
     out.out_of_memory = true;
     out.facts = FactStore{};
   }
+  out.spent = std::move(piece);
   return out;
 }
 
@@ -107,12 +110,11 @@ class PieceCutter {
   bool at_end() const { return at_end_; }
 
   Piece next() {
-    std::size_t size = std::max(piece_size_, carry_.size() + 1);
-    Piece piece;
+    Piece piece = take_buffer(std::max(piece_size_, carry_.size() + 1));
     piece.offset = offset_;
-    piece.bytes.reset(new char[size]);
     std::memcpy(piece.bytes.get(), carry_.data(), carry_.size());
     std::size_t used = carry_.size();
+    std::size_t size = piece.capacity;
     carry_.clear();
     for (;;) {
       const std::size_t before = used;
@@ -121,8 +123,8 @@ class PieceCutter {
         at_end_ = true;
         break;
       }
-      const char* last_end = static_cast<const char*>(
-          ::memrchr(piece.bytes.get() + before, '\n', used - before));
+      const char* last_end =
+          static_cast<const char*>(::memrchr(piece.bytes.get() + before, '\n', used - before));
       if (last_end) {
         const std::size_t cut = static_cast<std::size_t>(last_end - piece.bytes.get()) + 1;
         carry_.assign(piece.bytes.get() + cut, used - cut);
@@ -134,80 +136,116 @@ class PieceCutter {
       std::unique_ptr<char[]> larger(new char[size]);
       std::memcpy(larger.get(), piece.bytes.get(), used);
       piece.bytes = std::move(larger);
+      piece.capacity = size;
     }
     piece.size = used;
     offset_ += used;
     return piece;
   }
 
+  // The bytes of a piece that has been parsed, to be read into again: fresh memory costs more
+  // than reused memory.
+  void recycle(Piece piece) {
+    if (piece.bytes && piece.capacity == piece_size_) spare_.push_back(std::move(piece.bytes));
+  }
+
  private:
+  Piece take_buffer(std::size_t size) {
+    Piece piece;
+    piece.capacity = size;
+    if (size == piece_size_ && !spare_.empty()) {
+      piece.bytes = std::move(spare_.back());
+      spare_.pop_back();
+    } else {
+      piece.bytes.reset(new char[size]);
+    }
+    return piece;
+  }
+
   FileReader& file_;
   std::size_t piece_size_;
+  std::vector<std::unique_ptr<char[]>> spare_;
   std::string carry_;  // the start of a line cut off at the end of the last piece
   std::size_t offset_ = 0;
   bool at_end_ = false;
 };
 
-PlatformError at_line_after(const PlatformError& e, long lines_before) {
-  return PlatformError(e.cause(), e.number(), e.file(), e.line() + lines_before);
-}
+// Takes the parsed pieces in file order and comes to what one parse of the whole text would
+// have come to: its facts, its encoding, its first error.
+class PieceJoin {
+ public:
+  explicit PieceJoin(FactStore& loaded) : loaded_(loaded) {}
 
-// The pieces in file order, joined as one parse of the whole text would have left them. None
-// when a piece was read as UTF-8 and the file turned out not to be.
-std::optional<TextEncoding> join(std::vector<ParsedPiece>& pieces, FactStore& loaded) {
-  EncodingGuess guess;
-  for (const ParsedPiece& p : pieces) guess.join(p.guess);
-  const TextEncoding encoding = guess.result();
-  const bool utf8 = encoding != TextEncoding::cp866;
-  if (!utf8 && std::any_of(pieces.begin(), pieces.end(),
-                           [](const ParsedPiece& p) { return p.decoded; }))
-    return std::nullopt;
-  if (std::any_of(pieces.begin(), pieces.end(),
-                  [](const ParsedPiece& p) { return p.out_of_memory; }))
-    throw std::bad_alloc();
-  // A whole UTF-8 file is converted before a line of it is parsed.
-  long lines_before = 0;
-  if (utf8) {
-    for (const ParsedPiece& p : pieces) {
-      if (p.decode_error) throw at_line_after(*p.decode_error, lines_before);
-      lines_before += p.line_ends;
-    }
+  void take(ParsedPiece& p) {
+    guess_.join(p.guess);
+    decoded_ = decoded_ || p.decoded;
+    out_of_memory_ = out_of_memory_ || p.out_of_memory;
+    if (p.decode_error && !decode_error_) decode_error_ = at_line_after(*p.decode_error, lines_);
+    if (p.parse_error && !parse_error_) parse_error_ = at_line_after(*p.parse_error, lines_);
+    lines_ += p.line_ends;
+    // A malformed line of a piece that is no UTF-8 is the error of the file, whatever follows.
+    settled_ = settled_ || p.out_of_memory || (p.parse_error && !p.guess.well_formed_utf8());
+    if (!failed())
+      loaded_.append(std::move(p.facts));
+    else if (!loaded_.empty())
+      loaded_ = FactStore{};
   }
-  lines_before = 0;
-  for (const ParsedPiece& p : pieces) {
-    if (p.parse_error) throw at_line_after(*p.parse_error, lines_before);
-    lines_before += p.line_ends;
-  }
-  for (ParsedPiece& p : pieces) loaded.append(std::move(p.facts));
-  return encoding;
-}
 
-// A malformed line of a piece that is no UTF-8 is the error of the file, whatever follows.
-bool settles_the_load(const ParsedPiece& p) {
-  return (p.parse_error && !p.guess.well_formed_utf8()) || p.out_of_memory;
-}
+  // Nothing the rest of the file holds can change the outcome.
+  bool settled() const { return settled_; }
+
+  // The encoding of the file; none when a piece was read as UTF-8 and the file turned out not
+  // to be. Throws the error of the file.
+  std::optional<TextEncoding> finish() const {
+    const TextEncoding encoding = guess_.result();
+    const bool utf8 = encoding != TextEncoding::cp866;
+    if (!utf8 && decoded_) return std::nullopt;
+    if (out_of_memory_) throw std::bad_alloc();
+    // A whole UTF-8 file is converted before a line of it is parsed.
+    if (utf8 && decode_error_) throw *decode_error_;
+    if (parse_error_) throw *parse_error_;
+    return encoding;
+  }
+
+ private:
+  bool failed() const { return out_of_memory_ || decode_error_ || parse_error_; }
+  static PlatformError at_line_after(const PlatformError& e, long lines_before) {
+    return PlatformError(e.cause(), e.number(), e.file(), e.line() + lines_before);
+  }
+
+  FactStore& loaded_;
+  EncodingGuess guess_;
+  long lines_ = 0;
+  bool decoded_ = false;
+  bool out_of_memory_ = false;
+  bool settled_ = false;
+  std::optional<PlatformError> decode_error_;
+  std::optional<PlatformError> parse_error_;
+};
 
 std::optional<TextEncoding> load_in_pieces(FactStore& loaded, const std::string& cp866_name,
                                            const LoadSplit& split) {
   FileReader file(existing_fs_path(cp866_name), cp866_name);
   PieceCutter cutter(file, std::max<std::size_t>(split.piece_size, 1));
-  std::vector<ParsedPiece> parsed;
+  PieceJoin joined(loaded);
 
   Piece first = cutter.next();
   if (cutter.at_end()) {
-    parsed.push_back(parse_piece(std::move(first), cp866_name));
-    return join(parsed, loaded);
+    ParsedPiece only = parse_piece(std::move(first), cp866_name);
+    joined.take(only);
+    return joined.finish();
   }
 
-  const unsigned threads =
-      split.threads != 0 ? split.threads
-                         : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+  const unsigned threads = split.threads != 0
+                               ? split.threads
+                               : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
   std::deque<std::future<ParsedPiece>> running;
-  bool settled = false;
-  auto collect_oldest = [&] {
-    parsed.push_back(running.front().get());
+  // Joined while the later pieces are parsed.
+  auto join_oldest = [&] {
+    ParsedPiece p = running.front().get();
     running.pop_front();
-    settled = settled || settles_the_load(parsed.back());
+    joined.take(p);
+    cutter.recycle(std::move(p.spent));
   };
   auto start = [&](Piece piece) {
     // Where no thread can be started the piece is parsed when its result is collected.
@@ -217,17 +255,20 @@ std::optional<TextEncoding> load_in_pieces(FactStore& loaded, const std::string&
   };
   try {
     start(std::move(first));
-    while (!cutter.at_end() && !settled) {
-      if (running.size() >= threads) collect_oldest();
+    while (!cutter.at_end() && !joined.settled()) {
+      while (running.size() >= threads ||
+             (!running.empty() &&
+              running.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready))
+        join_oldest();
       start(cutter.next());
     }
-    while (!running.empty()) collect_oldest();
+    while (!running.empty()) join_oldest();
   } catch (...) {
     // No thread may outlive the names it reads.
     for (auto& r : running) r.wait();
     throw;
   }
-  return join(parsed, loaded);
+  return joined.finish();
 }
 
 // The whole file at once: for a file read as UTF-8 piece by piece that turned out to be CP866.

@@ -79,7 +79,11 @@ void EncodingGuess::feed(std::string_view piece) {
     }
     const char c = piece[i];
     if (fed_++ < kByteOrderMark.size()) head_ += c;
-    if (!well_formed_) continue;
+    if (!well_formed_) {
+      if (fed_ < kByteOrderMark.size()) continue;
+      fed_ += piece.size() - i - 1;
+      return;
+    }
     if (pending_.empty()) {
       const int length = sequence_length(static_cast<unsigned char>(c));
       if (length == 1) continue;
