@@ -25,7 +25,7 @@ namespace vur {
 namespace {
 
 // More threads gain nothing: the reading of the pieces on the calling thread sets the pace.
-constexpr unsigned kMaxThreads = 8;
+constexpr unsigned kMaxThreads = 16;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <utility>
 
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
@@ -76,6 +77,28 @@ void EncodingGuess::feed(std::string_view piece) {
       while (i < piece.size() && static_cast<unsigned char>(piece[i]) < 0x80) ++i;
       fed_ += i - start;
       if (i == piece.size()) break;
+      // A whole character inside the piece is taken at once.
+      const auto length =
+          static_cast<std::size_t>(sequence_length(static_cast<unsigned char>(piece[i])));
+      // Two bytes hold the letters of most texts.
+      if (length == 2 && i + 2 <= piece.size() &&
+          (static_cast<unsigned char>(piece[i + 1]) & 0xC0) == 0x80) {
+        fed_ += 2;
+        take((static_cast<char32_t>(piece[i] & 0x1F) << 6) | (piece[i + 1] & 0x3F), 2);
+        ++i;
+        continue;
+      }
+      if (length > 1 && i + length <= piece.size()) {
+        fed_ += length;
+        if (auto cp = sequence_value(piece.substr(i, length))) {
+          take(*cp, static_cast<int>(length));
+          i += length - 1;
+          continue;
+        }
+        well_formed_ = false;
+        fed_ += piece.size() - i - length;
+        return;
+      }
     }
     const char c = piece[i];
     if (fed_++ < kByteOrderMark.size()) head_ += c;
@@ -132,31 +155,69 @@ TextEncoding guess_encoding(std::string_view bytes) {
   return guess.result();
 }
 
+namespace {
+
+// The line and column of the character at offset `at`, as a reader counts them: lines from 1,
+// characters of the line from 1.
+std::pair<long, long> place_of(std::string_view bytes, std::size_t at) {
+  long line = 1;
+  long column = 1;
+  for (std::size_t i = 0; i < at;) {
+    const char32_t cp = cp866::decode_utf8(bytes, i);
+    ++column;
+    if (cp == '\n') {
+      ++line;
+      column = 1;
+    }
+  }
+  return {line, column};
+}
+
+}  // namespace
+
 std::string decode_text(std::string_view bytes, TextEncoding encoding,
                         const std::string& file_name) {
   if (encoding == TextEncoding::cp866) return std::string(bytes);
   if (encoding == TextEncoding::utf8_bom && bytes.starts_with(kByteOrderMark))
     bytes.remove_prefix(kByteOrderMark.size());
-  std::string out;
-  out.reserve(bytes.size());
-  long line = 1;
-  long column = 0;
+  // Every character becomes one byte: the text is never longer than its UTF-8 form.
+  std::string out(bytes.size(), '\0');
+  char* to = out.data();
   std::size_t i = 0;
   while (i < bytes.size()) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      *to++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    // Cyrillic letters first: two bytes, one byte of CP866 each.
+    if ((b >> 5) == 6 && i + 1 < bytes.size() &&
+        (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80) {
+      const char32_t two = (static_cast<char32_t>(b & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
+      if (two >= 0x0410 && two <= 0x043F) {
+        *to++ = static_cast<char>(0x80 + (two - 0x0410));
+        i += 2;
+        continue;
+      }
+      if (two >= 0x0440 && two <= 0x044F) {
+        *to++ = static_cast<char>(0xE0 + (two - 0x0440));
+        i += 2;
+        continue;
+      }
+    }
     const char32_t cp = cp866::decode_utf8(bytes, i);
-    ++column;
-    if (auto b = cp866::from_unicode(cp)) {
-      out += static_cast<char>(*b);
+    if (auto c = cp866::from_unicode(cp)) {
+      *to++ = static_cast<char>(*c);
     } else {
+      const auto [line, column] = place_of(bytes, start);
       throw PlatformError("Знак "_cp + code_text(cp) + " в столбце "_cp + std::to_string(column) +
                               " не имеет формы в кодировке CP866"_cp,
                           0, file_name, line);
     }
-    if (cp == '\n') {
-      ++line;
-      column = 0;
-    }
   }
+  out.resize(static_cast<std::size_t>(to - out.data()));
   return out;
 }
 
