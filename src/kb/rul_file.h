@@ -26,7 +26,7 @@ TextEncoding read_all(FactStore& store, const std::string& cp866_name);
 // line makes its piece longer), up to `threads` of them parsed at once (0: as many as the
 // machine runs, within a cap). A file of one piece is read on the calling thread.
 struct LoadSplit {
-  std::size_t piece_size = std::size_t{2} << 20;
+  std::size_t piece_size = std::size_t{1} << 20;
   unsigned threads = 0;
 };
 TextEncoding read_all(FactStore& store, const std::string& cp866_name, const LoadSplit& split);
