@@ -65,18 +65,19 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name) {
     std::string_view text = piece.text();
     out.line_ends = std::count(text.begin(), text.end(), '\n');
     out.guess.feed(text);
-    std::string decoded;
     if (out.guess.well_formed_utf8() && has_non_ascii(text)) {
       out.decoded = true;
       const bool marked = piece.offset == 0 && text.starts_with(kByteOrderMark);
       try {
-        decoded =
-            decode_text(text, marked ? TextEncoding::utf8_bom : TextEncoding::utf8, file_name);
+        piece.size =
+            decode_in_place(piece.bytes.get(), piece.size,
+                            marked ? TextEncoding::utf8_bom : TextEncoding::utf8, file_name);
       } catch (const PlatformError& e) {
         out.decode_error = e;
+        out.spent = std::move(piece);
         return out;
       }
-      text = decoded;
+      text = piece.text();
     }
     try {
       parse_facts(out.facts, text, file_name);

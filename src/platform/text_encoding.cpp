@@ -1,8 +1,8 @@
 #include "platform/text_encoding.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <utility>
 
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
@@ -155,70 +155,58 @@ TextEncoding guess_encoding(std::string_view bytes) {
   return guess.result();
 }
 
-namespace {
-
-// The line and column of the character at offset `at`, as a reader counts them: lines from 1,
-// characters of the line from 1.
-std::pair<long, long> place_of(std::string_view bytes, std::size_t at) {
-  long line = 1;
-  long column = 1;
-  for (std::size_t i = 0; i < at;) {
-    const char32_t cp = cp866::decode_utf8(bytes, i);
-    ++column;
-    if (cp == '\n') {
-      ++line;
-      column = 1;
-    }
-  }
-  return {line, column};
-}
-
-}  // namespace
-
-std::string decode_text(std::string_view bytes, TextEncoding encoding,
-                        const std::string& file_name) {
-  if (encoding == TextEncoding::cp866) return std::string(bytes);
-  if (encoding == TextEncoding::utf8_bom && bytes.starts_with(kByteOrderMark))
-    bytes.remove_prefix(kByteOrderMark.size());
-  // Every character becomes one byte: the text is never longer than its UTF-8 form.
-  std::string out(bytes.size(), '\0');
-  char* to = out.data();
+std::size_t decode_in_place(char* bytes, std::size_t size, TextEncoding encoding,
+                            const std::string& file_name) {
+  const std::string_view in(bytes, size);
+  if (encoding == TextEncoding::cp866) return size;
   std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
+  if (encoding == TextEncoding::utf8_bom && in.starts_with(kByteOrderMark))
+    i = kByteOrderMark.size();
+  // Every character becomes one byte, written behind the bytes still to be read.
+  std::size_t out = 0;
+  while (i < size) {
+    const auto b = static_cast<unsigned char>(in[i]);
     if (b < 0x80) {
-      *to++ = static_cast<char>(b);
+      bytes[out++] = static_cast<char>(b);
       ++i;
       continue;
     }
-    const std::size_t start = i;
     // Cyrillic letters first: two bytes, one byte of CP866 each.
-    if ((b >> 5) == 6 && i + 1 < bytes.size() &&
-        (static_cast<unsigned char>(bytes[i + 1]) & 0xC0) == 0x80) {
-      const char32_t two = (static_cast<char32_t>(b & 0x1F) << 6) | (bytes[i + 1] & 0x3F);
+    if ((b >> 5) == 6 && i + 1 < size && (static_cast<unsigned char>(in[i + 1]) & 0xC0) == 0x80) {
+      const char32_t two = (static_cast<char32_t>(b & 0x1F) << 6) | (in[i + 1] & 0x3F);
       if (two >= 0x0410 && two <= 0x043F) {
-        *to++ = static_cast<char>(0x80 + (two - 0x0410));
+        bytes[out++] = static_cast<char>(0x80 + (two - 0x0410));
         i += 2;
         continue;
       }
       if (two >= 0x0440 && two <= 0x044F) {
-        *to++ = static_cast<char>(0xE0 + (two - 0x0440));
+        bytes[out++] = static_cast<char>(0xE0 + (two - 0x0440));
         i += 2;
         continue;
       }
     }
-    const char32_t cp = cp866::decode_utf8(bytes, i);
+    const char32_t cp = cp866::decode_utf8(in, i);
     if (auto c = cp866::from_unicode(cp)) {
-      *to++ = static_cast<char>(*c);
-    } else {
-      const auto [line, column] = place_of(bytes, start);
-      throw PlatformError("Знак "_cp + code_text(cp) + " в столбце "_cp + std::to_string(column) +
-                              " не имеет формы в кодировке CP866"_cp,
-                          0, file_name, line);
+      bytes[out++] = static_cast<char>(*c);
+      continue;
     }
+    // Lines and columns count characters, which the text written so far holds one a byte.
+    const std::string_view done(bytes, out);
+    const std::size_t line_start = done.rfind('\n') + 1;  // 0 when there is no line end
+    const auto line = 1 + std::count(done.begin(), done.end(), '\n');
+    const std::size_t column = out - line_start + 1;
+    throw PlatformError("Знак "_cp + code_text(cp) + " в столбце "_cp + std::to_string(column) +
+                            " не имеет формы в кодировке CP866"_cp,
+                        0, file_name, static_cast<long>(line));
   }
-  out.resize(static_cast<std::size_t>(to - out.data()));
   return out;
+}
+
+std::string decode_text(std::string_view bytes, TextEncoding encoding,
+                        const std::string& file_name) {
+  std::string text(bytes);
+  text.resize(decode_in_place(text.data(), text.size(), encoding, file_name));
+  return text;
 }
 
 std::string encode_text(std::string_view cp866_text, TextEncoding encoding) {

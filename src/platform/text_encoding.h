@@ -52,6 +52,10 @@ TextEncoding guess_encoding(std::string_view bytes);
 // has no CP866 form: such a file is refused rather than changed.
 std::string decode_text(std::string_view bytes, TextEncoding encoding,
                         const std::string& file_name);
+// The same, the CP866 text written over the bytes themselves: returns its size, which is never
+// more than theirs.
+std::size_t decode_in_place(char* bytes, std::size_t size, TextEncoding encoding,
+                            const std::string& file_name);
 // The file bytes of a CP866 text in the given encoding; decode_text gives the text back.
 std::string encode_text(std::string_view cp866_text, TextEncoding encoding);
 
