@@ -24,7 +24,7 @@ namespace vur {
 
 namespace {
 
-// More threads gain nothing: the reading of the pieces on the calling thread sets the pace.
+// More threads gain nothing: joining the parsed pieces on the calling thread sets the pace.
 constexpr unsigned kMaxThreads = 16;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
