@@ -67,6 +67,11 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
   int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
   void reset() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -166,23 +171,53 @@ std::string read_text_file(const std::string& cp866_name) {
   return read_file_at(existing_fs_path(cp866_name), cp866_name);
 }
 
-std::string read_file_at(const std::filesystem::path& path, const std::string& shown_name,
-                         std::size_t limit) {
-  auto fail = [&](const std::string& reason) {
-    return PlatformError("Не удается прочитать файл: "_cp + reason, 0, shown_name);
-  };
+FileReader::FileReader(const std::filesystem::path& path, const std::string& shown_name,
+                       std::size_t limit)
+    : shown_name_(shown_name), limit_(limit) {
   // Not blocking: a FIFO is refused below instead of waiting for a writer.
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) throw fail(system_error_text(errno));
+  if (fd.get() < 0) throw failure(system_error_text(errno));
   struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) throw fail(system_error_text(errno));
-  if (S_ISDIR(st.st_mode)) throw fail(system_error_text(EISDIR));
-  if (!S_ISREG(st.st_mode)) throw fail(not_a_regular_file_text());
-  const std::string too_big =
-      "файл больше "_cp + (limit >= (std::size_t{1} << 20) ? std::to_string(limit >> 20) + " МБ"_cp
-                                                           : std::to_string(limit) + " байт"_cp);
-  if (static_cast<std::uintmax_t>(st.st_size) > limit) throw fail(too_big);
+  if (::fstat(fd.get(), &st) != 0) throw failure(system_error_text(errno));
+  if (S_ISDIR(st.st_mode)) throw failure(system_error_text(EISDIR));
+  if (!S_ISREG(st.st_mode)) throw failure(not_a_regular_file_text());
+  if (static_cast<std::uintmax_t>(st.st_size) > limit_) throw failure(too_big_text());
+  size_at_open_ = static_cast<std::size_t>(st.st_size);
+  fd_ = fd.release();
+}
 
+FileReader::~FileReader() {
+  ::close(fd_);
+}
+
+std::string FileReader::too_big_text() const {
+  return "файл больше "_cp + (limit_ >= (std::size_t{1} << 20)
+                                  ? std::to_string(limit_ >> 20) + " МБ"_cp
+                                  : std::to_string(limit_) + " байт"_cp);
+}
+
+PlatformError FileReader::failure(const std::string& reason) const {
+  return PlatformError("Не удается прочитать файл: "_cp + reason, 0, shown_name_);
+}
+
+std::size_t FileReader::read(char* out, std::size_t size) {
+  for (;;) {
+    // One byte past the limit is enough to know the file is too large.
+    const std::size_t room = limit_ - std::min(limit_, done_) + 1;
+    const ssize_t n = ::read(fd_, out, std::min(size, room));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw failure(system_error_text(errno));
+    }
+    done_ += static_cast<std::size_t>(n);
+    if (done_ > limit_) throw failure(too_big_text());
+    return static_cast<std::size_t>(n);
+  }
+}
+
+std::string read_file_at(const std::filesystem::path& path, const std::string& shown_name,
+                         std::size_t limit) {
+  FileReader file(path, shown_name, limit);
   // In pieces, so that a file whose size is not what it claims (one that grows, or a sparse one
   // past the memory there is) never has its whole size reserved at once.
   constexpr std::size_t kPiece = std::size_t{1} << 20;
@@ -190,19 +225,14 @@ std::string read_file_at(const std::filesystem::path& path, const std::string& s
   std::size_t used = 0;
   try {
     for (;;) {
-      if (used > limit) throw fail(too_big);
       text.resize(used + kPiece);
-      const ssize_t n = ::read(fd.get(), text.data() + used, kPiece);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw fail(system_error_text(errno));
-      }
+      const std::size_t n = file.read(text.data() + used, kPiece);
       if (n == 0) break;
-      used += static_cast<std::size_t>(n);
+      used += n;
     }
     text.resize(used);
   } catch (const std::bad_alloc&) {
-    throw fail(out_of_memory_text());
+    throw PlatformError("Не удается прочитать файл: "_cp + out_of_memory_text(), 0, shown_name);
   }
   return text;
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/platform_error.h"
+
 namespace vur {
 
 // What running a program in the foreground needs from the screen: the terminal given up to the
@@ -41,6 +43,33 @@ std::string read_text_file(const std::string& cp866_name);
 // name an error carries.
 std::string read_file_at(const std::filesystem::path& path, const std::string& shown_name,
                          std::size_t limit = kFileSizeLimit);
+// A regular file read from its start to its end in pieces of the caller's choosing, with the
+// checks of read_file_at: the open refuses what read_file_at refuses, and a read that takes the
+// file past the limit throws. Never holds more of the file than the piece being read.
+class FileReader {
+ public:
+  FileReader(const std::filesystem::path& path, const std::string& shown_name,
+             std::size_t limit = kFileSizeLimit);
+  ~FileReader();
+  FileReader(const FileReader&) = delete;
+  FileReader& operator=(const FileReader&) = delete;
+
+  // Reads up to size bytes to out (size > 0); 0 at the end of the file. Throws PlatformError.
+  std::size_t read(char* out, std::size_t size);
+  // The size the file said it had when it was opened (a file may grow or lie).
+  std::size_t size_at_open() const { return size_at_open_; }
+
+ private:
+  PlatformError failure(const std::string& reason) const;
+  std::string too_big_text() const;
+
+  int fd_ = -1;
+  std::string shown_name_;
+  std::size_t limit_;
+  std::size_t size_at_open_ = 0;
+  std::size_t done_ = 0;
+};
+
 // Which file a name stands for (its links followed), and in which state: equal identities are
 // the same file with the same contents as far as its size and modification time tell.
 struct FileIdentity {

@@ -1,5 +1,6 @@
 #include "platform/text_encoding.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -69,9 +70,43 @@ void EncodingGuess::feed(std::string_view piece) {
     fed_ += piece.size();
     return;
   }
-  for (char c : piece) {
+  for (std::size_t i = 0; i < piece.size(); ++i) {
+    // Runs of ASCII between characters change nothing but the count.
+    if (pending_.empty() && fed_ >= kByteOrderMark.size()) {
+      const std::size_t start = i;
+      while (i < piece.size() && static_cast<unsigned char>(piece[i]) < 0x80) ++i;
+      fed_ += i - start;
+      if (i == piece.size()) break;
+      // A whole character inside the piece is taken at once.
+      const auto length =
+          static_cast<std::size_t>(sequence_length(static_cast<unsigned char>(piece[i])));
+      // Two bytes hold the letters of most texts.
+      if (length == 2 && i + 2 <= piece.size() &&
+          (static_cast<unsigned char>(piece[i + 1]) & 0xC0) == 0x80) {
+        fed_ += 2;
+        take((static_cast<char32_t>(piece[i] & 0x1F) << 6) | (piece[i + 1] & 0x3F), 2);
+        ++i;
+        continue;
+      }
+      if (length > 1 && i + length <= piece.size()) {
+        fed_ += length;
+        if (auto cp = sequence_value(piece.substr(i, length))) {
+          take(*cp, static_cast<int>(length));
+          i += length - 1;
+          continue;
+        }
+        well_formed_ = false;
+        fed_ += piece.size() - i - length;
+        return;
+      }
+    }
+    const char c = piece[i];
     if (fed_++ < kByteOrderMark.size()) head_ += c;
-    if (!well_formed_) continue;
+    if (!well_formed_) {
+      if (fed_ < kByteOrderMark.size()) continue;
+      fed_ += piece.size() - i - 1;
+      return;
+    }
     if (pending_.empty()) {
       const int length = sequence_length(static_cast<unsigned char>(c));
       if (length == 1) continue;
@@ -89,6 +124,16 @@ void EncodingGuess::feed(std::string_view piece) {
       well_formed_ = false;
     pending_.clear();
   }
+}
+
+void EncodingGuess::join(const EncodingGuess& next) {
+  well_formed_ = well_formed_utf8() && next.well_formed_;
+  pending_ = next.pending_;
+  for (std::size_t i = 0; i < next.head_.size() && head_.size() < kByteOrderMark.size(); ++i)
+    head_ += next.head_[i];
+  fed_ = next.fed_;
+  letters_ += next.letters_;
+  implausible_ += next.implausible_;
 }
 
 void EncodingGuess::take(char32_t cp, int length) {
@@ -110,32 +155,58 @@ TextEncoding guess_encoding(std::string_view bytes) {
   return guess.result();
 }
 
-std::string decode_text(std::string_view bytes, TextEncoding encoding,
-                        const std::string& file_name) {
-  if (encoding == TextEncoding::cp866) return std::string(bytes);
-  if (encoding == TextEncoding::utf8_bom && bytes.starts_with(kByteOrderMark))
-    bytes.remove_prefix(kByteOrderMark.size());
-  std::string out;
-  out.reserve(bytes.size());
-  long line = 1;
-  long column = 0;
+std::size_t decode_in_place(char* bytes, std::size_t size, TextEncoding encoding,
+                            const std::string& file_name) {
+  const std::string_view in(bytes, size);
+  if (encoding == TextEncoding::cp866) return size;
   std::size_t i = 0;
-  while (i < bytes.size()) {
-    const char32_t cp = cp866::decode_utf8(bytes, i);
-    ++column;
-    if (auto b = cp866::from_unicode(cp)) {
-      out += static_cast<char>(*b);
-    } else {
-      throw PlatformError("Знак "_cp + code_text(cp) + " в столбце "_cp + std::to_string(column) +
-                              " не имеет формы в кодировке CP866"_cp,
-                          0, file_name, line);
+  if (encoding == TextEncoding::utf8_bom && in.starts_with(kByteOrderMark))
+    i = kByteOrderMark.size();
+  // Every character becomes one byte, written behind the bytes still to be read.
+  std::size_t out = 0;
+  while (i < size) {
+    const auto b = static_cast<unsigned char>(in[i]);
+    if (b < 0x80) {
+      bytes[out++] = static_cast<char>(b);
+      ++i;
+      continue;
     }
-    if (cp == '\n') {
-      ++line;
-      column = 0;
+    // Cyrillic letters first: two bytes, one byte of CP866 each.
+    if ((b >> 5) == 6 && i + 1 < size && (static_cast<unsigned char>(in[i + 1]) & 0xC0) == 0x80) {
+      const char32_t two = (static_cast<char32_t>(b & 0x1F) << 6) | (in[i + 1] & 0x3F);
+      if (two >= 0x0410 && two <= 0x043F) {
+        bytes[out++] = static_cast<char>(0x80 + (two - 0x0410));
+        i += 2;
+        continue;
+      }
+      if (two >= 0x0440 && two <= 0x044F) {
+        bytes[out++] = static_cast<char>(0xE0 + (two - 0x0440));
+        i += 2;
+        continue;
+      }
     }
+    const char32_t cp = cp866::decode_utf8(in, i);
+    if (auto c = cp866::from_unicode(cp)) {
+      bytes[out++] = static_cast<char>(*c);
+      continue;
+    }
+    // Lines and columns count characters, which the text written so far holds one a byte.
+    const std::string_view done(bytes, out);
+    const std::size_t line_start = done.rfind('\n') + 1;  // 0 when there is no line end
+    const auto line = 1 + std::count(done.begin(), done.end(), '\n');
+    const std::size_t column = out - line_start + 1;
+    throw PlatformError("Знак "_cp + code_text(cp) + " в столбце "_cp + std::to_string(column) +
+                            " не имеет формы в кодировке CP866"_cp,
+                        0, file_name, static_cast<long>(line));
   }
   return out;
+}
+
+std::string decode_text(std::string_view bytes, TextEncoding encoding,
+                        const std::string& file_name) {
+  std::string text(bytes);
+  text.resize(decode_in_place(text.data(), text.size(), encoding, file_name));
+  return text;
 }
 
 std::string encode_text(std::string_view cp866_text, TextEncoding encoding) {

@@ -19,9 +19,20 @@ enum class TextEncoding {
 // Told from the bytes as they come, in pieces of any size.
 class EncodingGuess {
  public:
+  // offset: where in the file the first byte fed stands; a guess over the rest of a file starts
+  // past its beginning.
+  explicit EncodingGuess(std::size_t offset = 0) : fed_(offset) {}
+
   void feed(std::string_view piece);
   // The decision over every byte fed so far.
   TextEncoding result() const;
+
+  // Whether every byte fed so far is well-formed UTF-8 with no sequence left open.
+  bool well_formed_utf8() const { return well_formed_ && pending_.empty(); }
+  // Takes in the guess over the bytes that follow those fed here, made with their offset: the
+  // result is the one a single guess over all the bytes would give, provided the bytes fed
+  // here end with a line end (the guesses then meet between two characters).
+  void join(const EncodingGuess& next);
 
  private:
   void take(char32_t cp, int length);
@@ -41,6 +52,10 @@ TextEncoding guess_encoding(std::string_view bytes);
 // has no CP866 form: such a file is refused rather than changed.
 std::string decode_text(std::string_view bytes, TextEncoding encoding,
                         const std::string& file_name);
+// The same, the CP866 text written over the bytes themselves: returns its size, which is never
+// more than theirs.
+std::size_t decode_in_place(char* bytes, std::size_t size, TextEncoding encoding,
+                            const std::string& file_name);
 // The file bytes of a CP866 text in the given encoding; decode_text gives the text back.
 std::string encode_text(std::string_view cp866_text, TextEncoding encoding);
 

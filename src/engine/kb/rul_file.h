@@ -22,6 +22,15 @@ TextEncoding write_all(const FactStore& store, const std::string& cp866_name);
 // was. Returns the encoding the file was read in.
 TextEncoding read_all(FactStore& store, const std::string& cp866_name);
 
+// How read_all takes a file apart: in pieces of whole lines of about piece_size bytes (a longer
+// line makes its piece longer), up to `threads` of them parsed at once (0: as many as the
+// machine runs, within a cap). A file of one piece is read on the calling thread.
+struct LoadSplit {
+  std::size_t piece_size = std::size_t{1} << 20;
+  unsigned threads = 0;
+};
+TextEncoding read_all(FactStore& store, const std::string& cp866_name, const LoadSplit& split);
+
 // The file text of the store: every fact in kind order, each kind in table order.
 std::string format_facts(const FactStore& store);
 

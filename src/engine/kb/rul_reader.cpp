@@ -1,17 +1,14 @@
 // Reading rule files: each line is one fact, appended to the end of its table.
-#include <cstring>
 #include <functional>
 #include <initializer_list>
-#include <new>
-#include <optional>
 #include <utility>
 
+#include "engine/kb/fact_lines.h"
 #include "engine/kb/rul_file.h"
 #include "engine/kb/rul_kinds.h"
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
 #include "platform/real_text.h"
-#include "platform/system_services.h"
 
 namespace vur {
 
@@ -36,8 +33,8 @@ class LineReader {
 
   // The characters up to the first "(", ")", "," or "]", or the end of the line.
   std::string_view name() {
-    std::size_t end = line_.find_first_of("(),]", pos_);
-    if (end == std::string_view::npos) end = line_.size();
+    std::size_t end = pos_;
+    while (end < line_.size() && !ends_name(line_[end])) ++end;
     std::string_view name = line_.substr(pos_, end - pos_);
     pos_ = end;
     return name;
@@ -63,10 +60,16 @@ class LineReader {
     next_field();
     if (!at('"')) fail(kStringExpected, label() + ": ожидается строка в двойных кавычках"_cp);
     ++pos_;
+    // Most strings hold no escape: they are taken in one piece.
+    std::size_t stop = quote_or_backslash(pos_);
+    if (stop < line_.size() && line_[stop] == '"') {
+      std::string out(line_.substr(pos_, stop - pos_));
+      pos_ = stop + 1;
+      return out;
+    }
     std::string out;
-    for (;;) {
-      std::size_t stop = line_.find_first_of("\"\\", pos_);
-      if (stop == std::string_view::npos || (line_[stop] == '\\' && stop + 1 == line_.size()))
+    for (;; stop = quote_or_backslash(pos_)) {
+      if (stop == line_.size() || (line_[stop] == '\\' && stop + 1 == line_.size()))
         fail(kStringExpected, label() + ": строка не закрыта двойной кавычкой"_cp);
       out.append(line_.substr(pos_, stop - pos_));
       if (line_[stop] == '"') {
@@ -106,9 +109,8 @@ class LineReader {
   // Just past what has been read.
   std::size_t position() const { return pos_; }
 
-  // The 8 fields of a rule and the ")" after them.
-  Rule rule_fields() {
-    Rule r;
+  // The 8 fields of a rule and the ")" after them, into a rule that is empty.
+  void rule_fields(Rule& r) {
     for (std::string* field : {&r.kind, &r.reversibility, &r.conclusion, &r.polarity1, &r.premise1,
                                &r.polarity2, &r.premise2}) {
       *field = string();
@@ -116,11 +118,10 @@ class LineReader {
     }
     r.certainty = real();
     separator(true);
-    return r;
   }
 
   // The rule term of infer_summary, written like a vur fact.
-  Rule rule_term() {
+  void rule_term(Rule& r) {
     next_field();
     const int outer_field = field_;
     std::string_view n = name();
@@ -129,13 +130,18 @@ class LineReader {
     open();
     in_term_ = true;
     field_ = 0;
-    Rule r = rule_fields();
+    rule_fields(r);
     in_term_ = false;
     field_ = outer_field;
-    return r;
   }
 
  private:
+  static bool ends_name(char c) { return c == '(' || c == ')' || c == ',' || c == ']'; }
+  // The offset of the first double quote or backslash from pos on, the line's size when none.
+  std::size_t quote_or_backslash(std::size_t pos) const {
+    while (pos < line_.size() && line_[pos] != '"' && line_[pos] != '\\') ++pos;
+    return pos;
+  }
   bool at(char c) const { return pos_ < line_.size() && line_[pos_] == c; }
   void next_field() { ++field_; }
 
@@ -163,10 +169,22 @@ class LineReader {
   bool in_term_ = false;
 };
 
+// A rule record is filled where it stands in its table; should the line turn out malformed, the
+// half-filled record is taken out again, so a failed line adds nothing.
+void read_rule(Table<Rule>& table, LineReader& in) {
+  Rule& rule = table.emplace_last();
+  try {
+    in.rule_fields(rule);
+  } catch (...) {
+    table.remove_last();
+    throw;
+  }
+}
+
 void read_fact(FactStore& store, LineReader& in) {
   const Kind kind = in.kind();
   if (kind == Kind::adjustflag) {
-    store.adjustflag.add_last({});
+    store.adjustflag.emplace_last();
     return;
   }
   in.open();
@@ -186,15 +204,15 @@ void read_fact(FactStore& store, LineReader& in) {
     case Kind::adjustflag:
       break;
     case Kind::convstack:
-      store.convstack.add_last({last_string()});
+      store.convstack.emplace_last(last_string());
       break;
     case Kind::danswer: {
       auto [name, value] = string_then_real();
-      store.danswer.add_last({std::move(name), value});
+      store.danswer.emplace_last(std::move(name), value);
       break;
     }
     case Kind::dbvur:
-      store.dbvur.add_last(in.rule_fields());
+      read_rule(store.dbvur, in);
       break;
     case Kind::define: {
       std::string variable = in.string();
@@ -208,30 +226,31 @@ void read_fact(FactStore& store, LineReader& in) {
       break;
     }
     case Kind::hypotesis_node:
-      store.hypotesis_node.add_last({last_string()});
+      store.hypotesis_node.emplace_last(last_string());
       break;
     case Kind::vur:
-      store.vur.add_last(in.rule_fields());
+      read_rule(store.vur, in);
       break;
     case Kind::infer_summary: {
-      Rule rule = in.rule_term();
+      InferSummary summary;
+      in.rule_term(summary.rule);
       in.separator(false);
-      double value = in.real();
+      summary.certainty = in.real();
       in.separator(true);
-      store.infer_summary.add_last({std::move(rule), value});
+      store.infer_summary.add_last(std::move(summary));
       break;
     }
     case Kind::stackvalue: {
       double value = in.real();
       in.separator(true);
-      store.stackvalue.add_last({value});
+      store.stackvalue.emplace_last(value);
       break;
     }
     case Kind::tdbvur:
-      store.tdbvur.add_last(in.rule_fields());
+      read_rule(store.tdbvur, in);
       break;
     case Kind::terminal_node:
-      store.terminal_node.add_last({last_string()});
+      store.terminal_node.emplace_last(last_string());
       break;
     case Kind::varvalue: {
       auto [name, value] = string_then_real();
@@ -246,19 +265,7 @@ void read_fact(FactStore& store, LineReader& in) {
 
 void for_each_fact_line(std::string_view text,
                         const std::function<void(std::string_view line, long number)>& visit) {
-  // Old DOS editors end a text file with an end-of-file mark (Ctrl-Z); it is no fact.
-  if (text.ends_with('\x1A')) text.remove_suffix(1);
-  long number = 0;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const char* end =
-        static_cast<const char*>(std::memchr(text.data() + start, '\n', text.size() - start));
-    std::size_t stop = end ? static_cast<std::size_t>(end - text.data()) : text.size();
-    std::string_view line = text.substr(start, stop - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    visit(line, ++number);
-    start = stop + 1;
-  }
+  for_each_line(text, visit);
 }
 
 std::size_t parse_fact_line(FactStore& store, std::string_view line, long number,
@@ -269,8 +276,9 @@ std::size_t parse_fact_line(FactStore& store, std::string_view line, long number
 }
 
 void parse_facts(FactStore& store, std::string_view text, const std::string& file_name) {
-  for_each_fact_line(text, [&](std::string_view line, long number) {
-    parse_fact_line(store, line, number, file_name);
+  for_each_line(text, [&](std::string_view line, long number) {
+    LineReader in(line, number, file_name);
+    read_fact(store, in);
   });
 }
 
@@ -278,26 +286,6 @@ std::string rule_file_text(std::string bytes, const std::string& file_name) {
   const TextEncoding encoding = guess_encoding(bytes);
   if (encoding == TextEncoding::cp866) return bytes;
   return decode_text(bytes, encoding, file_name);
-}
-
-TextEncoding read_all(FactStore& store, const std::string& cp866_name) {
-  try {
-    // Into a store of its own first: a file that fails part-way adds nothing.
-    FactStore loaded;
-    TextEncoding encoding;
-    {
-      const std::string bytes = read_text_file(cp866_name);
-      encoding = guess_encoding(bytes);
-      if (encoding == TextEncoding::cp866)
-        parse_facts(loaded, bytes, cp866_name);
-      else
-        parse_facts(loaded, decode_text(bytes, encoding, cp866_name), cp866_name);
-    }
-    store.append(std::move(loaded));
-    return encoding;
-  } catch (const std::bad_alloc&) {
-    throw PlatformError("Не удается прочитать файл: "_cp + out_of_memory_text(), 0, cp866_name);
-  }
 }
 
 }  // namespace vur

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vur {
@@ -65,6 +66,18 @@ class Table {
   }
   void add_last(T record) {
     records_.push_back(std::move(record));
+    ++version_;
+  }
+  // add_last of the record made from the arguments, built in its place; the record may be filled
+  // in further through the reference until the table next changes.
+  template <class... Args>
+  T& emplace_last(Args&&... args) {
+    T& record = records_.emplace_back(std::forward<Args>(args)...);
+    ++version_;
+    return record;
+  }
+  void remove_last() {
+    records_.pop_back();
     ++version_;
   }
 

@@ -1,0 +1,308 @@
+// Loading a rule file: read in pieces of whole lines, the pieces parsed on several threads into
+// stores of their own and joined in file order. The result is the one a parse of the whole text
+// in one go gives, errors included: the first error in file order with its line number, and a
+// UTF-8 character without a CP866 form anywhere before any malformed line.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <future>
+#include <memory>
+#include <new>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "engine/kb/rul_file.h"
+#include "platform/cp866.h"
+#include "platform/file_names.h"
+#include "platform/platform_error.h"
+#include "platform/system_services.h"
+
+namespace vur {
+
+namespace {
+
+// More threads gain nothing: joining the parsed pieces on the calling thread sets the pace.
+constexpr unsigned kMaxThreads = 16;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// Whole lines of the file, ending with a line end unless they are the rest of the file.
+struct Piece {
+  std::unique_ptr<char[]> bytes;  // not zero-filled: the read fills it
+  std::size_t capacity = 0;
+  std::size_t size = 0;
+  std::size_t offset = 0;  // in the file
+  std::string_view text() const { return {bytes.get(), size}; }
+};
+
+struct ParsedPiece {
+  explicit ParsedPiece(std::size_t offset) : guess(offset) {}
+  FactStore facts;
+  EncodingGuess guess;  // over the bytes of the piece
+  long line_ends = 0;
+  // Read as UTF-8 with characters beyond ASCII: right only if the whole file is UTF-8.
+  bool decoded = false;
+  // Line numbers counted from the piece's first line.
+  std::optional<PlatformError> decode_error;
+  std::optional<PlatformError> parse_error;
+  bool out_of_memory = false;
+  Piece spent;  // the bytes, handed back to be read into again
+};
+
+bool has_non_ascii(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(),
+                     [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+// The encoding is known only at the end of the file; while the bytes are well-formed UTF-8 the
+// piece is read as UTF-8, and the join finds out whether that was right.
+ParsedPiece parse_piece(Piece piece, const std::string& file_name) {
+  ParsedPiece out(piece.offset);
+  try {
+    std::string_view text = piece.text();
+    out.line_ends = std::count(text.begin(), text.end(), '\n');
+    out.guess.feed(text);
+    if (out.guess.well_formed_utf8() && has_non_ascii(text)) {
+      out.decoded = true;
+      const bool marked = piece.offset == 0 && text.starts_with(kByteOrderMark);
+      try {
+        piece.size =
+            decode_in_place(piece.bytes.get(), piece.size,
+                            marked ? TextEncoding::utf8_bom : TextEncoding::utf8, file_name);
+      } catch (const PlatformError& e) {
+        out.decode_error = e;
+        out.spent = std::move(piece);
+        return out;
+      }
+      text = piece.text();
+    }
+    try {
+      parse_facts(out.facts, text, file_name);
+    } catch (const PlatformError& e) {
+      out.parse_error = e;
+      out.facts = FactStore{};
+    }
+  } catch (const std::bad_alloc&) {
+    out.out_of_memory = true;
+    out.facts = FactStore{};
+  }
+  out.spent = std::move(piece);
+  return out;
+}
+
+// Fills buffer[used, size) from the file as far as it goes; returns the new fill.
+std::size_t fill(FileReader& file, char* buffer, std::size_t used, std::size_t size) {
+  while (used < size) {
+    const std::size_t n = file.read(buffer + used, size - used);
+    if (n == 0) break;
+    used += n;
+  }
+  return used;
+}
+
+// Cuts the file into pieces of whole lines, each about piece_size bytes.
+class PieceCutter {
+ public:
+  PieceCutter(FileReader& file, std::size_t piece_size) : file_(file), piece_size_(piece_size) {}
+
+  bool at_end() const { return at_end_; }
+
+  Piece next() {
+    Piece piece = take_buffer(std::max(piece_size_, carry_.size() + 1));
+    piece.offset = offset_;
+    std::memcpy(piece.bytes.get(), carry_.data(), carry_.size());
+    std::size_t used = carry_.size();
+    std::size_t size = piece.capacity;
+    carry_.clear();
+    for (;;) {
+      const std::size_t before = used;
+      used = fill(file_, piece.bytes.get(), used, size);
+      if (used < size) {
+        at_end_ = true;
+        break;
+      }
+      const char* last_end =
+          static_cast<const char*>(::memrchr(piece.bytes.get() + before, '\n', used - before));
+      if (last_end) {
+        const std::size_t cut = static_cast<std::size_t>(last_end - piece.bytes.get()) + 1;
+        carry_.assign(piece.bytes.get() + cut, used - cut);
+        used = cut;
+        break;
+      }
+      // No line end yet: the line goes on past the piece, which grows to hold it.
+      size *= 2;
+      std::unique_ptr<char[]> larger(new char[size]);
+      std::memcpy(larger.get(), piece.bytes.get(), used);
+      piece.bytes = std::move(larger);
+      piece.capacity = size;
+    }
+    piece.size = used;
+    offset_ += used;
+    return piece;
+  }
+
+  // The bytes of a piece that has been parsed, to be read into again: fresh memory costs more
+  // than reused memory.
+  void recycle(Piece piece) {
+    if (piece.bytes && piece.capacity == piece_size_) spare_.push_back(std::move(piece.bytes));
+  }
+
+ private:
+  Piece take_buffer(std::size_t size) {
+    Piece piece;
+    piece.capacity = size;
+    if (size == piece_size_ && !spare_.empty()) {
+      piece.bytes = std::move(spare_.back());
+      spare_.pop_back();
+    } else {
+      piece.bytes.reset(new char[size]);
+    }
+    return piece;
+  }
+
+  FileReader& file_;
+  std::size_t piece_size_;
+  std::vector<std::unique_ptr<char[]>> spare_;
+  std::string carry_;  // the start of a line cut off at the end of the last piece
+  std::size_t offset_ = 0;
+  bool at_end_ = false;
+};
+
+// Takes the parsed pieces in file order and comes to what one parse of the whole text would
+// have come to: its facts, its encoding, its first error.
+class PieceJoin {
+ public:
+  explicit PieceJoin(FactStore& loaded) : loaded_(loaded) {}
+
+  void take(ParsedPiece& p) {
+    guess_.join(p.guess);
+    decoded_ = decoded_ || p.decoded;
+    out_of_memory_ = out_of_memory_ || p.out_of_memory;
+    if (p.decode_error && !decode_error_) decode_error_ = at_line_after(*p.decode_error, lines_);
+    if (p.parse_error && !parse_error_) parse_error_ = at_line_after(*p.parse_error, lines_);
+    lines_ += p.line_ends;
+    // A malformed line of a piece that is no UTF-8 is the error of the file, whatever follows.
+    settled_ = settled_ || p.out_of_memory || (p.parse_error && !p.guess.well_formed_utf8());
+    if (!failed())
+      loaded_.append(std::move(p.facts));
+    else if (!loaded_.empty())
+      loaded_ = FactStore{};
+  }
+
+  // Nothing the rest of the file holds can change the outcome.
+  bool settled() const { return settled_; }
+
+  // The encoding of the file; none when a piece was read as UTF-8 and the file turned out not
+  // to be. Throws the error of the file.
+  std::optional<TextEncoding> finish() const {
+    const TextEncoding encoding = guess_.result();
+    const bool utf8 = encoding != TextEncoding::cp866;
+    if (!utf8 && decoded_) return std::nullopt;
+    if (out_of_memory_) throw std::bad_alloc();
+    // A whole UTF-8 file is converted before a line of it is parsed.
+    if (utf8 && decode_error_) throw *decode_error_;
+    if (parse_error_) throw *parse_error_;
+    return encoding;
+  }
+
+ private:
+  bool failed() const { return out_of_memory_ || decode_error_ || parse_error_; }
+  static PlatformError at_line_after(const PlatformError& e, long lines_before) {
+    return PlatformError(e.cause(), e.number(), e.file(), e.line() + lines_before);
+  }
+
+  FactStore& loaded_;
+  EncodingGuess guess_;
+  long lines_ = 0;
+  bool decoded_ = false;
+  bool out_of_memory_ = false;
+  bool settled_ = false;
+  std::optional<PlatformError> decode_error_;
+  std::optional<PlatformError> parse_error_;
+};
+
+std::optional<TextEncoding> load_in_pieces(FactStore& loaded, const std::string& cp866_name,
+                                           const LoadSplit& split) {
+  FileReader file(existing_fs_path(cp866_name), cp866_name);
+  PieceCutter cutter(file, std::max<std::size_t>(split.piece_size, 1));
+  PieceJoin joined(loaded);
+
+  Piece first = cutter.next();
+  if (cutter.at_end()) {
+    ParsedPiece only = parse_piece(std::move(first), cp866_name);
+    joined.take(only);
+    return joined.finish();
+  }
+
+  const unsigned threads = split.threads != 0
+                               ? split.threads
+                               : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+  std::deque<std::future<ParsedPiece>> running;
+  // Joined while the later pieces are parsed.
+  auto join_oldest = [&] {
+    ParsedPiece p = running.front().get();
+    running.pop_front();
+    joined.take(p);
+    cutter.recycle(std::move(p.spent));
+  };
+  auto start = [&](Piece piece) {
+    // Where no thread can be started the piece is parsed when its result is collected.
+    auto shared = std::make_shared<Piece>(std::move(piece));
+    auto task = [shared, &cp866_name] { return parse_piece(std::move(*shared), cp866_name); };
+    running.push_back(std::async(std::launch::async | std::launch::deferred, task));
+  };
+  try {
+    start(std::move(first));
+    while (!cutter.at_end() && !joined.settled()) {
+      while (running.size() >= threads ||
+             (!running.empty() &&
+              running.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready))
+        join_oldest();
+      start(cutter.next());
+    }
+    while (!running.empty()) join_oldest();
+  } catch (...) {
+    // No thread may outlive the names it reads.
+    for (auto& r : running) r.wait();
+    throw;
+  }
+  return joined.finish();
+}
+
+// The whole file at once: for a file read as UTF-8 piece by piece that turned out to be CP866.
+TextEncoding load_whole(FactStore& loaded, const std::string& cp866_name) {
+  const std::string bytes = read_text_file(cp866_name);
+  const TextEncoding encoding = guess_encoding(bytes);
+  if (encoding == TextEncoding::cp866)
+    parse_facts(loaded, bytes, cp866_name);
+  else
+    parse_facts(loaded, decode_text(bytes, encoding, cp866_name), cp866_name);
+  return encoding;
+}
+
+}  // namespace
+
+TextEncoding read_all(FactStore& store, const std::string& cp866_name, const LoadSplit& split) {
+  try {
+    // Into a store of its own first: a file that fails part-way adds nothing.
+    FactStore loaded;
+    std::optional<TextEncoding> encoding = load_in_pieces(loaded, cp866_name, split);
+    if (!encoding) {
+      loaded = FactStore{};
+      encoding = load_whole(loaded, cp866_name);
+    }
+    store.append(std::move(loaded));
+    return *encoding;
+  } catch (const std::bad_alloc&) {
+    throw PlatformError("Не удается прочитать файл: "_cp + out_of_memory_text(), 0, cp866_name);
+  }
+}
+
+TextEncoding read_all(FactStore& store, const std::string& cp866_name) {
+  return read_all(store, cp866_name, LoadSplit{});
+}
+
+}  // namespace vur
