@@ -17,12 +17,16 @@ std::string finding_line(const std::string& file, const Finding& finding) {
 int run_check(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   std::size_t errors = 0, warnings = 0, unreadable = 0;
   for (const std::string& file : args) {
-    auto text = read_rule_file(file, err);
-    if (!text) {
+    auto read = read_rule_file(file, err);
+    if (!read) {
       ++unreadable;
       continue;
     }
-    for (const Finding& finding : check_rule_text(std::move(*text))) {
+    // A file the loader refuses as a whole gives that one finding.
+    const Findings findings =
+        read->refused ? Findings{{read->refused->line(), Severity::error, read->refused->cause()}}
+                      : check_rule_text(std::move(read->text));
+    for (const Finding& finding : findings) {
       out << finding_line(file, finding) << '\n';
       ++(finding.severity == Severity::error ? errors : warnings);
     }

@@ -199,6 +199,10 @@ std::optional<int> run_command_line(const std::vector<std::string>& args, std::i
       out << "vurshell " << VUR_VERSION << '\n';
     return 0;
   }
+  // Several rule files: the screen program takes one.
+  if (!first.empty() && first.front() != '-')
+    return usage_error(
+        err, args.size() > 1 ? "too many arguments" : "unknown argument '" + first + "'", nullptr);
   return usage_error(err, "unknown argument '" + first + "'", nullptr);
 }
 

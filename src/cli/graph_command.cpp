@@ -45,7 +45,7 @@ int run(const std::filesystem::path& file, const Consult* consult, std::ostream&
 FactStore read_rule_file(const std::filesystem::path& file) {
   const std::string shown = from_fs_path(file);
   FactStore store;
-  parse_facts(store, rule_file_text(read_file_at(file, shown)), shown);
+  parse_facts(store, rule_file_text(read_file_at(file, shown), shown), shown);
   return store;
 }
 

@@ -10,14 +10,16 @@
 namespace vur::cli {
 
 int run_list(const std::string& file, std::ostream& out, std::ostream& err) {
-  const auto text = read_rule_file(file, err);
-  if (!text) return 2;
+  auto read = read_rule_file(file, err);
+  if (!read) return 2;
   FactStore store;
   try {
-    parse_facts(store, *text, cp866::from_utf8(file));
+    if (read->refused) throw *read->refused;
+    parse_facts(store, read->text, cp866::from_utf8(file));
   } catch (const PlatformError& error) {
-    err << "vurshell: " << file << ':' << error.line() << ": " << cp866::to_utf8(error.cause())
-        << " (ошибка " << error.number() << ")\n";
+    err << "vurshell: " << file << ':' << error.line() << ": " << cp866::to_utf8(error.cause());
+    if (error.number() != 0) err << " (ошибка " << error.number() << ")";
+    err << '\n';
     return 1;
   }
   out << cp866::to_utf8(listing_text(store));

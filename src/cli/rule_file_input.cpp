@@ -4,17 +4,23 @@
 
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
-#include "platform/platform_error.h"
 #include "platform/system_services.h"
 
 namespace vur::cli {
 
-std::optional<std::string> read_rule_file(const std::string& name, std::ostream& err) {
+std::optional<RuleFileText> read_rule_file(const std::string& name, std::ostream& err) {
+  const std::string shown = cp866::from_utf8(name);
+  std::string bytes;
   try {
-    return rule_file_text(read_file_at(std::filesystem::path(name), cp866::from_utf8(name)));
+    bytes = read_file_at(std::filesystem::path(name), shown);
   } catch (const PlatformError& error) {
     err << "vurshell: " << name << ": " << cp866::to_utf8(error.cause()) << '\n';
     return std::nullopt;
+  }
+  try {
+    return RuleFileText{rule_file_text(std::move(bytes), shown), std::nullopt};
+  } catch (const PlatformError& error) {
+    return RuleFileText{{}, error};
   }
 }
 

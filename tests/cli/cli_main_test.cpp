@@ -61,7 +61,7 @@ TEST(CommandLine, MistakesSayWhatIsWrongAndExitWithTwo) {
       {{"list"}, "vurshell list: no rule file given\n"},
       {{"list", "a.rul", "b.rul"}, "vurshell list: too many rule files\n"},
       {{"check", "--bogus", "a.rul"}, "vurshell check: unknown option '--bogus'\n"},
-      {{"frobnicate", "a.rul"}, "vurshell: unknown argument 'frobnicate'\n"},
+      {{"a.rul", "b.rul"}, "vurshell: too many arguments\n"},
       {{"-x"}, "vurshell: unknown argument '-x'\n"},
       {{"--version", "check"}, "vurshell: too many arguments\n"},
   };
@@ -131,6 +131,25 @@ TEST(ListCommand, ListsNothingFromAFileTheLoaderRefuses) {
   EXPECT_TRUE(bad.err.starts_with("vurshell: bad.rul:3: ")) << bad.err;
   EXPECT_TRUE(bad.err.ends_with(" (ошибка 1409)\n")) << bad.err;
   EXPECT_EQ(run({"list", "missing.rul"}).status, 2);
+}
+
+// A UTF-8 file with a character CP866 lacks is refused as a whole, and every form names its line.
+TEST(CommandForms, ACharacterWithoutACp866FormIsAnErrorOnItsLine) {
+  test::TempDir dir;
+  dir.write("dash.rul", "terminal_node(\"кашель\")\r\nhypotesis_node(\"грипп — тяжелый\")\r\n");
+  const std::string cause = "Знак U+2014 в столбце 23 не имеет формы в кодировке CP866";
+
+  const Outcome check = run({"check", "dash.rul"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, "dash.rul:2: ошибка: " + cause +
+                           "\nПроверено файлов: 1, ошибок: 1, предупреждений: 0\n");
+  const Outcome list = run({"list", "dash.rul"});
+  EXPECT_EQ(list.status, 1);
+  EXPECT_EQ(list.err, "vurshell: dash.rul:2: " + cause + "\n");
+  const Outcome graph = run({"graph", "dash.rul"});
+  EXPECT_EQ(graph.status, 1);
+  EXPECT_EQ(graph.out, "");
+  EXPECT_EQ(graph.err, "vurshell: dash.rul, строка 2: " + cause + "\n");
 }
 
 }  // namespace
