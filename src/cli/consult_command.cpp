@@ -55,9 +55,9 @@ void describe_options(CLI::App& app, ConsultOptions& options) {
       "Exit status: 0 after the consultation, 1 when the rule file cannot be loaded, 2 for bad\n"
       "arguments or a bad answers file, 3 when the input ends with a question open.\n"
       "\n"
-      "Examples: printf 'да\\nнет\\n' | vurshell consult car.rul --how\n"
-      "          vurshell consult loan.rul --answers loan.answers --why-not 'выдать кредит'\n"
-      "          vurshell consult car.rul --answers car.answers --sensitivity --json");
+      "Example: printf 'да\\nнет\\n' | vurshell consult car.rul --how\n"
+      "         vurshell consult loan.rul --answers loan.answers --why-not 'выдать кредит'\n"
+      "         vurshell consult car.rul --answers car.answers --sensitivity --json");
   app.add_option("FILE.rul", options.rule_file, "the rule set to consult")->required();
   app.add_option("--answers", options.answers_file, "answers file: KEY = VALUE lines");
   app.add_flag("--how", options.how, "explain HOW each result came about");

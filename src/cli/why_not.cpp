@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/formula/formula_tokens.h"
@@ -137,10 +138,14 @@ const char* fault_code(EvaluationFault::Kind kind) {
 
 class Explainer {
  public:
-  explicit Explainer(const FactStore& store) : store_(store), places_(store) {}
+  explicit Explainer(const FactStore& store) : store_(store), places_(store) {
+    for (const HypotesisNode& h : store.hypotesis_node) hypotheses_.insert(h.text);
+  }
 
   Json node(const TracedNode& traced) {
-    Json out = {{"node", utf8(traced.text)}, {"certainty", json_number(traced.value)}};
+    Json out = {{"node", utf8(traced.text)},
+                {"hypothesis", is_hypothesis(traced.text)},
+                {"certainty", json_number(traced.value)}};
     Json lines = Json::array();
     if (traced.under_way) {
       out["reason"] = "under_way";
@@ -197,6 +202,7 @@ class Explainer {
 
   Json never_evaluated(const std::string& text) {
     return {{"node", utf8(text)},
+            {"hypothesis", is_hypothesis(text)},
             {"certainty", nullptr},
             {"reason", "not_evaluated"},
             {"explanation", Json::array({"вычисление до этого узла не дошло"})},
@@ -204,6 +210,8 @@ class Explainer {
   }
 
  private:
+  bool is_hypothesis(const std::string& node) const { return hypotheses_.count(node) > 0; }
+
   Json rule_head(const Rule& rule, std::size_t place) {
     Json out = {{"rule", place < store_.vur.size() ? Json(place + 1) : Json()},
                 {"text", rule_text(rule, place + 1)},
@@ -397,14 +405,16 @@ class Explainer {
 
   const FactStore& store_;
   RulePlaces places_;
+  std::unordered_set<std::string> hypotheses_;
 };
 
-void write_node(std::ostream& out, const Json& node, std::size_t indent, bool top) {
+void write_node(std::ostream& out, const Json& node, std::size_t indent) {
   const std::string pad(indent, ' ');
   const Json& certainty = node["certainty"];
   out << pad << node["node"].get<std::string>() << ": "
-      << (certainty.is_null() ? (top ? "нет заключения" : "нет значения")
-                              : real_to_text(certainty.get<double>()))
+      << (certainty.is_null()
+              ? (indent == 0 && node["hypothesis"].get<bool>() ? "нет заключения" : "нет значения")
+              : real_to_text(certainty.get<double>()))
       << '\n';
   for (const Json& line : node["explanation"])
     out << pad << "  " << line.get<std::string>() << '\n';
@@ -420,7 +430,7 @@ void write_node(std::ostream& out, const Json& node, std::size_t indent, bool to
       out << pad << "    " << line.get<std::string>() << '\n';
     if (!rule.contains("premises")) continue;
     for (const Json& premise : rule["premises"])
-      if (premise.contains("why")) write_node(out, premise["why"], indent + 4, false);
+      if (premise.contains("why")) write_node(out, premise["why"], indent + 4);
   }
 }
 
@@ -433,7 +443,7 @@ Json why_not_json(const FactStore& store, const std::string& node,
 }
 
 void write_why_not_text(std::ostream& out, const Json& explanation) {
-  write_node(out, explanation, 0, true);
+  write_node(out, explanation, 0);
 }
 
 }  // namespace vur::cli
