@@ -173,7 +173,7 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
   }
   std::vector<SensitivityRun> runs;
   if (options.sensitivity) {
-    runs = sensitivity_runs(store, io.questions(), answers);
+    runs = sensitivity_runs(store, io.questions(), io.variables(), answers);
     report.sensitivity = &runs;
   }
   if (options.json)

@@ -17,9 +17,10 @@ namespace {
 // explains nothing and shows nothing.
 class RerunIo final : public ConsultationIo {
  public:
+  using VariableAnswers = std::unordered_map<std::string, std::vector<std::optional<double>>>;
+
   RerunIo(const std::unordered_map<std::string, NodeAnswer>& recorded,
-          const std::unordered_map<std::string, double>& variables, const AnswersFile& answers,
-          const AskedQuestion& turned)
+          const VariableAnswers& variables, const AnswersFile& answers, const AskedQuestion& turned)
       : recorded_(recorded), variables_(variables), answers_(answers), turned_(turned) {}
 
   NodeAnswer answer_for(const std::string& node) override {
@@ -32,7 +33,9 @@ class RerunIo final : public ConsultationIo {
   bool explain_rule(const Rule&) override { return true; }
   void formula_notice() override {}
   std::optional<double> variable_value(const std::string& name) override {
-    if (auto it = variables_.find(name); it != variables_.end()) return it->second;
+    const std::size_t asked = asked_variables_[name]++;
+    if (auto it = variables_.find(name); it != variables_.end() && asked < it->second.size())
+      return it->second[asked];
     return answers_.variable(name);
   }
   void reused_value_notice(const std::string&) override {}
@@ -42,9 +45,10 @@ class RerunIo final : public ConsultationIo {
 
  private:
   const std::unordered_map<std::string, NodeAnswer>& recorded_;
-  const std::unordered_map<std::string, double>& variables_;
+  const VariableAnswers& variables_;
   const AnswersFile& answers_;
   const AskedQuestion& turned_;
+  std::unordered_map<std::string, std::size_t> asked_variables_;
   std::unordered_set<std::string> asked_new_;
   std::vector<std::string> new_questions_;
 };
@@ -92,20 +96,20 @@ AskedQuestion turned_answer(const AskedQuestion& question) {
 
 std::vector<SensitivityRun> sensitivity_runs(const FactStore& consulted,
                                              const std::vector<AskedQuestion>& questions,
+                                             const std::vector<AskedVariable>& variables,
                                              const AnswersFile& answers) {
   std::unordered_map<std::string, NodeAnswer> recorded;
   for (const AskedQuestion& q : questions)
     recorded.try_emplace(q.node, NodeAnswer{q.answer, q.certainty});
-  // The first record of a variable is the value the consultation used.
-  std::unordered_map<std::string, double> variables;
-  for (const VarValue& v : consulted.varvalue) variables.try_emplace(v.variable, v.value);
+  RerunIo::VariableAnswers variable_answers;
+  for (const AskedVariable& v : variables) variable_answers[v.name].push_back(v.value);
 
   FactStore work = consulted;  // each run empties its consultation state first
   std::vector<SensitivityRun> runs;
   for (const AskedQuestion& q : questions) {
     SensitivityRun run;
     run.turned = turned_answer(q);
-    RerunIo io(recorded, variables, answers, run.turned);
+    RerunIo io(recorded, variable_answers, answers, run.turned);
     run.results = evaluate_hypotheses(work, io);
     run.new_questions = io.take_new_questions();
     runs.push_back(std::move(run));

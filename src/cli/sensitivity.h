@@ -19,19 +19,22 @@ struct SensitivityRun {
   AskedQuestion turned;  // the question with its answer turned round
   // The value of each hypothesis record, in table order (none: no value).
   std::vector<std::optional<double>> results;
-  // Terminal nodes the turned answer made necessary that the first run never asked: each took
-  // the answers file's answer, else the certainty 0 (no evidence either way); in order asked.
+  // Terminal nodes the first run never asked, in order asked: each took the answers file's
+  // answer, else the certainty 0 (no evidence either way). Which nodes are evaluated depends on
+  // the rules and the variable values only, which the runs repeat, so normally there are none.
   std::vector<std::string> new_questions;
 };
 
 // The answer turned round.
 AskedQuestion turned_answer(const AskedQuestion& question);
 
-// One run per question, in the order asked. consulted: the store after the consultation (its
-// rules, and the variable values it recorded, which every run uses as they are); it is not
-// changed. The runs ask nothing and write nothing.
+// One run per question, in the order asked. consulted: the store after the consultation, whose
+// rules are run (it is not changed). Every variable gets the answers the consultation got for it,
+// in the same order (one that was no number again none), so that the runs differ from it in the
+// turned answer alone. The runs ask nothing and write nothing.
 std::vector<SensitivityRun> sensitivity_runs(const FactStore& consulted,
                                              const std::vector<AskedQuestion>& questions,
+                                             const std::vector<AskedVariable>& variables,
                                              const AnswersFile& answers);
 
 // For each run, the question and the turned answer, then every hypothesis with its certainty
