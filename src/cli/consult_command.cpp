@@ -140,7 +140,8 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
   }
 
   std::string why_not_node;
-  if (!options.why_not.empty()) {
+  const bool trace = app.count("--why-not") > 0;
+  if (trace) {
     bool ok = true;
     why_not_node = cp866::from_utf8(options.why_not, &ok);
     if (!ok || !names_a_node(store, why_not_node)) {
@@ -151,7 +152,6 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
 
   LineConsultationIo io(answers, in, err, echo);
   TracingIo tracing(io, store);
-  const bool trace = !why_not_node.empty();
   if (trace) tracing.trace_node(why_not_node, is_hypothesis(store, why_not_node));
   std::vector<std::optional<double>> values;
   try {

@@ -44,7 +44,7 @@ void TracingIo::node_entered(const std::string& node) {
   TracedRule* rule = path_.back().second;
   rule->premises.emplace_back().text = node;
   // Nodes and rules alternate on the path, so it holds path_.size() / 2 + 1 node levels.
-  if (path_.size() / 2 + 1 >= kDepthKept) {
+  if (path_.size() / 2 + 1 >= kDepthKept || ++nodes_kept_ >= kNodesKept) {
     rule->premises.back().cut = true;
     ignored_ = 1;
     return;

@@ -62,8 +62,10 @@ class TracingIo final : public ConsultationIo {
   const std::map<std::string, double>& node_values() const { return node_values_; }
   const std::map<std::string, double>& relation_values() const { return relation_values_; }
 
-  // Node levels kept below the chosen node; deeper ones are marked cut.
+  // Node levels kept below the chosen node, and node evaluations written down in all; the ones
+  // beyond are marked cut (a rule set evaluated afresh along many paths could fill the memory).
   static constexpr std::size_t kDepthKept = 400;
+  static constexpr std::size_t kNodesKept = 200000;
 
   NodeAnswer answer_for(const std::string& node) override { return inner_.answer_for(node); }
   bool explain_rule(const Rule& rule) override { return inner_.explain_rule(rule); }
@@ -103,6 +105,7 @@ class TracingIo final : public ConsultationIo {
   // the chosen node. Each points into its parent, which gets no new child while it is open.
   std::vector<std::pair<TracedNode*, TracedRule*>> path_;
   std::size_t ignored_ = 0;  // open node levels below a cut one
+  std::size_t nodes_kept_ = 0;
 };
 
 }  // namespace vur::cli

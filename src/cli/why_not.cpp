@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/formula/formula_tokens.h"
@@ -151,13 +152,13 @@ class Explainer {
       out["reason"] = "under_way";
       lines.push_back(
           "уже вычисляется выше по цепочке (правила зависят сами от себя): здесь значения нет");
-      out["explanation"] = lines;
+      out["explanation"] = std::move(lines);
       return out;
     }
     if (traced.cut) {
       out["reason"] = "too_deep";
-      lines.push_back("цепочка слишком длинна: глубже не показывается");
-      out["explanation"] = lines;
+      lines.push_back("дальше объяснение не показывается: оно слишком велико");
+      out["explanation"] = std::move(lines);
       return out;
     }
 
@@ -195,8 +196,8 @@ class Explainer {
       out["reason"] = "no_rule_value";
       lines.push_back("ни одно правило не дало значения");
     }
-    out["explanation"] = lines;
-    out["rules"] = rules;
+    out["explanation"] = std::move(lines);
+    out["rules"] = std::move(rules);
     return out;
   }
 
@@ -273,7 +274,7 @@ class Explainer {
                              num(*traced.value));
     out["reason"] = reason.code;
     out["explanation"] = reason.lines;
-    if (!premises.empty()) out["premises"] = premises;
+    if (!premises.empty()) out["premises"] = std::move(premises);
     return out;
   }
 
@@ -399,7 +400,7 @@ class Explainer {
       }
     }
     if (!values.empty()) r.lines.push_back("значения переменных: " + values);
-    out["relation"] = relation;
+    out["relation"] = std::move(relation);
     return r;
   }
 

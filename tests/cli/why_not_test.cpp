@@ -239,5 +239,29 @@ TEST(WhyNot, TheNodeMustBeOneOfTheRuleSet) {
   }
 }
 
+TEST(WhyNot, AChainTooLongToShowIsCutWhereTheExplanationStops) {
+  // h <- n1 <- n2 <- ... : the last node has nothing. The explanation keeps its first levels;
+  // a chain of a hundred thousand is explained as quickly and as safely as a short one.
+  for (int length : {450, 100000}) {
+    SCOPED_TRACE(length);
+    std::string text = test::cp(R"(hypotesis_node("h"))") + "\r\n" +
+                       test::cp(R"(vur("s","д","h","pos","n1","empty","empty",1))") + "\r\n";
+    for (int i = 1; i < length; ++i)
+      text += "vur(\"s\",\"" + test::cp("д") + "\",\"n" + std::to_string(i) + "\",\"pos\",\"n" +
+              std::to_string(i + 1) + "\",\"empty\",\"empty\",1)\r\n";
+    const ConsultRun run = consult(text, {"--why-not", "h"}, "");
+    ASSERT_EQ(run.status, kConsultDone) << run.err;
+    const std::string shown = explanation(run.out);
+    EXPECT_NE(shown.find("    n2: нет значения\n"), std::string::npos);
+    EXPECT_EQ(shown.find(" n400: "), std::string::npos);
+    const std::string cut = "дальше объяснение не показывается: оно слишком велико\n";
+    ASSERT_TRUE(shown.ends_with(cut)) << shown.substr(shown.size() - 300);
+    // The last node shown is the cut one, indented as level 399 below h.
+    const std::size_t end = shown.size() - cut.size() - std::string(4 * 399 + 2, ' ').size();
+    const std::size_t start = shown.rfind('\n', end - 2) + 1;
+    EXPECT_EQ(shown.substr(start, end - start), std::string(4 * 399, ' ') + "n399: нет значения\n");
+  }
+}
+
 }  // namespace
 }  // namespace vur::cli
