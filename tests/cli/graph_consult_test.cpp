@@ -133,5 +133,23 @@ TEST_F(GraphAnswers, MistakesStopBeforeTheGraph) {
       << run.err;
 }
 
+TEST(GraphTracedValues, AHypothesisShowsItsOwnResult) {
+  // H is evaluated first, with x no number: no result. G then evaluates H again, x is asked again
+  // and H gets 0.5 there; the graph still shows H as the consultation reported it.
+  test::TempDir dir;
+  dir.write("kb.rul", cp("hypotesis_node(\"H\")\r\nhypotesis_node(\"G\")\r\n"
+                         "vur(\"f\",\"д\",\"H\",\"pos\",\"x > 1\",\"empty\",\"empty\",0.5)\r\n"
+                         "vur(\"s\",\"д\",\"G\",\"pos\",\"H\",\"empty\",\"empty\",1)\r\n"));
+  dir.write("none.answers", "");
+  const Outcome run = graph({"kb.rul", "--answers", "none.answers"}, "abc\n7\n");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(
+      run.out.find(R"(n1 [label="H", shape=doubleoctagon, fillcolor="#c0c0c0", style="filled"];)"),
+      std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find(R"(n2 [label="G\n0.5", shape=doubleoctagon)"), std::string::npos);
+  EXPECT_NE(run.out.find(R"([label="x > 1\n1", shape=parallelogram)"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vur::cli

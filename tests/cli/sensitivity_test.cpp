@@ -122,6 +122,24 @@ TEST(Sensitivity, VariablesGetTheirAnswersInTheOrderGiven) {
   EXPECT_EQ(results[1].at("certainty"), 0.9);
 }
 
+TEST(Sensitivity, AVariableAnsweredTwiceKeepsBothAnswersInEveryRun) {
+  // x is no number the first time and 7 the second: h1 has no value and h2 gets 0.5, in every
+  // run; only h3 follows the turned answer.
+  test::TempDir dir;
+  dir.write("kb.rul", rules({R"(hypotesis_node("h1"))", R"(hypotesis_node("h2"))",
+                             R"(hypotesis_node("h3"))", R"(terminal_node("t"))",
+                             R"(vur("f","д","h1","pos","x > 1","empty","empty",0.5))",
+                             R"(vur("f","д","h2","pos","x > 5","empty","empty",0.5))",
+                             R"(vur("s","д","h3","pos","t","empty","empty",0.4))"}));
+  const ConsultRun small = consult("kb.rul", {"--json"}, "abc\n7\nда\n");
+  ASSERT_EQ(small.status, kConsultDone) << small.err;
+  EXPECT_EQ(json::parse(small.out).at("sensitivity"), json::parse(R"([
+    {"node": "t", "answer": "no", "results": [{"hypothesis": "h1", "certainty": null},
+                                              {"hypothesis": "h2", "certainty": 0.5},
+                                              {"hypothesis": "h3", "certainty": -0.4}],
+     "new_questions": []}])"));
+}
+
 // Each run must give what a fresh consultation gives with the same answers file, the one answer
 // turned round: random rule sets of every rule kind, cycles included, with a relational rule.
 TEST(Sensitivity, EachRunIsTheConsultationWithThatAnswerTurned) {

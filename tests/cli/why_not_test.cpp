@@ -164,6 +164,25 @@ TEST(WhyNot, EachReasonARuleGivesNoValueOrZero) {
        "    h: нет значения\n"
        "      уже вычисляется выше по цепочке (правила зависят сами от себя): здесь значения "
        "нет\n"},
+      {"a hypothesis is explained at its own evaluation, not as a premise met earlier",
+       {R"(hypotesis_node("G"))", R"(hypotesis_node("H"))", R"(terminal_node("t"))",
+        R"(vur("s","д","G","pos","H","empty","empty",1))",
+        R"(vur("s","д","H","pos","G","empty","empty",1))",
+        R"(vur("s","д","H","pos","t","empty","empty",0.5))"},
+       "H",
+       "да\n",
+       "H: 0.5\n"
+       "  правило 2: «G» → «H», К.О. 1: нет значения\n"
+       "    у посылки «G» нет значения\n"
+       "    G: нет значения\n"
+       "      ни одно правило не дало значения\n"
+       "      правило 1: «H» → «G», К.О. 1: нет значения\n"
+       "        у посылки «H» нет значения\n"
+       "        H: нет значения\n"
+       "          уже вычисляется выше по цепочке (правила зависят сами от себя): здесь значения "
+       "нет\n"
+       "  правило 3: «t» → «H», К.О. 0.5: дает 0.5\n"
+       "    посылка «t» = 1\n"},
       {"the value it got: rule values and the answer of a terminal node combined, a premise at 0 "
        "explained, one with a value not",
        {R"(hypotesis_node("h"))", R"(terminal_node("h"))", R"(terminal_node("t"))",
