@@ -10,7 +10,7 @@
 
 #include "cli/check_command.h"
 #include "cli/consult_command.h"
-#include "cli/graph_command.h"
+#include "cli/graph_consult.h"
 #include "cli/list_command.h"
 
 namespace vur::cli {
@@ -61,15 +61,26 @@ constexpr Subcommand kSubcommands[] = {
      "Exit status: 0, 1 when a line of the file is malformed, 2 when it cannot be read.\n",
      "vurshell list car.rul | less", 1, 1,
      [](Args files, const Streams& io) { return run_list(files.front(), io.out, io.err); }},
-    {"graph", "FILE.rul", "write the rule network as Graphviz DOT",
+    {"graph", "FILE.rul [--answers FILE]", "write the rule network as Graphviz DOT",
      "Write the inference network of the rule set as a Graphviz DOT graph (UTF-8): hypotheses,\n"
      "terminal and intermediate nodes in shapes of their own, a junction per AND/OR rule, each\n"
      "arrow labelled with the rule certainty, negated premises dashed, relational rules as\n"
      "their expressions and definitions linked to the expressions that use them.\n"
-     "Exit status: 0, 1 when the file cannot be read or holds a malformed line.\n",
+     "  --answers FILE  consult first, as vurshell consult does (questions the file does not\n"
+     "                  answer are asked on stderr and read from stdin), then fill every node\n"
+     "                  and expression on a scale from red (-1) through white (0) to green (+1)\n"
+     "                  and write its value under it; those that got no value are grey\n"
+     "Exit status: 0, 1 when the rule file cannot be read or holds a malformed line, 2 bad\n"
+     "arguments or answers file, 3 the input ended with a question open.\n"
+     "\n"
+     "With a consultation: vurshell graph car.rul --answers car.answers | dot -Tsvg > car.svg\n",
      "vurshell graph loan.rul | dot -Tsvg > loan.svg", 1, 1,
-     [](Args files, const Streams& io) { return run_graph(files.front(), io.out, io.err); }},
-    {"consult", "FILE.rul [--answers FILE] [--how] [--json]",
+     [](Args args, const Streams& io) {
+       return run_graph_command(std::vector<std::string>(args.begin(), args.end()), io.in, io.out,
+                                io.err, io.echo);
+     },
+     true},
+    {"consult", "FILE.rul [--answers FILE] [--how] [--why-not NODE] [--sensitivity] [--json]",
      "consult a rule set without the screen",
      "Run the whole consultation without the screen. Answers come from the answers file (one\n"
      "KEY = VALUE a line: a terminal node and да, нет or a certainty in [-1, 1], or a formula\n"
@@ -78,9 +89,23 @@ constexpr Subcommand kSubcommands[] = {
      "Each hypothesis is printed as TEXT: CERTAINTY (or TEXT: нет заключения).\n"
      "  --answers FILE  answers to take from the file\n"
      "  --how           the HOW explanation under each result\n"
-     "  --json          one JSON document instead of lines\n"
+     "  --why-not NODE  after the results, why the node got no value or the value it got:\n"
+     "                  for each rule that concludes it, what it gave and why (a premise\n"
+     "                  without a value, explained in turn; AND/OR premises rounded to 0;\n"
+     "                  a non-reversible rule cut to 0; a formula that failed, and where;\n"
+     "                  an unknown polarity or flag; a cycle)\n"
+     "  --sensitivity   run again once per question asked with only that answer turned\n"
+     "                  round (да/нет swapped, c made -c), and show how each hypothesis\n"
+     "                  changes, largest changes first; a question only the turned answer\n"
+     "                  needs takes the answers file's answer, else 0\n"
+     "  --json          one JSON document instead of lines (with \"why_not\" and\n"
+     "                  \"sensitivity\" members for those options)\n"
      "Exit status: 0 done, 1 the rule file cannot be read, 2 bad arguments or answers file,\n"
-     "3 the input ended with a question open.\n",
+     "3 the input ended with a question open.\n"
+     "\n"
+     "More examples:\n"
+     "  vurshell consult loan.rul --answers loan.answers --why-not 'выдать кредит'\n"
+     "  vurshell consult car.rul --answers car.answers --sensitivity --json\n",
      "printf 'да\\nнет\\n' | vurshell consult car.rul --how", 1, 1,
      [](Args args, const Streams& io) {
        return run_consult(std::vector<std::string>(args.begin(), args.end()), io.in, io.out, io.err,

@@ -88,6 +88,21 @@ AnswersFile::Entry* AnswersFile::find(const std::string& key, bool node) {
   return it == index_.end() ? nullptr : &entries_[it->second];
 }
 
+const AnswersFile::Entry* AnswersFile::find(const std::string& key, bool node) const {
+  auto it = index_.find(index_key(key, node));
+  return it == index_.end() ? nullptr : &entries_[it->second];
+}
+
+std::optional<NodeAnswer> AnswersFile::node_answer(const std::string& node) const {
+  const Entry* entry = find(node, true);
+  return entry ? std::optional<NodeAnswer>(entry->answer) : std::nullopt;
+}
+
+std::optional<double> AnswersFile::variable(const std::string& name) const {
+  const Entry* entry = find(name, false);
+  return entry ? std::optional<double>(entry->value) : std::nullopt;
+}
+
 std::optional<NodeAnswer> AnswersFile::take_node(const std::string& node) {
   Entry* entry = find(node, true);
   if (!entry) return std::nullopt;

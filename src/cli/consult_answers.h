@@ -50,11 +50,15 @@ class AnswersFile {
   // The answer for a node, marked as used; none when the file has none.
   std::optional<NodeAnswer> take_node(const std::string& node);
   std::optional<double> take_variable(const std::string& name);
+  // The same without marking it used.
+  std::optional<NodeAnswer> node_answer(const std::string& node) const;
+  std::optional<double> variable(const std::string& name) const;
   // Entries the consultation never asked for, in file order.
   std::vector<Entry> unused() const;
 
  private:
   Entry* find(const std::string& key, bool node);
+  const Entry* find(const std::string& key, bool node) const;
 
   std::vector<Entry> entries_;
   std::map<std::string, std::size_t> index_;  // key (with its kind) -> entry

@@ -6,6 +6,9 @@
 #include "cli/consult_answers.h"
 #include "cli/consult_line_io.h"
 #include "cli/consult_report.h"
+#include "cli/consult_trace.h"
+#include "cli/sensitivity.h"
+#include "cli/why_not.h"
 #include "engine/infer/consultation.h"
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
@@ -22,7 +25,9 @@ constexpr const char* kName = "vurshell consult";
 struct ConsultOptions {
   std::string rule_file;
   std::string answers_file;
+  std::string why_not;  // UTF-8, as typed
   bool how = false;
+  bool sensitivity = false;
   bool json = false;
 };
 
@@ -37,13 +42,29 @@ void describe_options(CLI::App& app, ConsultOptions& options) {
       "Answers file: one answer a line, KEY = VALUE (split at the last =), # starts a comment;\n"
       "KEY is a terminal node's text or a variable's name, UTF-8 or CP866.\n"
       "\n"
+      "--why-not NODE explains after the results why the node (a hypothesis, or any node of the\n"
+      "rule set) got no value or the value it got: for each rule that concludes it, what the\n"
+      "rule gave and why, going on into the premises that got no value (or 0).\n"
+      "\n"
+      "--sensitivity runs the consultation again once for each question asked, with only that\n"
+      "answer turned round (да and нет swapped, a certainty c made -c) and the rest as given,\n"
+      "and shows how every hypothesis changes, the largest changes first. A question that only\n"
+      "the turned answer makes necessary takes its answer from the answers file, else 0;\n"
+      "variables keep the values given.\n"
+      "\n"
       "Exit status: 0 after the consultation, 1 when the rule file cannot be loaded, 2 for bad\n"
       "arguments or a bad answers file, 3 when the input ends with a question open.\n"
       "\n"
-      "Example: printf 'да\\nнет\\n' | vurshell consult car.rul --how");
+      "Example: printf 'да\\nнет\\n' | vurshell consult car.rul --how\n"
+      "         vurshell consult loan.rul --answers loan.answers --why-not 'выдать кредит'\n"
+      "         vurshell consult car.rul --answers car.answers --sensitivity --json");
   app.add_option("FILE.rul", options.rule_file, "the rule set to consult")->required();
   app.add_option("--answers", options.answers_file, "answers file: KEY = VALUE lines");
   app.add_flag("--how", options.how, "explain HOW each result came about");
+  app.add_option("--why-not", options.why_not,
+                 "explain why the node got no value or the value it got");
+  app.add_flag("--sensitivity", options.sensitivity,
+               "rerun with each answer turned round and show what changes");
   app.add_flag("--json", options.json, "print one JSON document instead of lines");
 }
 
@@ -54,6 +75,22 @@ std::string describe(const PlatformError& error, const std::string& name) {
   text += ": " + cp866::to_utf8(error.cause());
   if (error.number() != 0) text += " (ошибка " + std::to_string(error.number()) + ")";
   return text;
+}
+
+bool is_hypothesis(const FactStore& store, const std::string& node) {
+  for (const HypotesisNode& h : store.hypotesis_node)
+    if (h.text == node) return true;
+  return false;
+}
+
+// A hypothesis, a terminal node, or the conclusion or a premise node of a rule.
+bool names_a_node(const FactStore& store, const std::string& node) {
+  if (is_hypothesis(store, node) || store.is_terminal(node)) return true;
+  for (const Rule& rule : store.vur)
+    if (rule.conclusion == node || (rule.kind != "f" && rule.premise1 == node) ||
+        ((rule.kind == "a" || rule.kind == "o") && rule.premise2 == node))
+      return true;
+  return false;
 }
 
 // The file's CP866 text; the shown name is the name as given.
@@ -102,10 +139,23 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
     }
   }
 
+  std::string why_not_node;
+  const bool trace = app.count("--why-not") > 0;
+  if (trace) {
+    bool ok = true;
+    why_not_node = cp866::from_utf8(options.why_not, &ok);
+    if (!ok || !names_a_node(store, why_not_node)) {
+      err << kName << ": --why-not: «" << options.why_not << "» нет среди узлов набора правил\n";
+      return kConsultUsageError;
+    }
+  }
+
   LineConsultationIo io(answers, in, err, echo);
+  TracingIo tracing(io, store);
+  if (trace) tracing.trace_node(why_not_node, is_hypothesis(store, why_not_node));
   std::vector<std::optional<double>> values;
   try {
-    values = evaluate_hypotheses(store, io);
+    values = evaluate_hypotheses(store, trace ? static_cast<ConsultationIo&>(tracing) : io);
   } catch (const InputEnded& ended) {
     err << "\n"
         << kName << ": ввод кончился, а вопрос остался без ответа: " << ended.question() << '\n';
@@ -115,7 +165,17 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
     err << kName << ": предупреждение: " << options.answers_file << ':' << entry.line << ": «"
         << cp866::to_utf8(entry.key) << "» не спрашивался\n";
 
-  const ConsultReport report{options.rule_file, store, values, io.questions(), io.variables()};
+  ConsultReport report{options.rule_file, store, values, io.questions(), io.variables()};
+  Json why_not;
+  if (trace) {
+    why_not = why_not_json(store, why_not_node, tracing.traced());
+    report.why_not = &why_not;
+  }
+  std::vector<SensitivityRun> runs;
+  if (options.sensitivity) {
+    runs = sensitivity_runs(store, io.questions(), io.variables(), answers);
+    report.sensitivity = &runs;
+  }
   if (options.json)
     write_json_report(out, report, options.how);
   else

@@ -1,7 +1,6 @@
 #include "cli/consult_report.h"
 
-#include <nlohmann/json.hpp>
-
+#include "cli/why_not.h"
 #include "engine/infer/explanations.h"
 #include "platform/cp866.h"
 #include "platform/real_text.h"
@@ -9,18 +8,6 @@
 namespace vur::cli {
 
 namespace {
-
-// Members in the order they are written.
-using Json = nlohmann::ordered_json;
-
-// A zero is written as 0, never as -0.
-double number(double value) {
-  return value == 0 ? 0.0 : value;
-}
-
-std::string utf8(const std::string& cp866) {
-  return cp866::to_utf8(cp866);
-}
 
 // The HOW explanation of one node: the rule applications, else the user's own answer.
 std::vector<std::string> how_lines(const FactStore& store, const std::string& node) {
@@ -62,7 +49,7 @@ Json how_json(const FactStore& store, const std::string& node) {
                      {"conclusion", utf8(rule.conclusion)},
                      {"premises", premises},
                      {"rule_certainty", rule.certainty},
-                     {"value", number(value)}});
+                     {"value", json_number(value)}});
   }
   return rules;
 }
@@ -78,6 +65,14 @@ void write_text_report(std::ostream& out, const ConsultReport& report, bool how)
     for (const std::string& line : how_lines(report.store, hypothesis))
       out << "  " << utf8(line) << '\n';
   }
+  if (report.why_not) {
+    out << '\n';
+    write_why_not_text(out, *report.why_not);
+  }
+  if (report.sensitivity) {
+    out << '\n';
+    write_sensitivity_text(out, report.store, report.questions, report.values, *report.sensitivity);
+  }
 }
 
 void write_json_report(std::ostream& out, const ConsultReport& report, bool how) {
@@ -85,25 +80,28 @@ void write_json_report(std::ostream& out, const ConsultReport& report, bool how)
   for (const AskedQuestion& q : report.questions)
     questions.push_back({{"node", utf8(q.node)},
                          {"answer", answer_name(q.answer)},
-                         {"certainty", number(q.certainty)}});
+                         {"certainty", json_number(q.certainty)}});
   Json variables = Json::array();
   for (const AskedVariable& v : report.variables)
     variables.push_back(
-        {{"name", utf8(v.name)}, {"value", v.value ? Json(number(*v.value)) : Json()}});
+        {{"name", utf8(v.name)}, {"value", v.value ? Json(json_number(*v.value)) : Json()}});
   Json results = Json::array();
   for (std::size_t i = 0; i < report.values.size(); ++i) {
     const std::string& hypothesis = report.store.hypotesis_node[i].text;
     const auto& value = report.values[i];
     Json result = {{"hypothesis", utf8(hypothesis)},
-                   {"certainty", value ? Json(number(*value)) : Json()},
+                   {"certainty", value ? Json(json_number(*value)) : Json()},
                    {"text", value ? Json(real_to_text(*value)) : Json()}};
     if (how) result["how"] = how_json(report.store, hypothesis);
     results.push_back(std::move(result));
   }
-  const Json document = {{"file", report.file},
-                         {"questions", questions},
-                         {"variables", variables},
-                         {"results", results}};
+  Json document = {{"file", report.file},
+                   {"questions", questions},
+                   {"variables", variables},
+                   {"results", results}};
+  if (report.why_not) document["why_not"] = *report.why_not;
+  if (report.sensitivity)
+    document["sensitivity"] = sensitivity_json(report.store, *report.sensitivity);
   out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
 }
 

@@ -42,8 +42,9 @@ TEST(CommandLine, HelpDescribesEveryFormWithAnExample) {
   const Outcome help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* part : {"Usage: vurshell [FILE.rul | --help | --version]\n",
-                           "       vurshell consult FILE.rul [--answers FILE] [--how] [--json]\n",
-                           "       vurshell graph FILE.rul\n",
+                           "       vurshell consult FILE.rul [--answers FILE] [--how] [--why-not "
+                           "NODE] [--sensitivity] [--json]\n",
+                           "       vurshell graph FILE.rul [--answers FILE]\n",
                            "       vurshell check FILE.rul...\n", "       vurshell list FILE.rul\n",
                            "  check FILE.rul...  report errors and warnings in rule files",
                            "                     e.g. vurshell check car.rul loan.rul\n",

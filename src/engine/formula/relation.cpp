@@ -17,13 +17,21 @@ bool is_relational(std::string_view token) {
 
 }  // namespace
 
-std::optional<double> relation_value(ConsultationIo& io, FactStore& store,
-                                     const std::string& text) {
+std::optional<double> relation_value(ConsultationIo& io, FactStore& store, const std::string& text,
+                                     RelationFault* fault) {
   const SplitRelation parts = split_relation(squeeze_blanks(text));
-  const auto left = formula_value(io, store, expand_definitions(store, parts.left));
-  if (!left) return std::nullopt;
-  const auto right = formula_value(io, store, expand_definitions(store, parts.right));
-  if (!right) return std::nullopt;
+  RelationFault found;
+  found.no_operator = parts.op.empty();
+  const auto left = formula_value(io, store, expand_definitions(store, parts.left), &found.formula);
+  std::optional<double> right;
+  if (left) {
+    found.right_side = true;
+    right = formula_value(io, store, expand_definitions(store, parts.right), &found.formula);
+  }
+  if (!right) {
+    if (fault) *fault = std::move(found);
+    return std::nullopt;
+  }
   return compare_values(parts.op, *left, *right);
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/formula/evaluation_fault.h"
 #include "engine/infer/consultation_io.h"
 #include "engine/kb/fact_store.h"
 
@@ -12,8 +13,10 @@ namespace vur {
 
 // 1.0 when the relation holds, -1.0 when it does not, none when a side cannot be evaluated.
 // Variable values are asked through the consultation interface and remembered in varvalue; the left
-// side is evaluated, with all its questions, before the right one.
-std::optional<double> relation_value(ConsultationIo& io, FactStore& store, const std::string& text);
+// side is evaluated, with all its questions, before the right one. When fault is given, it is
+// told why a relation gave no value.
+std::optional<double> relation_value(ConsultationIo& io, FactStore& store, const std::string& text,
+                                     RelationFault* fault = nullptr);
 
 // The text without its blanks.
 std::string squeeze_blanks(std::string_view text);

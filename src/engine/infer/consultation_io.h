@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/formula/evaluation_fault.h"
 #include "engine/kb/records.h"
 
 namespace vur {
@@ -58,6 +59,22 @@ class ConsultationIo {
 
   // A rule gave its conclusion a value (recorded in infer_summary just before).
   virtual void rule_value_obtained(const Rule& /*rule*/, double /*value*/) {}
+  // What the chaining did, step by step, for explanations after the run. Every evaluation of a
+  // node lies between node_entered and node_left, with the evaluations of its rules between
+  // them; a node whose evaluation is already under way further up the chain gives no value at
+  // the inner occurrence and is told by node_under_way alone. Every rule evaluation (the copy on
+  // the rule stack) lies between rule_entered and rule_left, with its premises' evaluations
+  // between them; a relational rule tells the outcome of its expression in between too.
+  virtual void node_entered(const std::string& /*node*/) {}
+  virtual void node_left(const std::string& /*node*/, std::optional<double> /*value*/) {}
+  virtual void node_under_way(const std::string& /*node*/) {}
+  virtual void rule_entered(const Rule& /*copy*/) {}
+  virtual void rule_left(const Rule& /*copy*/, std::optional<double> /*value*/) {}
+  // holds: 1.0 or -1.0, or none; then fault says why.
+  virtual void relation_evaluated(const std::string& /*expression*/,
+                                  std::optional<double> /*holds*/, const RelationFault& /*fault*/) {
+  }
+
   // Every kProgressInterval rule evaluations: the number evaluated so far in this consultation (or
   // call of evaluate_node). Cheap to call; a front end may throw ConsultationStopped from it.
   virtual void progress(std::size_t /*rule_evaluations*/) {}

@@ -66,9 +66,11 @@ class Chaining {
  private:
   void open_node(const std::string& node) {
     if (!under_way_.insert(node).second) {
+      io_.node_under_way(node);
       deliver(std::nullopt);
       return;
     }
+    io_.node_entered(node);
     NodeFrame frame;
     frame.node = node;
     frames_.emplace_back(std::move(frame));
@@ -114,10 +116,12 @@ class Chaining {
     NodeFrame frame = std::move(std::get<NodeFrame>(frames_.back()));
     frames_.pop_back();
     under_way_.erase(frame.node);
+    const auto value = combine_certainties(frame.values);
+    io_.node_left(frame.node, value);
     if (frames_.empty())
       root_values_ = std::move(frame.values);
     else
-      deliver(combine_certainties(frame.values));
+      deliver(value);
   }
 
   void step_rule() {
@@ -127,6 +131,7 @@ class Chaining {
       case RuleFrame::Stage::start:
         if (++rule_evaluations_ % kProgressInterval == 0) io_.progress(rule_evaluations_);
         push_rule_copies(store_, rule);
+        io_.rule_entered(rule);
         if (rule.kind == "f") return finish_rule(relational_value(rule));
         frame.stage = RuleFrame::Stage::first_premise;
         return open_node(rule.premise1);
@@ -145,7 +150,9 @@ class Chaining {
   std::optional<double> relational_value(const Rule& rule) {
     io_.formula_notice();
     store_.clear_formula_stacks();
-    auto holds = relation_value(io_, store_, rule.premise1);
+    RelationFault fault;
+    auto holds = relation_value(io_, store_, rule.premise1, &fault);
+    io_.relation_evaluated(rule.premise1, holds, fault);
     if (!holds) return std::nullopt;
     return relational_rule_value(rule, *holds);
   }
@@ -159,6 +166,7 @@ class Chaining {
       if (rule.kind == "f") confirm_formula_questions(store_, io_, rule.conclusion, *value);
     }
     pop_rule_copies(store_, rule);
+    io_.rule_left(rule, value);
     frames_.pop_back();
     deliver(value);
   }

@@ -1,0 +1,27 @@
+// Small helpers of the command line's reports: texts and numbers as they are written out.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "platform/cp866.h"
+
+namespace vur::cli {
+
+// JSON members in the order they are written.
+using Json = nlohmann::ordered_json;
+
+inline std::string utf8(const std::string& cp866) {
+  return cp866::to_utf8(cp866);
+}
+
+// A zero is written as 0, never as -0.
+inline double json_number(double value) {
+  return value == 0 ? 0.0 : value;
+}
+inline Json json_number(const std::optional<double>& value) {
+  return value ? Json(json_number(*value)) : Json();
+}
+
+}  // namespace vur::cli
