@@ -71,7 +71,8 @@ constexpr Subcommand kSubcommands[] = {
      "                  and expression on a scale from red (-1) through white (0) to green (+1)\n"
      "                  and write its value under it; those that got no value are grey\n"
      "Exit status: 0, 1 when the rule file cannot be read or holds a malformed line, 2 bad\n"
-     "arguments or answers file, 3 the input ended with a question open.\n"
+     "arguments or answers file, 3 the input ended with a question open, 4 the consultation\n"
+     "was stopped before it would use more memory than the process may.\n"
      "\n"
      "With a consultation: vurshell graph car.rul --answers car.answers | dot -Tsvg > car.svg\n",
      "vurshell graph loan.rul | dot -Tsvg > loan.svg", 1, 1,
@@ -101,7 +102,8 @@ constexpr Subcommand kSubcommands[] = {
      "  --json          one JSON document instead of lines (with \"why_not\" and\n"
      "                  \"sensitivity\" members for those options)\n"
      "Exit status: 0 done, 1 the rule file cannot be read, 2 bad arguments or answers file,\n"
-     "3 the input ended with a question open.\n"
+     "3 the input ended with a question open, 4 stopped before it would use more memory\n"
+     "than the process may (a quarter of the memory, or less under ulimit -v).\n"
      "\n"
      "More examples:\n"
      "  vurshell consult loan.rul --answers loan.answers --why-not 'выдать кредит'\n"

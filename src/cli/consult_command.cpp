@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
+#include <new>
 
 #include "cli/consult_answers.h"
 #include "cli/consult_line_io.h"
@@ -53,7 +54,8 @@ void describe_options(CLI::App& app, ConsultOptions& options) {
       "variables keep the values given.\n"
       "\n"
       "Exit status: 0 after the consultation, 1 when the rule file cannot be loaded, 2 for bad\n"
-      "arguments or a bad answers file, 3 when the input ends with a question open.\n"
+      "arguments or a bad answers file, 3 when the input ends with a question open, 4 when it\n"
+      "was stopped before it would use more memory than the process may.\n"
       "\n"
       "Example: printf 'да\\nнет\\n' | vurshell consult car.rul --how\n"
       "         vurshell consult loan.rul --answers loan.answers --why-not 'выдать кредит'\n"
@@ -160,6 +162,13 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
     err << "\n"
         << kName << ": ввод кончился, а вопрос остался без ответа: " << ended.question() << '\n';
     return kConsultInputEnded;
+  } catch (const MemoryExhausted&) {
+    err << kName << ": " << kMemoryExhaustedText << '\n';
+    return kConsultOutOfMemory;
+  } catch (const std::bad_alloc&) {
+    // Past the measured limit: an allocation failed first.
+    err << kName << ": " << kMemoryExhaustedText << '\n';
+    return kConsultOutOfMemory;
   }
   for (const AnswersFile::Entry& entry : answers.unused())
     err << kName << ": предупреждение: " << options.answers_file << ':' << entry.line << ": «"

@@ -23,6 +23,13 @@ std::optional<NodeAnswer> typed_node_answer(std::string_view cp866, bool& out_of
   return NodeAnswer{Answer::certainty, *value};
 }
 
+void LineConsultationIo::progress(std::size_t) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_memory_check_) return;
+  next_memory_check_ = now + std::chrono::milliseconds(50);
+  if (exceeds(read_memory_use(), limit_)) throw MemoryExhausted{};
+}
+
 std::string LineConsultationIo::read_answer_line(const std::string& question) {
   prompts_.flush();
   std::string line;

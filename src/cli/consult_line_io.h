@@ -2,6 +2,7 @@
 // the error stream and answered by one line of the input stream.
 #pragma once
 
+#include <chrono>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -10,6 +11,7 @@
 
 #include "cli/consult_answers.h"
 #include "engine/infer/consultation_io.h"
+#include "platform/memory_use.h"
 
 namespace vur::cli {
 
@@ -22,6 +24,13 @@ class InputEnded : public ConsultationStopped {
  private:
   std::string question_;
 };
+
+// The consultation would need more memory than the process may use: it was stopped before.
+class MemoryExhausted : public ConsultationStopped {};
+
+// What the command line says then (UTF-8).
+inline constexpr const char* kMemoryExhaustedText =
+    "консультация прервана: для поиска решения не хватает памяти";
 
 // A final answer as the consultation took it.
 struct AskedQuestion {
@@ -38,8 +47,10 @@ class LineConsultationIo final : public ConsultationIo {
  public:
   // echo: each line read is written after its prompt (for input that is not typed at a terminal,
   // so that the prompts read as a dialogue).
-  LineConsultationIo(AnswersFile& answers, std::istream& in, std::ostream& prompts, bool echo)
-      : answers_(answers), in_(in), prompts_(prompts), echo_(echo) {}
+  // limit: the memory the consultation may make the process use (see memory_limit_of_machine).
+  LineConsultationIo(AnswersFile& answers, std::istream& in, std::ostream& prompts, bool echo,
+                     MemoryLimit limit = memory_limit_of_machine())
+      : answers_(answers), in_(in), prompts_(prompts), echo_(echo), limit_(limit) {}
 
   NodeAnswer answer_for(const std::string& node) override;
   bool explain_rule(const Rule& rule) override;
@@ -48,6 +59,8 @@ class LineConsultationIo final : public ConsultationIo {
   void reused_value_notice(const std::string&) override {}
   // Nothing to choose without a screen: the consultation goes on.
   FormulaChoice after_formula(const std::string&, double) override { return FormulaChoice::next; }
+  // Looks at the memory in use a few times a second; throws MemoryExhausted past the limit.
+  void progress(std::size_t rule_evaluations) override;
 
   const std::vector<AskedQuestion>& questions() const { return questions_; }
   const std::vector<AskedVariable>& variables() const { return variables_; }
@@ -61,6 +74,8 @@ class LineConsultationIo final : public ConsultationIo {
   std::ostream& prompts_;
   bool echo_;
   bool notice_pending_ = false;
+  MemoryLimit limit_;
+  std::chrono::steady_clock::time_point next_memory_check_{};
   std::vector<AskedQuestion> questions_;
   std::vector<AskedVariable> variables_;
 };

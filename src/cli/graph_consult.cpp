@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <filesystem>
+#include <new>
 
 #include "cli/consult_answers.h"
 #include "cli/consult_line_io.h"
@@ -86,6 +87,10 @@ int run_graph_command(const std::vector<std::string>& args, std::istream& in, st
       results = evaluate_hypotheses(store, tracing);
     } catch (const InputEnded& ended) {
       throw GraphStopped{3, "ввод кончился, а вопрос остался без ответа: " + ended.question()};
+    } catch (const MemoryExhausted&) {
+      throw GraphStopped{4, kMemoryExhaustedText};
+    } catch (const std::bad_alloc&) {
+      throw GraphStopped{4, kMemoryExhaustedText};
     }
     unused = answers.unused();
     return traced_values(store, tracing, results);

@@ -43,6 +43,20 @@ TEST(CommandForms, ConsultThroughAPipe) {
   EXPECT_NE(usage.output.find("--bogus"), std::string::npos) << usage.output;
 }
 
+#if !defined(VUR_SANITIZED_BUILD)
+// A consultation that would outgrow the memory the process may use (here the ulimit -v, which the
+// address sanitizer cannot run under) stops with its own status instead of aborting.
+TEST(CommandForms, AConsultationThatOutgrowsItsMemoryStopsWithStatusFour) {
+  const std::string ladder = std::string(VUR_TEST_FIXTURE_DIR) + "/e2e/ladder.rul";
+  const auto run = run_command(
+      {"sh", "-c", "ulimit -v 1000000 && echo да | \"$0\" consult \"$1\"", kBinary, ladder});
+  EXPECT_EQ(run.status, 4) << run.output;
+  EXPECT_TRUE(run.output.ends_with(
+      "vurshell consult: консультация прервана: для поиска решения не хватает памяти\n"))
+      << run.output;
+}
+#endif
+
 class CommandFormsInTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
