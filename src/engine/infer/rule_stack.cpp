@@ -1,6 +1,7 @@
 #include "engine/infer/rule_stack.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vur {
 
@@ -27,15 +28,21 @@ Rule stack_copy(const Rule& rule) {
   return copy;
 }
 
-void push_rule_copies(FactStore& store, const Rule& copy) {
+void push_rule_copies(FactStore& store, Rule copy) {
   store.dbvur.add_first(copy);
-  store.tdbvur.add_first(copy);
+  store.tdbvur.add_first(std::move(copy));
 }
 
 void pop_rule_copies(FactStore& store, const Rule& copy) {
   auto same = [&](const Rule& r) { return same_copy(r, copy); };
   store.dbvur.remove_first_match(same);
   store.tdbvur.remove_first_match(same);
+}
+
+void pop_innermost_rule_copies(FactStore& store) {
+  const Rule& innermost = store.tdbvur.front();
+  store.dbvur.remove_first_match([&](const Rule& r) { return same_copy(r, innermost); });
+  store.tdbvur.remove_first_match([](const Rule&) { return true; });
 }
 
 }  // namespace vur
