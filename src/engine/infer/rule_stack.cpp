@@ -41,8 +41,8 @@ void pop_rule_copies(FactStore& store, const Rule& copy) {
 
 void pop_innermost_rule_copies(FactStore& store) {
   const Rule& innermost = store.tdbvur.front();
-  store.dbvur.remove_first_match([&](const Rule& r) { return same_copy(r, innermost); });
-  store.tdbvur.remove_first_match([](const Rule&) { return true; });
+  store.dbvur.drop_first_match([&](const Rule& r) { return same_copy(r, innermost); });
+  store.tdbvur.drop_first_match([](const Rule&) { return true; });
 }
 
 }  // namespace vur
