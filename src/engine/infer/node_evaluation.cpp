@@ -38,16 +38,16 @@ class Chaining {
         io_(io),
         index_(store.rule_index()),
         rule_evaluations_(rule_evaluations),
-        marks_(index_.claim_marks()) {
-    if (!marks_) {  // a chaining inside another one keeps marks of its own
-      own_marks_.assign(index_.size(), 0);
-      marks_ = &own_marks_;
+        scratch_(index_.claim_scratch()) {
+    if (!scratch_) {  // a chaining inside another one keeps a scratch of its own
+      own_scratch_.under_way.assign(index_.size(), 0);
+      scratch_ = &own_scratch_;
     }
   }
   ~Chaining() {
     for (const Level& level : levels_)
-      if (level.node != kNoNode) (*marks_)[level.node] = 0;
-    if (marks_ != &own_marks_) index_.release_marks();
+      if (level.node != kNoNode) scratch_->under_way[level.node] = 0;
+    if (scratch_ != &own_scratch_) index_.release_scratch();
   }
   Chaining(const Chaining&) = delete;
   Chaining& operator=(const Chaining&) = delete;
@@ -72,7 +72,7 @@ class Chaining {
  private:
   void open_node(NodeId node) {
     if (node != kNoNode) {
-      std::uint8_t& mark = (*marks_)[node];
+      std::uint8_t& mark = scratch_->under_way[node];
       if (mark) return deliver(std::nullopt);
       mark = 1;
     }
@@ -105,9 +105,8 @@ class Chaining {
       }
     }
     if (index_.terminal(level.node)) {
-      const std::string& text = index_.text(level.node);
-      const Evidence* answer = store_.evidence.find(text);
-      deliver(answer ? answer->certainty : ask_terminal_node(store_, io_, text));
+      const Evidence* answer = answer_of(level.node);
+      deliver(answer ? answer->certainty : ask(level.node));
     }
     finish_node();
   }
@@ -115,7 +114,7 @@ class Chaining {
   void finish_node() {
     const Level level = levels_.back();
     levels_.pop_back();
-    if (level.node != kNoNode) (*marks_)[level.node] = 0;
+    if (level.node != kNoNode) scratch_->under_way[level.node] = 0;
     if (!levels_.empty())
       deliver(level.has_value ? std::optional<double>(level.value) : std::nullopt);
   }
@@ -143,6 +142,36 @@ class Chaining {
         if (!level.received) return finish_rule(std::nullopt);
         return finish_rule(two_premise_rule_value(rule, level.first, *level.received));
     }
+  }
+
+  // The first evidence record of a terminal node, by its id.
+  const Evidence* answer_of(NodeId node) {
+    if (scratch_->answers_version != store_.evidence.version()) remember_answers();
+    return scratch_->answers[node];
+  }
+
+  void remember_answers() {
+    auto& answers = scratch_->answers;
+    answers.assign(index_.size(), nullptr);
+    for (const Evidence& record : store_.evidence) {
+      const NodeId node = index_.find(record.node);
+      if (node != kNoNode && !answers[node]) answers[node] = &record;
+    }
+    scratch_->answers_version = store_.evidence.version();
+  }
+
+  // Asks for a terminal node without a remembered answer. The answer handler puts the new answer
+  // first, where it is the node's answer from now on; any other change makes answer_of look again.
+  double ask(NodeId node) {
+    const std::string& text = index_.text(node);
+    const std::uint64_t before = store_.evidence.version();
+    const double certainty = ask_terminal_node(store_, io_, text);
+    const auto& evidence = store_.evidence;
+    if (evidence.version() == before + 1 && evidence.front().node == text) {
+      scratch_->answers[node] = &evidence.front();
+      scratch_->answers_version = evidence.version();
+    }
+    return certainty;
   }
 
   std::optional<double> relational_value(const Rule& rule) {
@@ -174,8 +203,8 @@ class Chaining {
   ConsultationIo& io_;
   const RuleIndex& index_;
   std::size_t& rule_evaluations_;
-  std::vector<std::uint8_t>* marks_;
-  std::vector<std::uint8_t> own_marks_;
+  NodeScratch* scratch_;
+  NodeScratch own_scratch_;
   std::vector<Level> levels_;
   std::vector<double> root_values_;
 };

@@ -55,16 +55,19 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
   for (const Placed& p : placed) rules_[next[p.slot]++] = p.rule;
 }
 
-std::vector<std::uint8_t>* RuleIndex::claim_marks() const {
-  if (marks_claimed_) return nullptr;
-  marks_claimed_ = true;
-  marks_.resize(texts_.size(), 0);
-  return &marks_;
+NodeScratch* RuleIndex::claim_scratch() const {
+  if (scratch_claimed_) return nullptr;
+  scratch_claimed_ = true;
+  if (scratch_.under_way.size() != texts_.size()) {
+    scratch_ = NodeScratch{};
+    scratch_.under_way.assign(texts_.size(), 0);
+  }
+  return &scratch_;
 }
 
 void RuleIndex::clear() {
-  marks_.clear();
-  marks_claimed_ = false;
+  scratch_ = NodeScratch{};
+  scratch_claimed_ = false;
   ids_.clear();
   texts_.clear();
   terminal_.clear();

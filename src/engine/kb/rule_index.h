@@ -29,6 +29,15 @@ struct IndexedRule {
   NodeId premise2;   // AND and OR rules only
 };
 
+// What a chaining keeps per node between its steps, reused from one chaining to the next so that
+// the hypotheses of a consultation do not each start from nothing.
+struct NodeScratch {
+  std::vector<std::uint8_t> under_way;  // every flag clear whenever no chaining holds the scratch
+  // The first evidence record of each node, valid while the evidence table has answers_version.
+  std::vector<const Evidence*> answers;
+  std::uint64_t answers_version = ~std::uint64_t{0};
+};
+
 class RuleIndex {
  public:
   // Points into the records of both tables, which must stay in place while the index is used.
@@ -46,11 +55,10 @@ class RuleIndex {
   }
   std::size_t size() const { return texts_.size(); }
 
-  // One flag per node, for a chaining to mark the nodes under way; all flags are clear whenever
-  // no chaining holds them. Null while another chaining holds them.
-  std::vector<std::uint8_t>* claim_marks() const;
-  // Pre: every flag is clear again.
-  void release_marks() const { marks_claimed_ = false; }
+  // The scratch sized for this index; null while another chaining holds it.
+  NodeScratch* claim_scratch() const;
+  // Pre: every under_way flag is clear again.
+  void release_scratch() const { scratch_claimed_ = false; }
 
  private:
   NodeId intern(const std::string& text);
@@ -61,8 +69,8 @@ class RuleIndex {
   // rules_[first_[slot] .. first_[slot + 1]) are the rules of slot node * kinds + kind.
   std::vector<std::uint32_t> first_;
   std::vector<IndexedRule> rules_;
-  mutable std::vector<std::uint8_t> marks_;
-  mutable bool marks_claimed_ = false;
+  mutable NodeScratch scratch_;
+  mutable bool scratch_claimed_ = false;
 };
 
 }  // namespace vur
