@@ -20,12 +20,11 @@ bool same_copy(const Rule& a, const Rule& b) {
 }  // namespace
 
 Rule stack_copy(const Rule& rule) {
-  Rule copy = rule;
-  if (copy.kind == "s" || copy.kind == "f") {
-    copy.polarity2 = kEmpty;
-    copy.premise2 = kEmpty;
-  }
-  return copy;
+  if (rule.kind == "s" || rule.kind == "f")
+    return Rule{rule.kind,      rule.reversibility, rule.conclusion,
+                rule.polarity1, rule.premise1,      kEmpty,
+                kEmpty,         rule.certainty};
+  return rule;
 }
 
 void push_rule_copies(FactStore& store, Rule copy) {
