@@ -127,7 +127,7 @@ class Chaining {
     switch (level.stage) {
       case Level::Stage::start:
         if (++rule_evaluations_ % kProgressInterval == 0) io_.progress(rule_evaluations_);
-        push_rule_copies(store_, stack_copy(rule));
+        push_stack_copies(store_, rule);
         if (kind == ChainedKind::relational) return finish_rule(relational_value(rule));
         level.stage = Level::Stage::first_premise;
         return open_node(indexed.premise1);
@@ -186,7 +186,7 @@ class Chaining {
   void finish_rule(std::optional<double> value) {
     if (value) {
       const Rule& copy = store_.tdbvur.front();
-      store_.infer_summary.add_last(InferSummary{copy, *value});
+      store_.infer_summary.emplace_last(copy, *value);
       io_.rule_value_obtained(copy, *value);
       const Level& level = levels_.back();
       if (static_cast<ChainedKind>(level.kind) == ChainedKind::relational)

@@ -17,10 +17,15 @@ bool same_copy(const Rule& a, const Rule& b) {
          a.polarity2 == b.polarity2 && a.premise2 == b.premise2;
 }
 
+// A simple or relational rule goes on the stack with "empty" as its second premise and polarity.
+bool one_premise(const Rule& rule) {
+  return rule.kind == "s" || rule.kind == "f";
+}
+
 }  // namespace
 
 Rule stack_copy(const Rule& rule) {
-  if (rule.kind == "s" || rule.kind == "f")
+  if (one_premise(rule))
     return Rule{rule.kind,      rule.reversibility, rule.conclusion,
                 rule.polarity1, rule.premise1,      kEmpty,
                 kEmpty,         rule.certainty};
@@ -30,6 +35,15 @@ Rule stack_copy(const Rule& rule) {
 void push_rule_copies(FactStore& store, Rule copy) {
   store.dbvur.add_first(copy);
   store.tdbvur.add_first(std::move(copy));
+}
+
+void push_stack_copies(FactStore& store, const Rule& rule) {
+  if (one_premise(rule))
+    store.dbvur.emplace_first(rule.kind, rule.reversibility, rule.conclusion, rule.polarity1,
+                              rule.premise1, kEmpty, kEmpty, rule.certainty);
+  else
+    store.dbvur.emplace_first(rule);
+  store.tdbvur.emplace_first(store.dbvur.front());
 }
 
 void pop_rule_copies(FactStore& store, const Rule& copy) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace vur {
@@ -73,6 +74,18 @@ class Table {
   }
   void add_last(T&& record) {
     records_.push_back(std::move(record));
+    ++version_;
+  }
+
+  // A record built in place from its fields or from another record.
+  template <class... Args>
+  void emplace_first(Args&&... args) {
+    records_.emplace_front(std::forward<Args>(args)...);
+    ++version_;
+  }
+  template <class... Args>
+  void emplace_last(Args&&... args) {
+    records_.emplace_back(std::forward<Args>(args)...);
     ++version_;
   }
 
