@@ -128,19 +128,19 @@ class Chaining {
       case Level::Stage::start:
         if (++rule_evaluations_ % kProgressInterval == 0) io_.progress(rule_evaluations_);
         push_stack_copies(store_, rule);
-        if (kind == ChainedKind::relational) return finish_rule(relational_value(rule));
+        if (kind == ChainedKind::relational) return finish_rule(relational_value(indexed));
         level.stage = Level::Stage::first_premise;
         return open_node(indexed.premise1);
       case Level::Stage::first_premise:
         if (!level.received) return finish_rule(std::nullopt);
         if (kind == ChainedKind::simple)
-          return finish_rule(simple_rule_value(rule, *level.received));
+          return finish_rule(simple_rule_value(indexed.terms, *level.received));
         level.first = *level.received;
         level.stage = Level::Stage::second_premise;
         return open_node(indexed.premise2);
       case Level::Stage::second_premise:
         if (!level.received) return finish_rule(std::nullopt);
-        return finish_rule(two_premise_rule_value(rule, level.first, *level.received));
+        return finish_rule(two_premise_rule_value(indexed.terms, level.first, *level.received));
     }
   }
 
@@ -174,12 +174,12 @@ class Chaining {
     return certainty;
   }
 
-  std::optional<double> relational_value(const Rule& rule) {
+  std::optional<double> relational_value(const IndexedRule& rule) {
     io_.formula_notice();
     store_.clear_formula_stacks();
-    auto holds = relation_value(io_, store_, rule.premise1);
+    auto holds = relation_value(io_, store_, rule.rule->premise1);
     if (!holds) return std::nullopt;
-    return relational_rule_value(rule, *holds);
+    return relational_rule_value(rule.terms, *holds);
   }
 
   // The copy of the rule is the innermost record of the rule stack until it is popped here.

@@ -38,7 +38,7 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
     const auto kind = kind_of(r);
     if (!kind) continue;
     const NodeId conclusion = intern(r.conclusion);
-    IndexedRule indexed{&r, kNoNode, kNoNode};
+    IndexedRule indexed{&r, kNoNode, kNoNode, rule_terms(r)};
     if (*kind != ChainedKind::relational) indexed.premise1 = intern(r.premise1);
     if (*kind == ChainedKind::conjunction || *kind == ChainedKind::disjunction)
       indexed.premise2 = intern(r.premise2);

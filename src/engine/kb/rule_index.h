@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/kb/records.h"
+#include "engine/kb/rule_terms.h"
 #include "engine/kb/table.h"
 
 namespace vur {
@@ -27,6 +28,7 @@ struct IndexedRule {
   const Rule* rule;  // the record in the rule table
   NodeId premise1;   // kNoNode for a relational rule, whose premise is an expression
   NodeId premise2;   // AND and OR rules only
+  RuleTerms terms;   // its polarities, flag and certainty, read once
 };
 
 // What a chaining keeps per node between its steps, reused from one chaining to the next so that
