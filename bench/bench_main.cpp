@@ -2,6 +2,7 @@
 // with each path's ratio to its reference.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                   optional(run, "peak_x_file", "%.2f").c_str(),
                   optional(run, "us_per_rule", "%.3f").c_str());
     }
+    print_scaling();
   }
 
  private:
@@ -43,6 +45,38 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   static double milliseconds(const Run& run) {
     return run.GetAdjustedRealTime() * 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
   }
+  // For each benchmark with a cost per rule: the smallest and the largest size side by side, the
+  // ratio of their costs per rule, and each one's ratio to its reference.
+  void print_scaling() const {
+    std::vector<std::string> names;
+    for (const Run& run : medians_)
+      if (run.counters.count("us_per_rule") &&
+          std::find(names.begin(), names.end(), run.run_name.function_name) == names.end())
+        names.push_back(run.run_name.function_name);
+    if (names.empty()) return;
+    std::printf(
+        "\nCost per rule (us) at the smallest and the largest size, their ratio, and each "
+        "one's ratio to its reference\n");
+    std::printf("%-16s %8s %8s %8s %8s %8s %8s %10s\n", "benchmark", "rules", "us/rule", "x ref",
+                "rules", "us/rule", "x ref", "large/small");
+    for (const std::string& name : names) {
+      const Run* small = nullptr;
+      const Run* large = nullptr;
+      for (const Run& run : medians_) {
+        if (run.run_name.function_name != name || !run.counters.count("us_per_rule")) continue;
+        if (!small || size_of(run) < size_of(*small)) small = &run;
+        if (!large || size_of(run) > size_of(*large)) large = &run;
+      }
+      const double small_cost = counter(*small, "us_per_rule");
+      const double large_cost = counter(*large, "us_per_rule");
+      std::printf("%-16s %8ld %8.3f %8.2f %8ld %8.3f %8.2f %10.2f\n",
+                  shown_name(*small).substr(0, shown_name(*small).find('/')).c_str(),
+                  size_of(*small), small_cost, counter(*small, "x_ref"), size_of(*large),
+                  large_cost, counter(*large, "x_ref"), large_cost / small_cost);
+    }
+  }
+  // The benchmark's argument, the number of rules.
+  static long size_of(const Run& run) { return std::stol("0" + run.run_name.args); }
   static double counter(const Run& run, const char* name) {
     auto it = run.counters.find(name);
     return it == run.counters.end() ? 0.0 : it->second.value;

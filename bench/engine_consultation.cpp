@@ -19,7 +19,7 @@ struct ConsultationRun::Answers final : ConsultationIo {
 
 ConsultationRun::ConsultationRun(FactStore& store, int /*questions*/)
     : store_(store), answers_(std::make_unique<Answers>()) {
-  store.rules_for("s", "");  // the rule index is built once per rule set, not per run
+  store.rule_index();  // the rule index is built once per rule set, not per run
 }
 
 ConsultationRun::~ConsultationRun() = default;

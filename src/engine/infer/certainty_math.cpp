@@ -3,19 +3,37 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/cp866.h"
-
 namespace vur {
 
 std::optional<double> polarity_sign(const std::string& polarity) {
-  if (polarity == "pos") return 1.0;
-  if (polarity == "neg") return -1.0;
+  return polarity_sign(polarity_of(polarity));
+}
+
+std::optional<double> polarity_sign(Polarity polarity) {
+  switch (polarity) {
+    case Polarity::positive:
+      return 1.0;
+    case Polarity::negative:
+      return -1.0;
+    case Polarity::unknown:
+      break;
+  }
   return std::nullopt;
 }
 
 std::optional<double> reversibility_factor(const std::string& flag, double x) {
-  if (flag == "д"_cp || flag == "r") return 1.0;
-  if (flag == "н"_cp || flag == "n") return x >= 0.0 ? 1.0 : 0.0;
+  return reversibility_factor(reversibility_of(flag), x);
+}
+
+std::optional<double> reversibility_factor(Reversibility flag, double x) {
+  switch (flag) {
+    case Reversibility::reversible:
+      return 1.0;
+    case Reversibility::irreversible:
+      return x >= 0.0 ? 1.0 : 0.0;
+    case Reversibility::unknown:
+      break;
+  }
   return std::nullopt;
 }
 
@@ -57,13 +75,25 @@ std::optional<double> rule_value(double product) {
 }  // namespace
 
 std::optional<double> simple_rule_value(const Rule& rule, double v) {
+  return simple_rule_value(rule_terms(rule), v);
+}
+
+std::optional<double> two_premise_rule_value(const Rule& rule, double v1, double v2) {
+  return two_premise_rule_value(rule_terms(rule), v1, v2);
+}
+
+std::optional<double> relational_rule_value(const Rule& rule, double r) {
+  return relational_rule_value(rule_terms(rule), r);
+}
+
+std::optional<double> simple_rule_value(const RuleTerms& rule, double v) {
   auto sign = polarity_sign(rule.polarity1);
   auto factor = reversibility_factor(rule.reversibility, v);
   if (!sign || !factor) return std::nullopt;
   return rule_value(*sign * rule.certainty * v * *factor);
 }
 
-std::optional<double> two_premise_rule_value(const Rule& rule, double v1, double v2) {
+std::optional<double> two_premise_rule_value(const RuleTerms& rule, double v1, double v2) {
   auto sign1 = polarity_sign(rule.polarity1);
   auto sign2 = polarity_sign(rule.polarity2);
   if (!sign1 || !sign2) return std::nullopt;
@@ -73,7 +103,7 @@ std::optional<double> two_premise_rule_value(const Rule& rule, double v1, double
   return rule_value(m * rule.certainty * *factor);
 }
 
-std::optional<double> relational_rule_value(const Rule& rule, double r) {
+std::optional<double> relational_rule_value(const RuleTerms& rule, double r) {
   auto sign = polarity_sign(rule.polarity1);
   if (!sign) return std::nullopt;
   const double t = r * *sign;

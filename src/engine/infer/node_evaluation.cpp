@@ -1,10 +1,7 @@
 #include "engine/infer/node_evaluation.h"
 
-#include <array>
-#include <deque>
-#include <unordered_set>
+#include <cstdint>
 #include <utility>
-#include <variant>
 
 #include "engine/formula/relation.h"
 #include "engine/infer/answers.h"
@@ -15,45 +12,55 @@ namespace vur {
 
 namespace {
 
-// The order in which a node's rules are used; the last kind is the relational one.
-const std::array<std::string, 4> kRuleKinds = {"s", "a", "o", "f"};
-constexpr std::size_t kRelationalKind = 3;
-
-// A node being evaluated: which of its rules comes next, and the values gathered so far.
-struct NodeFrame {
-  std::string node;
-  std::size_t kind = 0;  // index into kRuleKinds; past the end once the rules are done
-  std::size_t next_rule = 0;
-  std::vector<double> values;
-};
-
-// A rule being evaluated, waiting for the value of its first or second premise.
-struct RuleFrame {
-  enum class Stage { start, first_premise, second_premise };
-  Rule copy;
+// A node being evaluated, with the rule of it that is being evaluated now. The chaining's stack
+// holds one level per node under way: a level's rule waits for the node on the level above.
+struct Level {
+  enum class Stage : std::uint8_t { start, first_premise, second_premise };
+  NodeId node = kNoNode;              // kNoNode for a text that no rule or terminal node names
+  const std::string* text = nullptr;  // the node's text, in the rule table or the caller's
+  std::uint8_t kind = 0;  // the ChainedKind whose rules come next; past the last once they are done
   Stage stage = Stage::start;
-  std::optional<double> first;     // premise 1 of a two-premise rule
-  std::optional<double> received;  // the premise value that came back last
+  bool has_value = false;
+  std::uint32_t next_rule = 0;        // within the rules of kind
+  const IndexedRule* rule = nullptr;  // the rule under evaluation, if any
+  double value = 0;                   // the node's values folded so far
+  double first = 0;                   // premise 1 of a two-premise rule
+  std::optional<double> received;     // the premise value that came back last
 };
 
-using Frame = std::variant<NodeFrame, RuleFrame>;
-
-// The chaining runs on an explicit stack of frames instead of the call stack, so that the depth
-// of a rule chain is limited by memory only. A step either opens a child frame and returns, or
-// finishes the top frame and hands its result to the frame below.
+// The chaining runs on an explicit stack of levels instead of the call stack, so that the depth
+// of a rule chain is limited by memory only. A step either opens a level above and returns, or
+// finishes the top level and hands its result to the level below. Nodes are taken by their ids
+// in the rule index; the rule and terminal tables do not change during a chaining.
 class Chaining {
  public:
   Chaining(FactStore& store, ConsultationIo& io, std::size_t& rule_evaluations)
-      : store_(store), io_(io), rule_evaluations_(rule_evaluations) {}
+      : store_(store),
+        io_(io),
+        index_(store.rule_index()),
+        rule_evaluations_(rule_evaluations),
+        scratch_(index_.claim_scratch()) {
+    if (!scratch_) {  // a chaining inside another one keeps a scratch of its own
+      own_scratch_.under_way.assign(index_.size(), 0);
+      scratch_ = &own_scratch_;
+    }
+  }
+  ~Chaining() {
+    for (const Level& level : levels_)
+      if (level.node != kNoNode) scratch_->under_way[level.node] = 0;
+    if (scratch_ != &own_scratch_) index_.release_scratch();
+  }
+  Chaining(const Chaining&) = delete;
+  Chaining& operator=(const Chaining&) = delete;
 
   std::vector<double> values_of(const std::string& node) {
     try {
-      open_node(node);
-      while (!frames_.empty()) {
-        if (std::holds_alternative<NodeFrame>(frames_.back()))
-          step_node();
-        else
+      open_node(index_.find(node), node);
+      while (!levels_.empty()) {
+        if (levels_.back().rule)
           step_rule();
+        else
+          step_node();
       }
     } catch (const ConsultationStopped&) {
       store_.clear_consultation_state();
@@ -64,118 +71,153 @@ class Chaining {
   }
 
  private:
-  void open_node(const std::string& node) {
-    if (!under_way_.insert(node).second) {
-      io_.node_under_way(node);
-      deliver(std::nullopt);
+  void open_node(NodeId node, const std::string& text) {
+    if (node != kNoNode) {
+      std::uint8_t& mark = scratch_->under_way[node];
+      if (mark) {
+        io_.node_under_way(text);
+        return deliver(std::nullopt);
+      }
+      mark = 1;
+    }
+    io_.node_entered(text);
+    Level& level = levels_.emplace_back();
+    level.node = node;
+    level.text = &text;
+  }
+
+  // Hands a finished level's or rule's result to the level now on top: to its rule when it has
+  // one, else to the node's values.
+  void deliver(std::optional<double> value) {
+    Level& level = levels_.back();
+    if (level.rule) {
+      level.received = value;
       return;
     }
-    io_.node_entered(node);
-    NodeFrame frame;
-    frame.node = node;
-    frames_.emplace_back(std::move(frame));
-  }
-
-  void open_rule(const Rule& rule) {
-    RuleFrame frame;
-    frame.copy = stack_copy(rule);
-    frames_.emplace_back(std::move(frame));
-  }
-
-  // Hands a finished frame's result to the frame now on top.
-  void deliver(std::optional<double> value) {
-    if (auto* node = std::get_if<NodeFrame>(&frames_.back())) {
-      if (value) node->values.push_back(*value);
-    } else {
-      std::get<RuleFrame>(frames_.back()).received = value;
-    }
+    if (!value) return;
+    if (levels_.size() == 1) root_values_.push_back(*value);
+    level.value = level.has_value ? combine_two_certainties(level.value, *value) : *value;
+    level.has_value = true;
   }
 
   void step_node() {
-    auto& frame = std::get<NodeFrame>(frames_.back());
-    const FactStore& store = store_;
-    for (; frame.kind < kRuleKinds.size(); ++frame.kind, frame.next_rule = 0) {
-      const auto& rules = store.rules_for(kRuleKinds[frame.kind], frame.node);
-      while (frame.next_rule < rules.size()) {
-        const Rule& rule = *rules[frame.next_rule++];
-        if (frame.kind == kRelationalKind && (rule.premise2 != kEmpty || rule.polarity2 != kEmpty))
-          continue;
-        open_rule(rule);
+    Level& level = levels_.back();
+    if (level.node == kNoNode) return finish_node();
+    for (; level.kind < kChainedKindCount; ++level.kind, level.next_rule = 0) {
+      const auto rules = index_.rules(level.node, static_cast<ChainedKind>(level.kind));
+      if (level.next_rule < rules.size()) {
+        level.rule = &rules[level.next_rule++];
+        level.stage = Level::Stage::start;
         return;
       }
     }
-    if (store.is_terminal(frame.node)) {
-      const Evidence* answer = store.evidence.find(frame.node);
-      frame.values.push_back(answer ? answer->certainty
-                                    : ask_terminal_node(store_, io_, frame.node));
+    if (index_.terminal(level.node)) {
+      const Evidence* answer = answer_of(level.node);
+      deliver(answer ? answer->certainty : ask(level.node));
     }
     finish_node();
   }
 
   void finish_node() {
-    NodeFrame frame = std::move(std::get<NodeFrame>(frames_.back()));
-    frames_.pop_back();
-    under_way_.erase(frame.node);
-    const auto value = combine_certainties(frame.values);
-    io_.node_left(frame.node, value);
-    if (frames_.empty())
-      root_values_ = std::move(frame.values);
-    else
-      deliver(value);
+    const Level level = levels_.back();
+    levels_.pop_back();
+    if (level.node != kNoNode) scratch_->under_way[level.node] = 0;
+    const auto value = level.has_value ? std::optional<double>(level.value) : std::nullopt;
+    io_.node_left(*level.text, value);
+    if (!levels_.empty()) deliver(value);
   }
 
   void step_rule() {
-    auto& frame = std::get<RuleFrame>(frames_.back());
-    const Rule& rule = frame.copy;
-    switch (frame.stage) {
-      case RuleFrame::Stage::start:
+    Level& level = levels_.back();
+    const IndexedRule& indexed = *level.rule;
+    const Rule& rule = *indexed.rule;
+    const auto kind = static_cast<ChainedKind>(level.kind);
+    switch (level.stage) {
+      case Level::Stage::start:
         if (++rule_evaluations_ % kProgressInterval == 0) io_.progress(rule_evaluations_);
-        push_rule_copies(store_, rule);
-        io_.rule_entered(rule);
-        if (rule.kind == "f") return finish_rule(relational_value(rule));
-        frame.stage = RuleFrame::Stage::first_premise;
-        return open_node(rule.premise1);
-      case RuleFrame::Stage::first_premise:
-        if (!frame.received) return finish_rule(std::nullopt);
-        if (rule.kind == "s") return finish_rule(simple_rule_value(rule, *frame.received));
-        frame.first = frame.received;
-        frame.stage = RuleFrame::Stage::second_premise;
-        return open_node(rule.premise2);
-      case RuleFrame::Stage::second_premise:
-        if (!frame.received) return finish_rule(std::nullopt);
-        return finish_rule(two_premise_rule_value(rule, *frame.first, *frame.received));
+        push_stack_copies(store_, rule);
+        io_.rule_entered(store_.tdbvur.front());
+        if (kind == ChainedKind::relational) return finish_rule(relational_value(indexed));
+        level.stage = Level::Stage::first_premise;
+        return open_node(indexed.premise1, rule.premise1);
+      case Level::Stage::first_premise:
+        if (!level.received) return finish_rule(std::nullopt);
+        if (kind == ChainedKind::simple)
+          return finish_rule(simple_rule_value(indexed.terms, *level.received));
+        level.first = *level.received;
+        level.stage = Level::Stage::second_premise;
+        return open_node(indexed.premise2, rule.premise2);
+      case Level::Stage::second_premise:
+        if (!level.received) return finish_rule(std::nullopt);
+        return finish_rule(two_premise_rule_value(indexed.terms, level.first, *level.received));
     }
   }
 
-  std::optional<double> relational_value(const Rule& rule) {
+  // The first evidence record of a terminal node, by its id.
+  const Evidence* answer_of(NodeId node) {
+    if (scratch_->answers_version != store_.evidence.version()) remember_answers();
+    return scratch_->answers[node];
+  }
+
+  void remember_answers() {
+    auto& answers = scratch_->answers;
+    answers.assign(index_.size(), nullptr);
+    for (const Evidence& record : store_.evidence) {
+      const NodeId node = index_.find(record.node);
+      if (node != kNoNode && !answers[node]) answers[node] = &record;
+    }
+    scratch_->answers_version = store_.evidence.version();
+  }
+
+  // Asks for a terminal node without a remembered answer. The answer handler puts the new answer
+  // first, where it is the node's answer from now on; any other change makes answer_of look again.
+  double ask(NodeId node) {
+    const std::string& text = index_.text(node);
+    const std::uint64_t before = store_.evidence.version();
+    const double certainty = ask_terminal_node(store_, io_, text);
+    const auto& evidence = store_.evidence;
+    if (evidence.version() == before + 1 && evidence.front().node == text) {
+      scratch_->answers[node] = &evidence.front();
+      scratch_->answers_version = evidence.version();
+    }
+    return certainty;
+  }
+
+  std::optional<double> relational_value(const IndexedRule& rule) {
     io_.formula_notice();
     store_.clear_formula_stacks();
     RelationFault fault;
-    auto holds = relation_value(io_, store_, rule.premise1, &fault);
-    io_.relation_evaluated(rule.premise1, holds, fault);
+    auto holds = relation_value(io_, store_, rule.rule->premise1, &fault);
+    io_.relation_evaluated(rule.rule->premise1, holds, fault);
     if (!holds) return std::nullopt;
-    return relational_rule_value(rule, *holds);
+    return relational_rule_value(rule.terms, *holds);
   }
 
+  // The copy of the rule is the innermost record of the rule stack until it is popped here.
   void finish_rule(std::optional<double> value) {
-    RuleFrame frame = std::move(std::get<RuleFrame>(frames_.back()));
-    const Rule& rule = frame.copy;
     if (value) {
-      store_.infer_summary.add_last(InferSummary{rule, *value});
-      io_.rule_value_obtained(rule, *value);
-      if (rule.kind == "f") confirm_formula_questions(store_, io_, rule.conclusion, *value);
+      const Rule& copy = store_.tdbvur.front();
+      store_.infer_summary.emplace_last(copy, *value);
+      io_.rule_value_obtained(copy, *value);
+      const Level& level = levels_.back();
+      if (static_cast<ChainedKind>(level.kind) == ChainedKind::relational)
+        confirm_formula_questions(store_, io_, level.rule->rule->conclusion, *value);
     }
-    pop_rule_copies(store_, rule);
-    io_.rule_left(rule, value);
-    frames_.pop_back();
+    io_.rule_left(store_.tdbvur.front(), value);
+    pop_innermost_rule_copies(store_);
+    Level& level = levels_.back();
+    level.rule = nullptr;
+    level.received.reset();
     deliver(value);
   }
 
   FactStore& store_;
   ConsultationIo& io_;
+  const RuleIndex& index_;
   std::size_t& rule_evaluations_;
-  std::deque<Frame> frames_;  // growing at the back keeps references to the frames valid
-  std::unordered_set<std::string> under_way_;
+  NodeScratch* scratch_;
+  NodeScratch own_scratch_;
+  std::vector<Level> levels_;
   std::vector<double> root_values_;
 };
 

@@ -1,6 +1,7 @@
 #include "engine/infer/rule_stack.h"
 
 #include <cmath>
+#include <utility>
 
 namespace vur {
 
@@ -16,26 +17,45 @@ bool same_copy(const Rule& a, const Rule& b) {
          a.polarity2 == b.polarity2 && a.premise2 == b.premise2;
 }
 
+// A simple or relational rule goes on the stack with "empty" as its second premise and polarity.
+bool one_premise(const Rule& rule) {
+  return rule.kind == "s" || rule.kind == "f";
+}
+
 }  // namespace
 
 Rule stack_copy(const Rule& rule) {
-  Rule copy = rule;
-  if (copy.kind == "s" || copy.kind == "f") {
-    copy.polarity2 = kEmpty;
-    copy.premise2 = kEmpty;
-  }
-  return copy;
+  if (one_premise(rule))
+    return Rule{rule.kind,      rule.reversibility, rule.conclusion,
+                rule.polarity1, rule.premise1,      kEmpty,
+                kEmpty,         rule.certainty};
+  return rule;
 }
 
-void push_rule_copies(FactStore& store, const Rule& copy) {
+void push_rule_copies(FactStore& store, Rule copy) {
   store.dbvur.add_first(copy);
-  store.tdbvur.add_first(copy);
+  store.tdbvur.add_first(std::move(copy));
+}
+
+void push_stack_copies(FactStore& store, const Rule& rule) {
+  if (one_premise(rule))
+    store.dbvur.emplace_first(rule.kind, rule.reversibility, rule.conclusion, rule.polarity1,
+                              rule.premise1, kEmpty, kEmpty, rule.certainty);
+  else
+    store.dbvur.emplace_first(rule);
+  store.tdbvur.emplace_first(store.dbvur.front());
 }
 
 void pop_rule_copies(FactStore& store, const Rule& copy) {
   auto same = [&](const Rule& r) { return same_copy(r, copy); };
   store.dbvur.remove_first_match(same);
   store.tdbvur.remove_first_match(same);
+}
+
+void pop_innermost_rule_copies(FactStore& store) {
+  const Rule& innermost = store.tdbvur.front();
+  store.dbvur.drop_first_match([&](const Rule& r) { return same_copy(r, innermost); });
+  store.tdbvur.drop_first_match([](const Rule&) { return true; });
 }
 
 }  // namespace vur

@@ -10,9 +10,14 @@ namespace vur {
 // and polarity whatever the rule holds.
 Rule stack_copy(const Rule& rule);
 // Puts the copy at the front of dbvur and of tdbvur.
-void push_rule_copies(FactStore& store, const Rule& copy);
+void push_rule_copies(FactStore& store, Rule copy);
+// The same with the stack copy of the rule, built in place.
+void push_stack_copies(FactStore& store, const Rule& rule);
 // Removes the first record equal to the copy from dbvur, then from tdbvur. A certainty that is
 // not a number counts as equal to itself.
 void pop_rule_copies(FactStore& store, const Rule& copy);
+// The same for the innermost rule, the first record of tdbvur (pushed last and not yet popped).
+// Pre: tdbvur is not empty.
+void pop_innermost_rule_copies(FactStore& store);
 
 }  // namespace vur

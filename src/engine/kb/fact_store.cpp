@@ -85,4 +85,13 @@ bool FactStore::is_terminal(const std::string& node) const {
   return terminal_index_.map.count(node) != 0;
 }
 
+const RuleIndex& FactStore::rule_index() const {
+  if (node_index_.version != vur.version() || node_index_terminals_ != terminal_node.version()) {
+    node_index_.map.build(vur, terminal_node);
+    node_index_.version = vur.version();
+    node_index_terminals_ = terminal_node.version();
+  }
+  return node_index_.map;
+}
+
 }  // namespace vur

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/kb/records.h"
+#include "engine/kb/rule_index.h"
 #include "engine/kb/table.h"
 
 namespace vur {
@@ -48,10 +49,15 @@ class FactStore {
   const std::vector<const Rule*>& rules_for(const std::string& kind,
                                             const std::string& conclusion) const;
   bool is_terminal(const std::string& node) const;
+  // The rules and terminal nodes by node id, rebuilt only when either table has changed.
+  const RuleIndex& rule_index() const;
 
  private:
   mutable IndexCache<std::unordered_map<std::string, std::vector<const Rule*>>> rule_index_;
   mutable IndexCache<std::unordered_set<std::string>> terminal_index_;
+  // Valid when its version is the rule table's and node_index_terminals_ the terminal table's.
+  mutable IndexCache<RuleIndex> node_index_;
+  mutable std::uint64_t node_index_terminals_ = 0;
 };
 
 }  // namespace vur

@@ -60,11 +60,19 @@ class Table {
     return *this;
   }
 
-  void add_first(T record) {
+  void add_first(const T& record) {
+    records_.push_front(record);
+    ++version_;
+  }
+  void add_first(T&& record) {
     records_.push_front(std::move(record));
     ++version_;
   }
-  void add_last(T record) {
+  void add_last(const T& record) {
+    records_.push_back(record);
+    ++version_;
+  }
+  void add_last(T&& record) {
     records_.push_back(std::move(record));
     ++version_;
   }
@@ -78,6 +86,13 @@ class Table {
   }
   void remove_last() {
     records_.pop_back();
+    ++version_;
+  }
+
+  // add_first of the record made from the arguments, built in its place.
+  template <class... Args>
+  void emplace_first(Args&&... args) {
+    records_.emplace_front(std::forward<Args>(args)...);
     ++version_;
   }
 
@@ -110,6 +125,15 @@ class Table {
       }
     }
     return std::nullopt;
+  }
+  // The same without handing the record back.
+  template <class Pred>
+  bool drop_first_match(Pred pred) {
+    auto it = std::find_if(records_.begin(), records_.end(), pred);
+    if (it == records_.end()) return false;
+    records_.erase(it);
+    ++version_;
+    return true;
   }
   bool remove_first_equal(const T& record) {
     return remove_first_match([&](const T& r) { return r == record; }).has_value();

@@ -44,5 +44,51 @@ TEST(RuleStack, ARuleOfNoNumberLeavesBothStacksEmptyAfterItsEvaluation) {
   EXPECT_TRUE(store.tdbvur.empty());
 }
 
+// Whatever a simple rule holds as its second premise, its copies on the stack and in the summary
+// have "empty" there; an AND rule's copy is the rule itself.
+TEST(RuleStack, CopiesOfOnePremiseRulesHaveNoSecondPremise) {
+  FactStore store;
+  const Rule simple{"s", "r", "H", "pos", "T", "neg", "X", 0.5};
+  const Rule both{"a", "r", "M", "pos", "T", "neg", "U", 1.0};
+  store.vur.add_last(simple);
+  store.vur.add_last(both);
+  store.vur.add_last(Rule{"s", "r", "G", "pos", "M", "pos", "Z", 1.0});
+  const Rule relational{"f", "r", "G", "pos", "x > 1", kEmpty, kEmpty, 1.0};
+  store.vur.add_last(relational);
+  store.terminal_node.add_last({"T"});
+  store.terminal_node.add_last({"U"});
+  struct WatchingIo : test::ScriptedIo {
+    const FactStore* store = nullptr;
+    std::vector<std::vector<Rule>> stacks;  // dbvur at each question, then tdbvur
+    NodeAnswer answer_for(const std::string& node) override {
+      stacks.push_back(store->dbvur.snapshot());
+      stacks.push_back(store->tdbvur.snapshot());
+      return ScriptedIo::answer_for(node);
+    }
+  } io;
+  io.store = &store;
+  io.answers["T"] = {NodeAnswer{Answer::yes}};
+  io.answers["U"] = {NodeAnswer{Answer::no}};
+  io.variables["x"] = {2.0};
+  auto one_premise = [](Rule rule) {
+    rule.polarity2 = kEmpty;
+    rule.premise2 = kEmpty;
+    return rule;
+  };
+  node_values(store, io, "H");
+  EXPECT_EQ(io.stacks,
+            (std::vector<std::vector<Rule>>{{one_premise(simple)}, {one_premise(simple)}}));
+  ASSERT_EQ(store.infer_summary.size(), 1u);
+  EXPECT_EQ(store.infer_summary[0].rule, one_premise(simple));
+
+  io.stacks.clear();
+  node_values(store, io, "G");  // T is answered; U is asked under the AND rule
+  const Rule outer = one_premise(store.vur[2]);
+  EXPECT_EQ(io.stacks, (std::vector<std::vector<Rule>>{{both, outer}, {both, outer}}));
+  std::vector<Rule> summary;
+  for (const InferSummary& s : store.infer_summary) summary.push_back(s.rule);
+  EXPECT_EQ(summary, (std::vector<Rule>{one_premise(simple), both, outer, relational}));
+}
+
 }  // namespace
 }  // namespace vur

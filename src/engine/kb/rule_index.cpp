@@ -1,0 +1,83 @@
+#include "engine/kb/rule_index.h"
+
+#include <optional>
+
+namespace vur {
+
+namespace {
+
+std::optional<ChainedKind> kind_of(const Rule& rule) {
+  if (rule.kind == "s") return ChainedKind::simple;
+  if (rule.kind == "a") return ChainedKind::conjunction;
+  if (rule.kind == "o") return ChainedKind::disjunction;
+  if (rule.kind == "f" && rule.premise2 == kEmpty && rule.polarity2 == kEmpty)
+    return ChainedKind::relational;
+  return std::nullopt;
+}
+
+}  // namespace
+
+NodeId RuleIndex::intern(const std::string& text) {
+  auto [it, fresh] = ids_.emplace(text, static_cast<NodeId>(texts_.size()));
+  if (fresh) {
+    texts_.push_back(&text);
+    terminal_.push_back(0);
+  }
+  return it->second;
+}
+
+void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& terminals) {
+  clear();
+  struct Placed {
+    std::size_t slot;
+    IndexedRule rule;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(rules.size());
+  for (const Rule& r : rules) {
+    const auto kind = kind_of(r);
+    if (!kind) continue;
+    const NodeId conclusion = intern(r.conclusion);
+    IndexedRule indexed{&r, kNoNode, kNoNode, rule_terms(r)};
+    if (*kind != ChainedKind::relational) indexed.premise1 = intern(r.premise1);
+    if (*kind == ChainedKind::conjunction || *kind == ChainedKind::disjunction)
+      indexed.premise2 = intern(r.premise2);
+    placed.push_back({conclusion * kChainedKindCount + static_cast<std::size_t>(*kind), indexed});
+  }
+  for (const TerminalNode& t : terminals) terminal_[intern(t.text)] = 1;
+
+  // Counting sort by slot keeps the table order within a slot.
+  first_.assign(texts_.size() * kChainedKindCount + 1, 0);
+  for (const Placed& p : placed) ++first_[p.slot + 1];
+  for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
+  std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
+  rules_.resize(placed.size());
+  for (const Placed& p : placed) rules_[next[p.slot]++] = p.rule;
+}
+
+NodeScratch* RuleIndex::claim_scratch() const {
+  if (scratch_claimed_) return nullptr;
+  scratch_claimed_ = true;
+  if (scratch_.under_way.size() != texts_.size()) {
+    scratch_ = NodeScratch{};
+    scratch_.under_way.assign(texts_.size(), 0);
+  }
+  return &scratch_;
+}
+
+void RuleIndex::clear() {
+  scratch_ = NodeScratch{};
+  scratch_claimed_ = false;
+  ids_.clear();
+  texts_.clear();
+  terminal_.clear();
+  first_.assign(1, 0);
+  rules_.clear();
+}
+
+NodeId RuleIndex::find(std::string_view text) const {
+  auto it = ids_.find(text);
+  return it == ids_.end() ? kNoNode : it->second;
+}
+
+}  // namespace vur

@@ -1,0 +1,78 @@
+// The rule network with node texts resolved to integer ids: for every node, its rules of each
+// kind in rule table order, each rule with the ids of its premises. Built once per rule set, so
+// that the chaining steps through arrays instead of hashing texts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/kb/records.h"
+#include "engine/kb/rule_terms.h"
+#include "engine/kb/table.h"
+
+namespace vur {
+
+using NodeId = std::uint32_t;
+inline constexpr NodeId kNoNode = ~NodeId{0};
+
+// The kinds in the order in which a node's rules are used.
+enum class ChainedKind : std::uint8_t { simple, conjunction, disjunction, relational };
+inline constexpr std::size_t kChainedKindCount = 4;
+
+struct IndexedRule {
+  const Rule* rule;  // the record in the rule table
+  NodeId premise1;   // kNoNode for a relational rule, whose premise is an expression
+  NodeId premise2;   // AND and OR rules only
+  RuleTerms terms;   // its polarities, flag and certainty, read once
+};
+
+// What a chaining keeps per node between its steps, reused from one chaining to the next so that
+// the hypotheses of a consultation do not each start from nothing.
+struct NodeScratch {
+  std::vector<std::uint8_t> under_way;  // every flag clear whenever no chaining holds the scratch
+  // The first evidence record of each node, valid while the evidence table has answers_version.
+  std::vector<const Evidence*> answers;
+  std::uint64_t answers_version = ~std::uint64_t{0};
+};
+
+class RuleIndex {
+ public:
+  // Points into the records of both tables, which must stay in place while the index is used.
+  // A relational rule is indexed only when its second premise and polarity are both "empty".
+  void build(const Table<Rule>& rules, const Table<TerminalNode>& terminals);
+  void clear();
+
+  // kNoNode for a text that no rule and no terminal node names.
+  NodeId find(std::string_view text) const;
+  const std::string& text(NodeId node) const { return *texts_[node]; }
+  bool terminal(NodeId node) const { return terminal_[node] != 0; }
+  std::span<const IndexedRule> rules(NodeId node, ChainedKind kind) const {
+    const std::size_t slot = node * kChainedKindCount + static_cast<std::size_t>(kind);
+    return {rules_.data() + first_[slot], rules_.data() + first_[slot + 1]};
+  }
+  std::size_t size() const { return texts_.size(); }
+
+  // The scratch sized for this index; null while another chaining holds it.
+  NodeScratch* claim_scratch() const;
+  // Pre: every under_way flag is clear again.
+  void release_scratch() const { scratch_claimed_ = false; }
+
+ private:
+  NodeId intern(const std::string& text);
+
+  std::unordered_map<std::string_view, NodeId> ids_;
+  std::vector<const std::string*> texts_;
+  std::vector<std::uint8_t> terminal_;
+  // rules_[first_[slot] .. first_[slot + 1]) are the rules of slot node * kinds + kind.
+  std::vector<std::uint32_t> first_;
+  std::vector<IndexedRule> rules_;
+  mutable NodeScratch scratch_;
+  mutable bool scratch_claimed_ = false;
+};
+
+}  // namespace vur
