@@ -346,9 +346,23 @@ std::uint8_t Console::read_key_byte() {
 }
 
 void Console::open_output_file(const std::string& cp866_name) {
+  redirect_output(cp866_name, O_TRUNC | O_NOFOLLOW);
+}
+
+void Console::create_output_file(const std::string& cp866_name) {
+  // O_EXCL refuses any name that is taken, a symbolic link too (it is not followed).
+  redirect_output(cp866_name, O_EXCL);
+}
+
+void Console::redirect_output(const std::string& cp866_name, int open_flags) {
   if (output_) close_output_file();
   auto path = to_fs_path(cp866_name);
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | open_flags, 0644);
+  if (fd < 0 && errno == EEXIST) {
+    PlatformError error("Не удается создать файл: файл с таким именем уже есть"_cp, 0, cp866_name);
+    error.set_note("Он оставлен как был; переименуйте или удалите его"_cp);
+    throw error;
+  }
   if (fd < 0)
     throw PlatformError("Не удается создать файл: "_cp + system_error_text(errno), 0, cp866_name);
   output_ = std::make_unique<OutputFile>();

@@ -107,6 +107,9 @@ class Console : public TerminalLender {
   // Output goes to the file (created or replaced; a symbolic link is not followed) until closed.
   // Throws PlatformError when the file cannot be created or written.
   void open_output_file(const std::string& cp866_name);
+  // The same for a file that must not be there yet: anything of that name already there (a
+  // file, a symbolic link, a directory) is left as it was and PlatformError says so.
+  void create_output_file(const std::string& cp866_name);
   void close_output_file();
   bool output_redirected() const;
 
@@ -128,6 +131,7 @@ class Console : public TerminalLender {
   // None when esc_leaves and ESC was pressed.
   std::optional<std::string> read_typed_line(bool esc_leaves);
   void compose();
+  void redirect_output(const std::string& cp866_name, int open_flags);
 
   Terminal& terminal_;
   std::vector<std::unique_ptr<Window>> windows_;  // back to front; the last one is current

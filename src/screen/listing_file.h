@@ -11,7 +11,8 @@ namespace vur {
 inline const std::string kListingFile = "$$$$$$$$.$$$";
 
 // Writes the listing into kListingFile through the console's output redirection (CR LF line
-// ends).
+// ends). The file is made anew: when anything of that name is there already, PlatformError says
+// so and that is left as it was. A file made here that could not be written is removed again.
 void write_listing_file(Console& console, const FactStore& store);
 
 // The same listing as CP866 text with LF line ends.

@@ -1,10 +1,13 @@
 #include "screen/listing_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 
 #include "platform/platform_error.h"
+#include "screen/listing_file_guard.h"
 #include "support/screen.h"
 
 namespace vur {
@@ -72,10 +75,9 @@ TEST(Listing, EachRuleShapeAndTheRulesThatAreLeftOut) {
                "       ТО   последнее\r\n"));
 }
 
-TEST(Listing, EmptyRuleSetReplacesAnOldFileWithAnEmptyOne) {
+TEST(Listing, EmptyRuleSetWritesAnEmptyFile) {
   test::TempDir dir;
   test::Rig rig;
-  dir.write(kListingFile, "left from elsewhere");
   // The consultation state is not part of the listing.
   rig.store.evidence.add_last({"a", 1});
   rig.store.danswer.add_last({"h", 0.5});
@@ -92,6 +94,89 @@ TEST(Listing, ASymbolicLinkOfTheListingNameIsNotFollowed) {
   EXPECT_THROW(write_listing_file(rig.console, rig.store), PlatformError);
   EXPECT_EQ(dir.read("precious"), "keep me");
   EXPECT_FALSE(rig.console.output_redirected());
+}
+
+// Whatever has the listing name before the listing is made is not the program's to write over or
+// to remove: a file of the user's, a link (to a file, or leading nowhere), a directory.
+TEST(Listing, ANameTakenBeforeIsRefusedAndLeftAsItWas) {
+  struct Case {
+    const char* what;
+    void (*make)(test::TempDir&);
+    void (*check)(test::TempDir&);
+  };
+  const Case cases[] = {
+      {"a file", [](test::TempDir& dir) { dir.write(kListingFile, "my precious data\n"); },
+       [](test::TempDir& dir) { EXPECT_EQ(dir.read(kListingFile), "my precious data\n"); }},
+      {"a link to a file",
+       [](test::TempDir& dir) {
+         dir.write("victim.txt", "keep me");
+         fs::create_symlink("victim.txt", dir.path() / kListingFile);
+       },
+       [](test::TempDir& dir) {
+         EXPECT_TRUE(fs::is_symlink(dir.path() / kListingFile));
+         EXPECT_EQ(fs::read_symlink(dir.path() / kListingFile), "victim.txt");
+         EXPECT_EQ(dir.read("victim.txt"), "keep me");
+       }},
+      {"a link leading nowhere",
+       [](test::TempDir& dir) { fs::create_symlink("absent.txt", dir.path() / kListingFile); },
+       [](test::TempDir& dir) {
+         EXPECT_TRUE(fs::is_symlink(dir.path() / kListingFile));
+         EXPECT_FALSE(fs::exists(dir.path() / "absent.txt"));
+       }},
+      {"a directory", [](test::TempDir& dir) { fs::create_directory(dir.path() / kListingFile); },
+       [](test::TempDir& dir) { EXPECT_TRUE(fs::is_directory(dir.path() / kListingFile)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    test::Rig rig;
+    rig.store.terminal_node.add_last({"a"});
+    c.make(dir);
+    try {
+      ListingFileGuard listing(rig.console, rig.store);
+      ADD_FAILURE() << "the listing was written";
+    } catch (const PlatformError& error) {
+      EXPECT_EQ(error.file(), kListingFile);
+      EXPECT_EQ(error.cause(), cp("Не удается создать файл: файл с таким именем уже есть"));
+      EXPECT_EQ(error.note(), cp("Он оставлен как был; переименуйте или удалите его"));
+    }
+    c.check(dir);
+    EXPECT_FALSE(rig.console.output_redirected());
+  }
+}
+
+TEST(Listing, AListingThatCannotBeWrittenLeavesNoFileBehind) {
+  test::TempDir dir;
+  test::Rig rig;
+  rig.store.terminal_node.add_last({"a"});
+  // A file size limit makes the write fail part-way, as a full disk would.
+  struct sigaction ignore {
+  }, previous{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGXFSZ, &ignore, &previous);
+  rlimit old_limit{};
+  ::getrlimit(RLIMIT_FSIZE, &old_limit);
+  rlimit small = old_limit;
+  small.rlim_cur = 4;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  EXPECT_THROW(write_listing_file(rig.console, rig.store), PlatformError);
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir.path() / kListingFile)));
+  EXPECT_FALSE(rig.console.output_redirected());
+}
+
+TEST(Listing, TheGuardMakesTheFileAndRemovesItAtTheEndOfItsScope) {
+  test::TempDir dir;
+  test::Rig rig;
+  rig.store.terminal_node.add_last({"a"});
+  try {
+    ListingFileGuard listing(rig.console, rig.store);
+    EXPECT_EQ(dir.read(kListingFile), cp("ФАКТ (a).\r\n"));
+    throw PlatformError("viewing failed");
+  } catch (const PlatformError&) {
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / kListingFile));
 }
 
 }  // namespace

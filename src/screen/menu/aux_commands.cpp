@@ -101,8 +101,7 @@ void edit_rule_file(Context& ctx) {
 }
 
 void print_rule_set(Context& ctx) {
-  ListingFileGuard listing_file;
-  write_listing_file(ctx.console, ctx.store);
+  ListingFileGuard listing_file(ctx.console, ctx.store);
   // The print system of today reads UTF-8, as the terminal does; CP866 would print as garbage.
   save_text_file(kListingFile, cp866::to_utf8(read_text_file(kListingFile)));
   const ProgramRun run = run_program_captured({"lp", kListingFile});

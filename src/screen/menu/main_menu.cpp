@@ -109,11 +109,27 @@ bool is_exit_choice(int choice) {
   return choice == 0 || choice == 13;
 }
 
+namespace {
+
+// The screen the menu pops up on: the hint on the status line and the empty main window in front
+// of the rest of the layout.
+void show_menu_background(Console& console) {
+  console.select_window(win::status);
+  console.clear_window();
+  console.write(main_menu_hint());
+  console.select_window(win::main);
+  console.clear_window();
+}
+
+}  // namespace
+
 void run_shell(Context& ctx, const std::optional<std::string>& rule_file) {
   Console& console = ctx.console;
   create_layout(console);
   write_title_line(console);
   if (rule_file) {
+    // The same screen as behind the load command, so that an error shows as it does there.
+    show_menu_background(console);
     run_guarded(ctx, [&] {
       // A file that fails to load adds nothing: the shell starts empty.
       load_named_rule_set(ctx, *rule_file);
@@ -122,11 +138,7 @@ void run_shell(Context& ctx, const std::optional<std::string>& rule_file) {
   }
   const auto items = main_menu_items();
   for (;;) {
-    console.select_window(win::status);
-    console.clear_window();
-    console.write(main_menu_hint());
-    console.select_window(win::main);
-    console.clear_window();
+    show_menu_background(console);
     int choice = popup_menu(console, 3, 5, 0x71, 0x71, items, "", 1).value_or(0);
     run_menu_command(ctx, choice);
     if (is_exit_choice(choice) && may_drop_rules(ctx)) break;

@@ -134,8 +134,7 @@ void view_rule_set(Context& ctx) {
   console.make_window(WindowSpec{win::viewer, 0x70, 0x74,
                                  "ПРОСМОТР ЗАГРУЖЕННОГО МНОЖЕСТВА ПРАВИЛ"_cp, 1, 2, 23, 76});
   {
-    ListingFileGuard listing_file;
-    write_listing_file(console, ctx.store);
+    ListingFileGuard listing_file(console, ctx.store);
     view_text(console, read_text_file(kListingFile));
   }
   console.select_window(win::viewer);

@@ -328,6 +328,42 @@ TEST(PrintRuleSet, ASpoolerFailureIsShownAndTheFileRemovedAnyway) {
   }
 }
 
+// Viewing and printing both make the listing file; a file of that name the user had is theirs.
+TEST(ListingCommands, AFileOfTheListingNameIsNeitherWrittenNorRemoved) {
+  for (int command : {5, 11}) {
+    SCOPED_TRACE("command " + std::to_string(command));
+    ShellRig rig;
+    fill(rig.store);
+    test::ScopedEnv path("PATH", test::path_with(kFixtures + "/lp-prints"));
+    rig.dir.write(kListingFile, "my precious data\n");
+    const ScreenGrid before = rig.grid();
+    rig.terminal.record_frames(true);
+    rig.terminal.push(keys::kEnter);  // closes the message
+
+    run_menu_command(rig.ctx, command);
+
+    EXPECT_EQ(rig.terminal.keys_left(), 0u);
+    ASSERT_FALSE(rig.terminal.frames().empty());
+    const ScreenGrid& message = rig.terminal.frames().back();
+    const char* const box[] = {
+        "╔═══════════════════════ ОШИБКА ════════════════════════╗",
+        "║ Файл: $$$$$$$$.$$$                                    ║",
+        "║ Не удается создать файл: файл с таким именем уже есть ║",
+        "║ Он оставлен как был; переименуйте или удалите его     ║",
+        "║                                                       ║",
+        "║   нажмите ENTER                                       ║",
+        "╚═══════════════════════════════════════════════════════╝",
+    };
+    for (int i = 0; i < 7; ++i)
+      EXPECT_EQ(test::row_text(message, 9 + i), pad(std::string(11, ' ') + box[i]))
+          << rig.dump(message);
+    EXPECT_EQ(rig.dir.read(kListingFile), "my precious data\n");
+    EXPECT_FALSE(fs::exists(rig.dir.path() / "lp-arguments"));  // nothing was printed
+    EXPECT_FALSE(rig.console.has_window(win::viewer));
+    EXPECT_EQ(rig.grid(), before);
+  }
+}
+
 TEST(DosShell, RunsTheUsersShellAndRedrawsTheScreen) {
   ShellRig rig;
   test::ScopedEnv shell("SHELL", kFixtures + "/bin/vur-shell-stand-in");

@@ -52,5 +52,42 @@ TEST(StartWithRuleFile, AFileThatCannotBeLoadedIsShownAndTheShellStartsEmpty) {
   }
 }
 
+// The last frame that shows the error message.
+ScreenGrid error_frame(const test::Rig& rig) {
+  const auto& frames = rig.terminal.frames();
+  for (auto it = frames.rbegin(); it != frames.rend(); ++it)
+    if (test::screen_dump(*it).find("ОШИБКА") != std::string::npos) return *it;
+  ADD_FAILURE() << "no error message was shown";
+  return {};
+}
+
+TEST(StartWithRuleFile, TheErrorShowsOnTheScreenTheLoadCommandShowsItOn) {
+  test::TempDir dir;
+  dir.write("comma.rul", test::fixture_bytes("kb/comma_decimal_second_line.rul"));
+
+  test::Rig started;
+  started.terminal.record_frames(true);
+  started.terminal.push(keys::kEnter);  // closes the message
+  started.terminal.push(keys::kEsc);
+  run_shell(started.ctx, std::string("comma.rul"));
+
+  test::Rig picked;
+  picked.terminal.record_frames(true);
+  picked.terminal.push(keys::kDown + keys::kDown + keys::kEnter);  // the load command
+  picked.terminal.push(keys::kEnter);                              // picks comma.rul
+  picked.terminal.push(keys::kEnter);                              // closes the message
+  picked.terminal.push(keys::kEsc);
+  run_shell(picked.ctx);
+
+  EXPECT_TRUE(started.store.empty());
+  const ScreenGrid on_start = error_frame(started);
+  const ScreenGrid from_menu = error_frame(picked);
+  for (int row = 0; row < kScreenRows; ++row)
+    EXPECT_EQ(test::row_text(on_start, row), test::row_text(from_menu, row))
+        << "row " << row << "\n"
+        << test::screen_dump(on_start);
+  EXPECT_EQ(on_start, from_menu);  // the colours too
+}
+
 }  // namespace
 }  // namespace vur
