@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/infer/consultation.h"
+#include "engine_consultation.h"
 #include "screen/console.h"
 #include "screen/consult/consultation_watch.h"
 #include "screen/consult/screen_io.h"
@@ -30,16 +31,6 @@ void fill_ladder(FactStore& store) {
   store.hypotesis_node.add_last(HypotesisNode{"N0"});
 }
 
-class YesToAll final : public ConsultationIo {
- public:
-  NodeAnswer answer_for(const std::string&) override { return NodeAnswer{Answer::yes}; }
-  bool explain_rule(const Rule&) override { return true; }
-  void formula_notice() override {}
-  std::optional<double> variable_value(const std::string&) override { return 1.0; }
-  void reused_value_notice(const std::string&) override {}
-  FormulaChoice after_formula(const std::string&, double) override { return FormulaChoice::next; }
-};
-
 void per_evaluation(benchmark::State& state) {
   state.counters["time_per_evaluation"] = benchmark::Counter(
       kEvaluations, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -48,7 +39,7 @@ void per_evaluation(benchmark::State& state) {
 void BM_LadderUnwatched(benchmark::State& state) {
   FactStore store;
   fill_ladder(store);
-  YesToAll io;
+  bench::YesToAll io;
   for (auto _ : state) evaluate_hypotheses(store, io);
   per_evaluation(state);
 }
@@ -76,5 +67,3 @@ BENCHMARK(BM_LadderWatchedOnTheScreen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vur
-
-

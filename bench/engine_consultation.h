@@ -2,11 +2,23 @@
 // consultation only through this class, so another way of driving it changes this file alone.
 #pragma once
 
-#include <memory>
+#include <optional>
+#include <string>
 
+#include "engine/infer/consultation_io.h"
 #include "engine/kb/fact_store.h"
 
 namespace vur::bench {
+
+// Answers that cost nothing: ДА to every question, 1 for every variable, ДАЛЬШЕ after formulas.
+struct YesToAll final : ConsultationIo {
+  NodeAnswer answer_for(const std::string&) override { return NodeAnswer{Answer::yes}; }
+  bool explain_rule(const Rule&) override { return true; }
+  void formula_notice() override {}
+  std::optional<double> variable_value(const std::string&) override { return 1.0; }
+  void reused_value_notice(const std::string&) override {}
+  FormulaChoice after_formula(const std::string&, double) override { return FormulaChoice::next; }
+};
 
 class ConsultationRun {
  public:
@@ -19,9 +31,8 @@ class ConsultationRun {
   void run();
 
  private:
-  struct Answers;
   FactStore& store_;
-  std::unique_ptr<Answers> answers_;
+  YesToAll answers_;
 };
 
 }  // namespace vur::bench
