@@ -60,7 +60,7 @@ TEST(CommandForms, AConsultationThatOutgrowsItsMemoryStopsWithStatusFour) {
 class CommandFormsInTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(TmuxSession::available()) << "tmux is missing: scripts/setup-deps.sh installs it";
   }
 };
 

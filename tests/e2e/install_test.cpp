@@ -100,7 +100,7 @@ TEST_F(Installation, PutsProgramHelpExamplesAndManualInPlace) {
 }
 
 TEST_F(Installation, InstalledProgramShowsItsHelpInAnotherDirectory) {
-  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(TmuxSession::available()) << "tmux is missing: scripts/setup-deps.sh installs it";
   const auto help = lines_of(cp866::to_utf8(file_bytes(installed("share/vurshell/vurshell.hlp"))));
   ASSERT_FALSE(help.empty());
   std::string first = help.front();
@@ -110,7 +110,7 @@ TEST_F(Installation, InstalledProgramShowsItsHelpInAnotherDirectory) {
 
 // The help shown comes from the installation beside the binary, not from the source tree.
 TEST_F(Installation, HelpIsReadFromBesideTheInstalledProgram) {
-  if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+  ASSERT_TRUE(TmuxSession::available()) << "tmux is missing: scripts/setup-deps.sh installs it";
   const std::string marker = "Справка этой установки";
   {
     std::ofstream out(installed("share/vurshell/vurshell.hlp"), std::ios::binary | std::ios::trunc);

@@ -65,7 +65,7 @@ const std::vector<KeyCase>& key_cases() {
 class KeyDecoding : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(TmuxSession::available()) << "tmux is missing: scripts/setup-deps.sh installs it";
   }
 };
 

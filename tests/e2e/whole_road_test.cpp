@@ -38,7 +38,7 @@ const std::string kContinuePrompt = std::string(24, ' ') + " Для продол
 class WholeRoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!TmuxSession::available()) GTEST_SKIP() << "tmux is not installed";
+    ASSERT_TRUE(TmuxSession::available()) << "tmux is missing: scripts/setup-deps.sh installs it";
     tmux_ = start_shell();
   }
 
