@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -80,7 +81,7 @@ class Table {
   // in further through the reference until the table next changes.
   template <class... Args>
   T& emplace_last(Args&&... args) {
-    T& record = records_.emplace_back(std::forward<Args>(args)...);
+    T& record = emplace_into(records_.end(), std::forward<Args>(args)...);
     ++version_;
     return record;
   }
@@ -92,7 +93,7 @@ class Table {
   // add_first of the record made from the arguments, built in its place.
   template <class... Args>
   void emplace_first(Args&&... args) {
-    records_.emplace_front(std::forward<Args>(args)...);
+    emplace_into(records_.begin(), std::forward<Args>(args)...);
     ++version_;
   }
 
@@ -160,6 +161,16 @@ class Table {
   std::uint64_t version() const { return version_; }
 
  private:
+  // Built in place where the compiler can build an aggregate from parentheses; otherwise (older
+  // compilers) from braces and moved into place.
+  template <class... Args>
+  T& emplace_into(typename Records::const_iterator where, Args&&... args) {
+    if constexpr (std::is_constructible_v<T, Args&&...>)
+      return *records_.emplace(where, std::forward<Args>(args)...);
+    else
+      return *records_.insert(where, T{std::forward<Args>(args)...});
+  }
+
   Records records_;
   std::uint64_t version_ = 0;
 };
