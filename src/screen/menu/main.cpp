@@ -94,7 +94,7 @@ int run(const char* argv0, const std::optional<std::string>& rule_file) {
     vur::Console console(terminal);
     vur::Context ctx{console, store, data_dirs(argv0)};
     try {
-      vur::run_shell(ctx, rule_file);
+      vur::run_main_menu(ctx, rule_file);
       return 0;
     } catch (const vur::TerminalClosed& closed) {
       end.status = 128 + (closed.signal_number() > 0 ? closed.signal_number() : SIGHUP);

@@ -123,7 +123,7 @@ void show_menu_background(Console& console) {
 
 }  // namespace
 
-void run_shell(Context& ctx, const std::optional<std::string>& rule_file) {
+void run_main_menu(Context& ctx, const std::optional<std::string>& rule_file) {
   Console& console = ctx.console;
   create_layout(console);
   write_title_line(console);

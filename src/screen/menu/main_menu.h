@@ -24,6 +24,6 @@ void run_menu_command(Context& ctx, int choice);
 bool is_exit_choice(int choice);
 // Returns when the user leaves. A rule file (CP866 name) given is loaded first, as the load
 // command loads it; when that fails the error is shown and the shell starts empty.
-void run_shell(Context& ctx, const std::optional<std::string>& rule_file = std::nullopt);
+void run_main_menu(Context& ctx, const std::optional<std::string>& rule_file = std::nullopt);
 
 }  // namespace vur

@@ -192,7 +192,7 @@ TEST(Consultation, FromTheMainMenuAndBackToIt) {
   rig.type("Д");  // ДАЛЬШЕ after the only result
   const std::size_t menu_again = rig.keys(keys::kEsc);
   rig.ctx.kept_rules = mark_of(rig.store);  // the rules as loaded from a file: nothing unsaved
-  run_shell(rig.ctx);
+  run_main_menu(rig.ctx);
   EXPECT_EQ(rig.terminal.keys_left(), 0u);
   EXPECT_EQ(results(rig), (std::vector<Danswer>{{cp("Факт"), 1.0}}));
   EXPECT_EQ(rig.frame_row(menu_again, 4), rig.frame_row(menu, 4));

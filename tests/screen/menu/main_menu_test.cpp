@@ -25,7 +25,7 @@ TEST(MainMenu, ShowsTitleMenuAndHintAndEndsOnEsc) {
   Rig rig;
   rig.terminal.record_frames(true);
   rig.terminal.push(keys::kEsc);
-  run_shell(rig.ctx);
+  run_main_menu(rig.ctx);
   ASSERT_FALSE(rig.terminal.frames().empty());
   const ScreenGrid& shown = rig.terminal.frames().front();
   EXPECT_EQ(test::row_text(shown, 0), pad("                             ЭКСПЕРТНАЯ ОБОЛОЧКА VUR"));
@@ -49,7 +49,7 @@ TEST(MainMenu, TheWholeMenuScreen) {
   Rig rig;
   rig.terminal.record_frames(true);
   rig.terminal.push(keys::kEsc);
-  run_shell(rig.ctx);
+  run_main_menu(rig.ctx);
   const ScreenGrid& s = rig.terminal.frames().front();
   const char* const menu_rows[] = {
       "     ┌────────────────────────────────────────┐",
@@ -97,7 +97,7 @@ TEST(MainMenu, EscAndTheLastItemEndTheProgramOnAClearedScreen) {
   for (const std::string& script : scripts) {
     Rig rig;
     rig.terminal.push(script);
-    run_shell(rig.ctx);
+    run_main_menu(rig.ctx);
     EXPECT_EQ(rig.terminal.keys_left(), 0u);
     for (int r = 0; r < 24; ++r) {
       EXPECT_EQ(rig.row(r), pad("")) << r;
@@ -117,7 +117,7 @@ TEST(MainMenu, ClearingComesBackWithItemOneHighlightedAndAnEmptyStore) {
   note_rules_kept(rig.ctx);  // as loaded: nothing unsaved, so nothing is asked
   rig.terminal.record_frames(true);
   rig.terminal.push(repeat(keys::kDown, 9) + keys::kEnter + keys::kEsc);
-  run_shell(rig.ctx);
+  run_main_menu(rig.ctx);
   EXPECT_TRUE(rig.store.empty());
   const auto& frames = rig.terminal.frames();
   // Before ENTER item 10 was highlighted; before ESC item 1 is again. The last frame is the

@@ -91,7 +91,7 @@ TEST(RuleEntryEndToEnd, EnterSaveLoadListAndConsult) {
   const std::size_t result = keys.mark();
   keys.push(keys::kEnter);  // ДАЛЬШЕ
   keys.push(keys::kEsc);
-  run_shell(rig.ctx);
+  run_main_menu(rig.ctx);
   EXPECT_EQ(rig.terminal.keys_left(), 0u);
 
   EXPECT_EQ(dir.read("flu.rul"), fixture("entered_rule_set.rul"));

@@ -19,7 +19,7 @@ TEST(StartWithRuleFile, TheFileIsLoadedAndReportedOnTheTitleLine) {
   test::Rig rig;
   rig.terminal.record_frames(true);
   rig.terminal.push(keys::kEsc);  // leaves at once
-  run_shell(rig.ctx, std::string("kb.rul"));
+  run_main_menu(rig.ctx, std::string("kb.rul"));
   EXPECT_EQ(format_facts(rig.store), rules);
   // The frame of the main menu, as after "Загрузка набора правил из файла".
   const ScreenGrid& menu = rig.terminal.frames().front();
@@ -40,7 +40,7 @@ TEST(StartWithRuleFile, AFileThatCannotBeLoadedIsShownAndTheShellStartsEmpty) {
     rig.terminal.record_frames(true);
     rig.terminal.push(keys::kEnter);  // closes the message
     rig.terminal.push(keys::kEsc);
-    run_shell(rig.ctx, std::string(c.name));
+    run_main_menu(rig.ctx, std::string(c.name));
     EXPECT_TRUE(rig.store.empty());
     const auto& frames = rig.terminal.frames();
     ASSERT_GE(frames.size(), 2u);
@@ -69,7 +69,7 @@ TEST(StartWithRuleFile, TheErrorShowsOnTheScreenTheLoadCommandShowsItOn) {
   started.terminal.record_frames(true);
   started.terminal.push(keys::kEnter);  // closes the message
   started.terminal.push(keys::kEsc);
-  run_shell(started.ctx, std::string("comma.rul"));
+  run_main_menu(started.ctx, std::string("comma.rul"));
 
   test::Rig picked;
   picked.terminal.record_frames(true);
@@ -77,7 +77,7 @@ TEST(StartWithRuleFile, TheErrorShowsOnTheScreenTheLoadCommandShowsItOn) {
   picked.terminal.push(keys::kEnter);                              // picks comma.rul
   picked.terminal.push(keys::kEnter);                              // closes the message
   picked.terminal.push(keys::kEsc);
-  run_shell(picked.ctx);
+  run_main_menu(picked.ctx);
 
   EXPECT_TRUE(started.store.empty());
   const ScreenGrid on_start = error_frame(started);

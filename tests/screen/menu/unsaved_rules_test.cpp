@@ -44,7 +44,7 @@ struct Shell : Rig {
   // Runs the shell to its end; the whole script is used.
   void run(const std::string& script) {
     terminal.push(script);
-    run_shell(ctx);
+    run_main_menu(ctx);
     EXPECT_EQ(terminal.keys_left(), 0u);
   }
 };
