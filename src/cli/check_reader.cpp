@@ -104,12 +104,12 @@ class Reader {
   }
 
   void add_rule(const Rule& rule, long number) {
-    RuleEntry entry{intern_flag(rule.kind),
-                    intern_flag(rule.reversibility),
+    RuleEntry entry{intern_flag(rule.kind.str()),
+                    intern_flag(rule.reversibility.str()),
                     intern(rule.conclusion),
-                    intern_flag(rule.polarity1),
+                    intern_flag(rule.polarity1.str()),
                     intern(rule.premise1),
-                    intern_flag(rule.polarity2),
+                    intern_flag(rule.polarity2.str()),
                     intern(rule.premise2),
                     rule.certainty,
                     number};
@@ -117,15 +117,15 @@ class Reader {
 
     std::vector<std::string> faults;
     if (!is_known_kind(rule.kind))
-      faults.push_back("вид "_cp + shown(rule.kind) + " неизвестен (бывают s, a, o, f)"_cp);
+      faults.push_back("вид "_cp + shown(rule.kind.str()) + " неизвестен (бывают s, a, o, f)"_cp);
     if (!is_reversibility(rule.reversibility))
-      faults.push_back("признак обратимости "_cp + shown(rule.reversibility) +
+      faults.push_back("признак обратимости "_cp + shown(rule.reversibility.str()) +
                        " неизвестен (бывают д, r, н, n)"_cp);
     if (!is_polarity(rule.polarity1))
-      faults.push_back("знак первой посылки "_cp + shown(rule.polarity1) +
+      faults.push_back("знак первой посылки "_cp + shown(rule.polarity1.str()) +
                        " неизвестен (бывают pos, neg)"_cp);
     if (is_two_premise_kind(rule.kind) && !is_polarity(rule.polarity2))
-      faults.push_back("знак второй посылки "_cp + shown(rule.polarity2) +
+      faults.push_back("знак второй посылки "_cp + shown(rule.polarity2.str()) +
                        " неизвестен (бывают pos, neg)"_cp);
     if (rule.kind == "f" && (rule.polarity2 != kEmpty || rule.premise2 != kEmpty))
       faults.push_back("у правила вида f вторая посылка и её знак должны быть \"empty\""_cp);

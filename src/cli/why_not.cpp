@@ -294,7 +294,7 @@ class Explainer {
   // none when the rule gives its value in the ordinary way.
   static std::optional<Reason> common_reason(const Rule& rule, const TracedRule& traced,
                                              double factor_from, const std::string& cut_line) {
-    for (const std::string* polarity : {&rule.polarity1, &rule.polarity2}) {
+    for (const FlagText* polarity : {&rule.polarity1, &rule.polarity2}) {
       if (polarity == &rule.polarity2 && !two_premises(rule.kind)) break;
       if (!polarity_sign(*polarity))
         return reason("unknown_polarity", "полярность " + quoted(*polarity) +

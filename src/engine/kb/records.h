@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "engine/kb/flag_text.h"
+
 namespace vur {
 
 struct AdjustFlag {
@@ -22,12 +24,12 @@ struct Danswer {
 
 // An implication rule: the records of vur, dbvur, tdbvur and the rule term of infer_summary.
 struct Rule {
-  std::string kind;           // "s", "a", "o", "f"
-  std::string reversibility;  // "д"/"r" reversible, "н"/"n" not
+  FlagText kind;           // "s", "a", "o", "f"
+  FlagText reversibility;  // "д"/"r" reversible, "н"/"n" not
   std::string conclusion;
-  std::string polarity1;  // "pos", "neg" or "empty"
+  FlagText polarity1;  // "pos", "neg" or "empty"
   std::string premise1;
-  std::string polarity2;
+  FlagText polarity2;
   std::string premise2;
   double certainty = 0;
   bool operator==(const Rule&) const = default;

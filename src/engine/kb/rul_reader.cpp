@@ -111,11 +111,17 @@ class LineReader {
 
   // The 8 fields of a rule and the ")" after them, into a rule that is empty.
   void rule_fields(Rule& r) {
-    for (std::string* field : {&r.kind, &r.reversibility, &r.conclusion, &r.polarity1, &r.premise1,
-                               &r.polarity2, &r.premise2}) {
-      *field = string();
+    auto next = [&](auto& field) {
+      field = string();
       separator(false);
-    }
+    };
+    next(r.kind);
+    next(r.reversibility);
+    next(r.conclusion);
+    next(r.polarity1);
+    next(r.premise1);
+    next(r.polarity2);
+    next(r.premise2);
     r.certainty = real();
     separator(true);
   }

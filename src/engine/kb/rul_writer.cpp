@@ -138,8 +138,9 @@ class FactFormatter {
   void real(double value) { at_ = write_real_text(at_, value); }
 
   void rule_fields(const Rule& r) {
-    for (const std::string* field : {&r.kind, &r.reversibility, &r.conclusion, &r.polarity1,
-                                     &r.premise1, &r.polarity2, &r.premise2}) {
+    for (const std::string* field :
+         {&r.kind.str(), &r.reversibility.str(), &r.conclusion, &r.polarity1.str(), &r.premise1,
+          &r.polarity2.str(), &r.premise2}) {
       string(*field);
       put(',');
     }

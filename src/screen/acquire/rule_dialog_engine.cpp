@@ -11,22 +11,27 @@ namespace vur {
 
 namespace {
 
-std::string& field_of(Rule& rule, RuleField field) {
+void set_field(Rule& rule, RuleField field, std::string value) {
   switch (field) {
     case RuleField::conclusion:
-      return rule.conclusion;
+      rule.conclusion = std::move(value);
+      return;
     case RuleField::premise1:
-      return rule.premise1;
+      rule.premise1 = std::move(value);
+      return;
     case RuleField::polarity1:
-      return rule.polarity1;
+      rule.polarity1 = std::move(value);
+      return;
     case RuleField::premise2:
-      return rule.premise2;
+      rule.premise2 = std::move(value);
+      return;
     case RuleField::polarity2:
-      return rule.polarity2;
+      rule.polarity2 = std::move(value);
+      return;
     case RuleField::reversibility:
-      return rule.reversibility;
+      rule.reversibility = std::move(value);
+      return;
   }
-  return rule.conclusion;
 }
 
 bool is_polarity(RuleField field) {
@@ -35,13 +40,13 @@ bool is_polarity(RuleField field) {
 
 void ask(Console& console, const RuleQuestion& question, Rule& rule) {
   console.write(question.text);
-  std::string& value = field_of(rule, question.field);
   if (question.input == RuleInput::text_line) {
-    value = console.read_line();
+    set_field(rule, question.field, console.read_line());
     return;
   }
   const std::string letter = read_yes_no_letter(console);
-  value = is_polarity(question.field) ? polarity_from_answer(letter).value() : letter;
+  set_field(rule, question.field,
+            is_polarity(question.field) ? polarity_from_answer(letter).value() : letter);
   console.new_line();
 }
 
