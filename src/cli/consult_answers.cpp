@@ -1,16 +1,20 @@
 #include "cli/consult_answers.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "engine/formula/formula_tokens.h"
+#include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
+#include "platform/file_names.h"
 #include "platform/real_text.h"
+#include "platform/system_services.h"
 
 namespace vur::cli {
 
 namespace {
 
-std::string quoted(const std::string& cp866) {
+std::string in_quotes(const std::string& cp866) {
   return "«" + cp866::to_utf8(cp866) + "»";
 }
 
@@ -59,25 +63,25 @@ AnswersFile::AnswersFile(std::string_view text, const FactStore& store) {
       } else if (auto number_value = parse_typed_number(value)) {
         if (!(*number_value >= -1.0 && *number_value <= 1.0))
           throw AnswersFileError(number, "коэффициент " + cp866::to_utf8(value) + " для " +
-                                             quoted(entry.key) +
+                                             in_quotes(entry.key) +
                                              " не входит в интервал [-1.0...1.0]");
         entry.answer = NodeAnswer{Answer::certainty, *number_value};
       } else {
-        throw AnswersFileError(number, "ответ для " + quoted(entry.key) +
+        throw AnswersFileError(number, "ответ для " + in_quotes(entry.key) +
                                            " должен быть да, нет или коэффициентом от -1 до 1");
       }
     } else {
       entry.key = lower_case(entry.key);
       const auto number_value = parse_typed_number(value, BarePoint::allowed);
       if (!number_value || !std::isfinite(*number_value))
-        throw AnswersFileError(number, quoted(entry.key) +
+        throw AnswersFileError(number, in_quotes(entry.key) +
                                            " не узел-факт этого набора правил, а значение "
                                            "переменной должно быть числом");
       entry.value = *number_value;
     }
     const auto [it, fresh] = index_.emplace(index_key(entry.key, entry.node), entries_.size());
     if (!fresh)
-      throw AnswersFileError(number, "ключ " + quoted(entry.key) + " уже был в строке " +
+      throw AnswersFileError(number, "ключ " + in_quotes(entry.key) + " уже был в строке " +
                                          std::to_string(entries_[it->second].line));
     entries_.push_back(std::move(entry));
   }
@@ -122,6 +126,11 @@ std::vector<AnswersFile::Entry> AnswersFile::unused() const {
   for (const Entry& e : entries_)
     if (!e.used) out.push_back(e);
   return out;
+}
+
+AnswersFile read_answers_file(const std::string& name, const FactStore& store) {
+  return AnswersFile(rule_file_text(read_file_at(std::filesystem::path(name), from_fs_path(name))),
+                     store);
 }
 
 }  // namespace vur::cli

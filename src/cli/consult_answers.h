@@ -64,4 +64,8 @@ class AnswersFile {
   std::map<std::string, std::size_t> index_;  // key (with its kind) -> entry
 };
 
+// The answers file of that name (as given on the command line), in UTF-8 or CP866 told apart as a
+// rule file is. Throws PlatformError when it cannot be read, AnswersFileError as the constructor.
+AnswersFile read_answers_file(const std::string& name, const FactStore& store);
+
 }  // namespace vur::cli

@@ -1,7 +1,6 @@
 #include "cli/consult_command.h"
 
 #include <CLI/CLI.hpp>
-#include <filesystem>
 #include <new>
 
 #include "cli/consult_answers.h"
@@ -15,7 +14,6 @@
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"
-#include "platform/system_services.h"
 
 namespace vur::cli {
 
@@ -95,11 +93,6 @@ bool names_a_node(const FactStore& store, const std::string& node) {
   return false;
 }
 
-// The file's CP866 text; the shown name is the name as given.
-std::string read_answers_text(const std::string& name) {
-  return rule_file_text(read_file_at(std::filesystem::path(name), from_fs_path(name)));
-}
-
 }  // namespace
 
 int run_consult(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -130,7 +123,7 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
   AnswersFile answers;
   if (!options.answers_file.empty()) {
     try {
-      answers = AnswersFile(read_answers_text(options.answers_file), store);
+      answers = read_answers_file(options.answers_file, store);
     } catch (const PlatformError& error) {
       err << kName << ": " << describe(error, options.answers_file) << '\n';
       return kConsultUsageError;

@@ -8,11 +8,8 @@
 #include "cli/consult_line_io.h"
 #include "cli/graph_command.h"
 #include "engine/infer/consultation.h"
-#include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
-#include "platform/file_names.h"
 #include "platform/platform_error.h"
-#include "platform/system_services.h"
 
 namespace vur::cli {
 
@@ -28,8 +25,7 @@ struct GraphStopped {
 
 AnswersFile read_answers(const std::string& name, const FactStore& store) {
   try {
-    return AnswersFile(
-        rule_file_text(read_file_at(std::filesystem::path(name), from_fs_path(name))), store);
+    return read_answers_file(name, store);
   } catch (const PlatformError& error) {
     throw GraphStopped{2, name + ": " + cp866::to_utf8(error.cause())};
   } catch (const AnswersFileError& error) {

@@ -1,8 +1,8 @@
 #include "screen/menu/unsaved_rules.h"
 
 #include "platform/cp866.h"
-#include "screen/acquire/yes_no.h"
 #include "screen/layout.h"
+#include "screen/yes_no_popup.h"
 
 namespace vur {
 
@@ -13,14 +13,10 @@ bool has_unsaved_rules(const Context& ctx) {
 bool may_drop_rules(Context& ctx) {
   if (!has_unsaved_rules(ctx)) return true;
   Console& console = ctx.console;
-  const int caller = console.current_window();
-  // Tall and wide enough for the pop-up that opens after the question.
-  console.make_window(WindowSpec{win::unsaved_question, 0x1E, 0x1E, "", 9, 7, 7, 66, kDoubleFrame});
-  console.new_line();
-  console.write("  Правила не сохранены. Продолжить без сохранения?"_cp);
-  const bool go_on = ask_yes_no(console);
-  console.remove_window();
+  const bool go_on = ask_yes_no_in_window(console, win::unsaved_question,
+                                          "Правила не сохранены. Продолжить без сохранения?"_cp);
   // The pop-up leaves the entry dialogs' hint line in front; the main menu's comes back.
+  const int caller = console.current_window();
   console.select_window(win::status);
   console.select_window(caller);
   return go_on;
