@@ -12,12 +12,12 @@ namespace vur::bench {
 
 // Answers that cost nothing: ДА to every question, 1 for every variable, ДАЛЬШЕ after formulas.
 struct YesToAll final : ConsultationIo {
-  NodeAnswer answer_for(const std::string&) override { return NodeAnswer{Answer::yes}; }
+  NodeAnswer answer_for(std::string_view) override { return NodeAnswer{Answer::yes}; }
   bool explain_rule(const Rule&) override { return true; }
   void formula_notice() override {}
-  std::optional<double> variable_value(const std::string&) override { return 1.0; }
-  void reused_value_notice(const std::string&) override {}
-  FormulaChoice after_formula(const std::string&, double) override { return FormulaChoice::next; }
+  std::optional<double> variable_value(std::string_view) override { return 1.0; }
+  void reused_value_notice(std::string_view) override {}
+  FormulaChoice after_formula(std::string_view, double) override { return FormulaChoice::next; }
 };
 
 class ConsultationRun {

@@ -53,8 +53,8 @@ int fill_chain(FactStore& store, int rules) {
 }
 
 IdRuleGraph::IdRuleGraph(const FactStore& store) {
-  std::unordered_map<std::string, int> ids;
-  auto id = [&](const std::string& text) {
+  std::unordered_map<std::string_view, int> ids;  // views of the store's texts
+  auto id = [&](std::string_view text) {
     auto [it, fresh] = ids.emplace(text, static_cast<int>(ids.size()));
     if (fresh) {
       rules_by_conclusion_.emplace_back();

@@ -55,15 +55,15 @@ struct AnswersRanOut {};
 class TypedAnswers final : public vur::ConsultationIo {
  public:
   explicit TypedAnswers(std::vector<std::string_view> lines) : lines_(std::move(lines)) {}
-  vur::NodeAnswer answer_for(const std::string&) override { throw AnswersRanOut{}; }
+  vur::NodeAnswer answer_for(std::string_view) override { throw AnswersRanOut{}; }
   bool explain_rule(const vur::Rule&) override { return true; }
   void formula_notice() override {}
-  std::optional<double> variable_value(const std::string&) override {
+  std::optional<double> variable_value(std::string_view) override {
     if (next_ >= lines_.size()) throw AnswersRanOut{};
     return vur::parse_typed_number(lines_[next_++], vur::BarePoint::allowed);
   }
-  void reused_value_notice(const std::string&) override {}
-  vur::FormulaChoice after_formula(const std::string&, double) override {
+  void reused_value_notice(std::string_view) override {}
+  vur::FormulaChoice after_formula(std::string_view, double) override {
     return vur::FormulaChoice::next;
   }
 

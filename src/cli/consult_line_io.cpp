@@ -39,8 +39,8 @@ std::string LineConsultationIo::read_answer_line(const std::string& question) {
   return cp866::from_utf8(line);
 }
 
-NodeAnswer LineConsultationIo::answer_for(const std::string& node) {
-  std::optional<NodeAnswer> answer = answers_.take_node(node);
+NodeAnswer LineConsultationIo::answer_for(std::string_view node) {
+  std::optional<NodeAnswer> answer = answers_.take_node(std::string(node));
   while (!answer) {
     prompts_ << "Для этого условия:\n " << cp866::to_utf8(node)
              << "\nВведите да, нет, почему или коэффициент [-1.0...1.0]: ";
@@ -53,7 +53,7 @@ NodeAnswer LineConsultationIo::answer_for(const std::string& node) {
     else if (answer->kind == Answer::why)
       return *answer;  // the explanation follows, then the question again
   }
-  questions_.push_back(AskedQuestion{node, answer->kind,
+  questions_.push_back(AskedQuestion{std::string(node), answer->kind,
                                      answer->kind == Answer::yes  ? 1.0
                                      : answer->kind == Answer::no ? -1.0
                                                                   : answer->certainty});
@@ -69,8 +69,8 @@ bool LineConsultationIo::explain_rule(const Rule& rule) {
   return text.complete;
 }
 
-std::optional<double> LineConsultationIo::variable_value(const std::string& name) {
-  std::optional<double> value = answers_.take_variable(name);
+std::optional<double> LineConsultationIo::variable_value(std::string_view name) {
+  std::optional<double> value = answers_.take_variable(std::string(name));
   if (!value) {
     if (notice_pending_) prompts_ << "Требуется задавать вопросы для оценки формулы\n";
     notice_pending_ = false;
@@ -79,7 +79,7 @@ std::optional<double> LineConsultationIo::variable_value(const std::string& name
                                BarePoint::allowed);
     if (value && !std::isfinite(*value)) value.reset();
   }
-  variables_.push_back(AskedVariable{name, value});
+  variables_.push_back(AskedVariable{std::string(name), value});
   return value;
 }
 

@@ -52,13 +52,13 @@ class LineConsultationIo final : public ConsultationIo {
                      MemoryLimit limit = memory_limit_of_machine())
       : answers_(answers), in_(in), prompts_(prompts), echo_(echo), limit_(limit) {}
 
-  NodeAnswer answer_for(const std::string& node) override;
+  NodeAnswer answer_for(std::string_view node) override;
   bool explain_rule(const Rule& rule) override;
   void formula_notice() override { notice_pending_ = true; }
-  std::optional<double> variable_value(const std::string& name) override;
-  void reused_value_notice(const std::string&) override {}
+  std::optional<double> variable_value(std::string_view name) override;
+  void reused_value_notice(std::string_view) override {}
   // Nothing to choose without a screen: the consultation goes on.
-  FormulaChoice after_formula(const std::string&, double) override { return FormulaChoice::next; }
+  FormulaChoice after_formula(std::string_view, double) override { return FormulaChoice::next; }
   // Looks at the memory in use a few times a second; throws MemoryExhausted past the limit.
   void progress(std::size_t rule_evaluations) override;
 

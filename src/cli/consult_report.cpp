@@ -10,7 +10,7 @@ namespace vur::cli {
 namespace {
 
 // The HOW explanation of one node: the rule applications, else the user's own answer.
-std::vector<std::string> how_lines(const FactStore& store, const std::string& node) {
+std::vector<std::string> how_lines(const FactStore& store, std::string_view node) {
   const auto summaries = rule_summaries_for(store, node);
   if (summaries.empty()) return how_answer_lines(store, node);
   std::vector<std::string> lines{how_heading()};
@@ -35,11 +35,11 @@ const char* answer_name(Answer answer) {
   return "why";
 }
 
-Json premise_json(const std::string& polarity, const std::string& premise) {
+Json premise_json(const std::string& polarity, std::string_view premise) {
   return {{"text", utf8(premise)}, {"polarity", utf8(polarity)}};
 }
 
-Json how_json(const FactStore& store, const std::string& node) {
+Json how_json(const FactStore& store, std::string_view node) {
   Json rules = Json::array();
   for (const auto& [rule, value] : rule_summaries_for(store, node)) {
     Json premises = Json::array({premise_json(rule.polarity1, rule.premise1)});
@@ -58,7 +58,7 @@ Json how_json(const FactStore& store, const std::string& node) {
 
 void write_text_report(std::ostream& out, const ConsultReport& report, bool how) {
   for (std::size_t i = 0; i < report.values.size(); ++i) {
-    const std::string& hypothesis = report.store.hypotesis_node[i].text;
+    const Text& hypothesis = report.store.hypotesis_node[i].text;
     const auto& value = report.values[i];
     out << utf8(hypothesis) << ": " << (value ? real_to_text(*value) : "нет заключения") << '\n';
     if (!how) continue;
@@ -87,7 +87,7 @@ void write_json_report(std::ostream& out, const ConsultReport& report, bool how)
         {{"name", utf8(v.name)}, {"value", v.value ? Json(json_number(*v.value)) : Json()}});
   Json results = Json::array();
   for (std::size_t i = 0; i < report.values.size(); ++i) {
-    const std::string& hypothesis = report.store.hypotesis_node[i].text;
+    const Text& hypothesis = report.store.hypotesis_node[i].text;
     const auto& value = report.values[i];
     Json result = {{"hypothesis", utf8(hypothesis)},
                    {"certainty", value ? Json(json_number(*value)) : Json()},

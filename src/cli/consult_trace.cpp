@@ -12,22 +12,22 @@ TracedRule* TracingIo::current_rule() {
   return recording() && ignored_ == 0 ? path_.back().second : nullptr;
 }
 
-std::optional<double> TracingIo::variable_value(const std::string& name) {
+std::optional<double> TracingIo::variable_value(std::string_view name) {
   const auto value = inner_.variable_value(name);
-  if (TracedRule* rule = current_rule()) rule->variables.push_back(UsedVariable{name, value});
+  if (TracedRule* rule = current_rule()) rule->variables.push_back(UsedVariable{std::string(name), value});
   return value;
 }
 
-void TracingIo::reused_value_notice(const std::string& name) {
+void TracingIo::reused_value_notice(std::string_view name) {
   inner_.reused_value_notice(name);
   if (TracedRule* rule = current_rule()) {
     const VarValue* recorded = store_.varvalue.find(name);
     rule->variables.push_back(
-        UsedVariable{name, recorded ? std::optional<double>(recorded->value) : std::nullopt});
+        UsedVariable{std::string(name), recorded ? std::optional<double>(recorded->value) : std::nullopt});
   }
 }
 
-void TracingIo::node_entered(const std::string& node) {
+void TracingIo::node_entered(std::string_view node) {
   const std::size_t depth = depth_++;
   if (!recording()) {
     if (focus_ && !traced_ && node == *focus_ && (!focus_at_top_ || depth == 0)) {
@@ -52,9 +52,9 @@ void TracingIo::node_entered(const std::string& node) {
   path_.emplace_back(&rule->premises.back(), nullptr);
 }
 
-void TracingIo::node_left(const std::string& node, std::optional<double> value) {
+void TracingIo::node_left(std::string_view node, std::optional<double> value) {
   --depth_;
-  if (value) node_values_[node] = *value;
+  if (value) node_values_[std::string(node)] = *value;
   if (!recording()) return;
   if (ignored_ > 0) {
     if (--ignored_ == 0) path_.back().second->premises.back().value = value;
@@ -67,7 +67,7 @@ void TracingIo::node_left(const std::string& node, std::optional<double> value) 
   path_.pop_back();
 }
 
-void TracingIo::node_under_way(const std::string& node) {
+void TracingIo::node_under_way(std::string_view node) {
   if (TracedRule* rule = current_rule()) {
     TracedNode& refused = rule->premises.emplace_back();
     refused.text = node;
@@ -89,9 +89,9 @@ void TracingIo::rule_left(const Rule&, std::optional<double> value) {
   }
 }
 
-void TracingIo::relation_evaluated(const std::string& expression, std::optional<double> holds,
+void TracingIo::relation_evaluated(std::string_view expression, std::optional<double> holds,
                                    const RelationFault& fault) {
-  if (holds) relation_values_[expression] = *holds;
+  if (holds) relation_values_[std::string(expression)] = *holds;
   if (TracedRule* rule = current_rule()) {
     rule->relation_evaluated = true;
     rule->holds = holds;

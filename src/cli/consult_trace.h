@@ -67,12 +67,12 @@ class TracingIo final : public ConsultationIo {
   static constexpr std::size_t kDepthKept = 400;
   static constexpr std::size_t kNodesKept = 200000;
 
-  NodeAnswer answer_for(const std::string& node) override { return inner_.answer_for(node); }
+  NodeAnswer answer_for(std::string_view node) override { return inner_.answer_for(node); }
   bool explain_rule(const Rule& rule) override { return inner_.explain_rule(rule); }
   void formula_notice() override { inner_.formula_notice(); }
-  std::optional<double> variable_value(const std::string& name) override;
-  void reused_value_notice(const std::string& name) override;
-  FormulaChoice after_formula(const std::string& node, double value) override {
+  std::optional<double> variable_value(std::string_view name) override;
+  void reused_value_notice(std::string_view name) override;
+  FormulaChoice after_formula(std::string_view node, double value) override {
     return inner_.after_formula(node, value);
   }
   void rule_value_obtained(const Rule& rule, double value) override {
@@ -80,12 +80,12 @@ class TracingIo final : public ConsultationIo {
   }
   void progress(std::size_t rule_evaluations) override { inner_.progress(rule_evaluations); }
 
-  void node_entered(const std::string& node) override;
-  void node_left(const std::string& node, std::optional<double> value) override;
-  void node_under_way(const std::string& node) override;
+  void node_entered(std::string_view node) override;
+  void node_left(std::string_view node, std::optional<double> value) override;
+  void node_under_way(std::string_view node) override;
   void rule_entered(const Rule& copy) override;
   void rule_left(const Rule& copy, std::optional<double> value) override;
-  void relation_evaluated(const std::string& expression, std::optional<double> holds,
+  void relation_evaluated(std::string_view expression, std::optional<double> holds,
                           const RelationFault& fault) override;
 
  private:

@@ -37,14 +37,14 @@ AnswersFile read_answers(const std::string& name, const FactStore& store) {
 
 ConsultationValues traced_values(const FactStore& store, const TracingIo& tracing,
                                  const std::vector<std::optional<double>>& results) {
-  auto source = [&](const std::string& node) {
+  auto source = [&](std::string_view node) {
     return store.evidence.find(node) ? ValueSource::asked : ValueSource::derived;
   };
   ConsultationValues values;
   for (const auto& [node, value] : tracing.node_values())
     values.nodes.emplace(node, NodeValue{value, source(node)});
   for (std::size_t i = 0; i < results.size() && i < store.hypotesis_node.size(); ++i) {
-    const std::string& hypothesis = store.hypotesis_node[i].text;
+    const std::string hypothesis(store.hypotesis_node[i].text);
     if (results[i])
       values.nodes.insert_or_assign(hypothesis, NodeValue{*results[i], source(hypothesis)});
     else

@@ -30,16 +30,16 @@ class IdTable {
  public:
   explicit IdTable(char prefix) : prefix_(prefix) {}
   // The id of the text, made on its first appearance.
-  const std::string& id(const std::string& text) {
-    auto [it, fresh] = ids_.try_emplace(text);
+  const std::string& id(std::string_view text) {
+    auto [it, fresh] = ids_.try_emplace(std::string(text));
     if (fresh) {
       it->second = prefix_ + std::to_string(order_.size() + 1);
       order_.push_back(&it->first);
     }
     return it->second;
   }
-  const std::string* find(const std::string& text) const {
-    auto it = ids_.find(text);
+  const std::string* find(std::string_view text) const {
+    auto it = ids_.find(std::string(text));
     return it == ids_.end() ? nullptr : &it->second;
   }
   // The texts in order of first appearance.
@@ -208,7 +208,7 @@ class NetworkWriter {
 
   const FactStore& store_;
   const ConsultationValues* values_;
-  std::unordered_set<std::string> hypotheses_;
+  std::unordered_set<std::string_view> hypotheses_;  // views of the store's texts
   IdTable nodes_{'n'};
   IdTable expressions_{'x'};
   IdTable definitions_{'d'};

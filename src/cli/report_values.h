@@ -12,6 +12,9 @@ namespace vur::cli {
 // JSON members in the order they are written.
 using Json = nlohmann::ordered_json;
 
+inline std::string utf8(std::string_view cp866) {
+  return cp866::to_utf8(cp866);
+}
 inline std::string utf8(const std::string& cp866) {
   return cp866::to_utf8(cp866);
 }

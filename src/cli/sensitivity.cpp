@@ -23,7 +23,8 @@ class RerunIo final : public ConsultationIo {
           const VariableAnswers& variables, const AnswersFile& answers, const AskedQuestion& turned)
       : recorded_(recorded), variables_(variables), answers_(answers), turned_(turned) {}
 
-  NodeAnswer answer_for(const std::string& node) override {
+  NodeAnswer answer_for(std::string_view node_text) override {
+    const std::string node(node_text);
     if (node == turned_.node) return NodeAnswer{turned_.answer, turned_.certainty};
     if (auto it = recorded_.find(node); it != recorded_.end()) return it->second;
     if (asked_new_.insert(node).second) new_questions_.push_back(node);
@@ -32,14 +33,15 @@ class RerunIo final : public ConsultationIo {
   }
   bool explain_rule(const Rule&) override { return true; }
   void formula_notice() override {}
-  std::optional<double> variable_value(const std::string& name) override {
+  std::optional<double> variable_value(std::string_view name_text) override {
+    const std::string name(name_text);
     const std::size_t asked = asked_variables_[name]++;
     if (auto it = variables_.find(name); it != variables_.end() && asked < it->second.size())
       return it->second[asked];
     return answers_.variable(name);
   }
-  void reused_value_notice(const std::string&) override {}
-  FormulaChoice after_formula(const std::string&, double) override { return FormulaChoice::next; }
+  void reused_value_notice(std::string_view) override {}
+  FormulaChoice after_formula(std::string_view, double) override { return FormulaChoice::next; }
 
   std::vector<std::string> take_new_questions() { return std::move(new_questions_); }
 

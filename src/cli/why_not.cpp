@@ -16,8 +16,12 @@ namespace vur::cli {
 
 namespace {
 
-std::string quoted(const std::string& cp866) {
+std::string quoted(std::string_view cp866) {
   return "«" + utf8(cp866) + "»";
+}
+// Chosen over std::quoted, which a std::string argument would otherwise find.
+std::string quoted(const std::string& cp866) {
+  return quoted(std::string_view(cp866));
 }
 
 std::string num(double value) {
@@ -50,14 +54,15 @@ class RulePlaces {
     for (std::size_t i = 0; i < store.vur.size(); ++i)
       if (!known_kind(store.vur[i].kind)) unused_[store.vur[i].conclusion].push_back(i);
   }
-  const std::vector<std::size_t>& used(const std::string& node) const { return find(used_, node); }
-  const std::vector<std::size_t>& unused(const std::string& node) const {
+  const std::vector<std::size_t>& used(std::string_view node) const { return find(used_, node); }
+  const std::vector<std::size_t>& unused(std::string_view node) const {
     return find(unused_, node);
   }
 
  private:
-  using Map = std::unordered_map<std::string, std::vector<std::size_t>>;
-  static const std::vector<std::size_t>& find(const Map& map, const std::string& node) {
+  // Views of the rule table's own texts.
+  using Map = std::unordered_map<std::string_view, std::vector<std::size_t>>;
+  static const std::vector<std::size_t>& find(const Map& map, std::string_view node) {
     static const std::vector<std::size_t> kNone;
     auto it = map.find(node);
     return it == map.end() ? kNone : it->second;
@@ -67,7 +72,7 @@ class RulePlaces {
 };
 
 // How a premise reads: «P», НЕ «P», or with a polarity the chaining does not know.
-std::string premise_text(const std::string& polarity, const std::string& premise) {
+std::string premise_text(const std::string& polarity, std::string_view premise) {
   if (polarity == "pos") return quoted(premise);
   if (polarity == "neg") return "НЕ " + quoted(premise);
   return "(полярность " + quoted(polarity) + ") " + quoted(premise);
@@ -140,7 +145,7 @@ const char* fault_code(EvaluationFault::Kind kind) {
 class Explainer {
  public:
   explicit Explainer(const FactStore& store) : store_(store), places_(store) {
-    for (const HypotesisNode& h : store.hypotesis_node) hypotheses_.insert(h.text);
+    for (const HypotesisNode& h : store.hypotesis_node) hypotheses_.insert(h.text.str());
   }
 
   Json node(const TracedNode& traced) {
@@ -241,7 +246,7 @@ class Explainer {
 
   // A premise as evaluated; its own explanation goes in when it has no value or the value 0.
   Json premise(const Rule& rule, std::size_t index, const TracedRule& traced) {
-    const std::string& text = index == 0 ? rule.premise1 : rule.premise2;
+    const Text& text = index == 0 ? rule.premise1 : rule.premise2;
     const std::string& polarity = index == 0 ? rule.polarity1 : rule.polarity2;
     Json out = {{"text", utf8(text)}, {"polarity", utf8(polarity)}};
     if (index >= traced.premises.size()) {
@@ -311,7 +316,7 @@ class Explainer {
   }
 
   Reason missing_premise(const Rule& rule, std::size_t index) {
-    const std::string& text = index == 0 ? rule.premise1 : rule.premise2;
+    const Text& text = index == 0 ? rule.premise1 : rule.premise2;
     std::string line = two_premises(rule.kind) ? "у посылки " + std::to_string(index + 1) + " " +
                                                      quoted(text) + " нет значения"
                                                : "у посылки " + quoted(text) + " нет значения";

@@ -27,7 +27,7 @@ std::optional<double> pop_value(FactStore& store) {
 }
 
 std::optional<double> variable_value(ConsultationIo& io, FactStore& store,
-                                     const std::string& name) {
+                                     std::string_view name) {
   if (const auto recorded = stored_value(store, name)) {
     io.reused_value_notice(name);
     return recorded;
@@ -102,17 +102,17 @@ bool apply_token(ConsultationIo& io, FactStore& store, const FormulaToken& token
   return fail(fault, EvaluationFault::Kind::unknown_sign, op);
 }
 
-std::optional<double> stored_value(const FactStore& store, const std::string& name) {
+std::optional<double> stored_value(const FactStore& store, std::string_view name) {
   if (const VarValue* record = store.varvalue.find(name)) return record->value;
   return std::nullopt;
 }
 
 std::optional<double> ask_variable_value(ConsultationIo& io, FactStore& store,
-                                         const std::string& name) {
+                                         std::string_view name) {
   const auto value = io.variable_value(name);
   // An answer too large for a double is no more usable than one that is not a number.
   if (!value || !std::isfinite(*value)) return std::nullopt;
-  store.varvalue.add_last(VarValue{name, *value});
+  store.varvalue.add_last(VarValue{std::string(name), *value});
   return value;
 }
 

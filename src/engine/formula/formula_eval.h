@@ -29,11 +29,11 @@ bool apply_token(ConsultationIo& io, FactStore& store, const FormulaToken& token
                  EvaluationFault* fault = nullptr);
 
 // The value recorded for a (lower-cased) variable name.
-std::optional<double> stored_value(const FactStore& store, const std::string& name);
+std::optional<double> stored_value(const FactStore& store, std::string_view name);
 
 // Asks for the value of a variable and records it in varvalue. Fails at once, recording
 // nothing, when the answer is not a finite number.
 std::optional<double> ask_variable_value(ConsultationIo& io, FactStore& store,
-                                         const std::string& name);
+                                         std::string_view name);
 
 }  // namespace vur

@@ -17,7 +17,7 @@ bool is_relational(std::string_view token) {
 
 }  // namespace
 
-std::optional<double> relation_value(ConsultationIo& io, FactStore& store, const std::string& text,
+std::optional<double> relation_value(ConsultationIo& io, FactStore& store, std::string_view text,
                                      RelationFault* fault) {
   const SplitRelation parts = split_relation(squeeze_blanks(text));
   RelationFault found;
@@ -79,7 +79,7 @@ std::string expand_definitions(const FactStore& store, std::string_view side) {
 }
 
 std::optional<std::string> definition_text(const FactStore& store, std::string_view name) {
-  if (const Define* d = store.define.find(std::string(name))) return d->expression;
+  if (const Define* d = store.define.find(name)) return d->expression.str();
   return std::nullopt;
 }
 

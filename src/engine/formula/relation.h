@@ -15,7 +15,7 @@ namespace vur {
 // Variable values are asked through the consultation interface and remembered in varvalue; the left
 // side is evaluated, with all its questions, before the right one. When fault is given, it is
 // told why a relation gave no value.
-std::optional<double> relation_value(ConsultationIo& io, FactStore& store, const std::string& text,
+std::optional<double> relation_value(ConsultationIo& io, FactStore& store, std::string_view text,
                                      RelationFault* fault = nullptr);
 
 // The text without its blanks.

@@ -2,7 +2,7 @@
 
 namespace vur {
 
-std::optional<double> process_answer(FactStore& store, ConsultationIo& io, const std::string& node,
+std::optional<double> process_answer(FactStore& store, ConsultationIo& io, std::string_view node,
                                      const NodeAnswer& answer) {
   double certainty = 0;
   switch (answer.kind) {
@@ -20,7 +20,7 @@ std::optional<double> process_answer(FactStore& store, ConsultationIo& io, const
       break;
   }
   restore_rule_stack(store);
-  store.evidence.add_first(Evidence{node, certainty});
+  store.evidence.add_first(Evidence{std::string(node), certainty});
   return certainty;
 }
 
@@ -46,7 +46,7 @@ void mark_rule_stack_adjusted(FactStore& store) {
   if (store.adjustflag.empty()) store.adjustflag.add_last(AdjustFlag{});
 }
 
-void confirm_formula_questions(FactStore& store, ConsultationIo& io, const std::string& node,
+void confirm_formula_questions(FactStore& store, ConsultationIo& io, std::string_view node,
                                double certainty) {
   while (io.after_formula(node, certainty) == FormulaChoice::why) why_step(store, io);
   restore_rule_stack(store);

@@ -15,9 +15,9 @@ std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, Consult
   // The hypothesis table is not changed by the evaluation; indexing keeps the loop independent of
   // that anyway.
   for (std::size_t i = 0; i < store.hypotesis_node.size(); ++i) {
-    const std::string hypothesis = store.hypotesis_node[i].text;
+    const Text hypothesis = store.hypotesis_node[i].text;
     const auto certainty = evaluate_node(store, io, hypothesis, rule_evaluations);
-    if (certainty) store.danswer.add_last(Danswer{hypothesis, *certainty});
+    if (certainty) store.danswer.add_last(Danswer{hypothesis.str(), *certainty});
     values.push_back(certainty);
   }
   return values;
@@ -25,9 +25,9 @@ std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, Consult
 
 std::vector<std::string> how_node_list(const FactStore& store) {
   std::vector<std::string> nodes;
-  std::unordered_set<std::string> seen;
+  std::unordered_set<std::string_view> seen;
   for (const Rule& rule : store.vur)
-    if (seen.insert(rule.conclusion).second) nodes.push_back(rule.conclusion);
+    if (seen.insert(rule.conclusion).second) nodes.push_back(rule.conclusion.str());
   std::reverse(nodes.begin(), nodes.end());
   return nodes;
 }

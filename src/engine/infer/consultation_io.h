@@ -42,7 +42,7 @@ class ConsultationIo {
 
   // The answer for a terminal node that has no recorded answer yet. After Answer::why the engine
   // explains the next rule of the chain and asks again.
-  virtual NodeAnswer answer_for(const std::string& node) = 0;
+  virtual NodeAnswer answer_for(std::string_view node) = 0;
   // Explains the rule a WHY step took (the innermost one first, then outwards). False when the
   // rule cannot be explained (an unknown kind or polarity); the engine then offers the next one.
   virtual bool explain_rule(const Rule& rule) = 0;
@@ -50,12 +50,12 @@ class ConsultationIo {
   // Before the questions of a relational rule's formulas.
   virtual void formula_notice() = 0;
   // The value of a formula variable (lower-cased name); none when the answer is not a number.
-  virtual std::optional<double> variable_value(const std::string& name) = 0;
+  virtual std::optional<double> variable_value(std::string_view name) = 0;
   // A variable is used again with the value recorded for it earlier.
-  virtual void reused_value_notice(const std::string& name) = 0;
+  virtual void reused_value_notice(std::string_view name) = 0;
   // After a relational rule for the node gave its value; FormulaChoice::why explains a rule and
   // asks again.
-  virtual FormulaChoice after_formula(const std::string& node, double value) = 0;
+  virtual FormulaChoice after_formula(std::string_view node, double value) = 0;
 
   // A rule gave its conclusion a value (recorded in infer_summary just before).
   virtual void rule_value_obtained(const Rule& /*rule*/, double /*value*/) {}
@@ -65,13 +65,13 @@ class ConsultationIo {
   // the inner occurrence and is told by node_under_way alone. Every rule evaluation (the copy on
   // the rule stack) lies between rule_entered and rule_left, with its premises' evaluations
   // between them; a relational rule tells the outcome of its expression in between too.
-  virtual void node_entered(const std::string& /*node*/) {}
-  virtual void node_left(const std::string& /*node*/, std::optional<double> /*value*/) {}
-  virtual void node_under_way(const std::string& /*node*/) {}
+  virtual void node_entered(std::string_view /*node*/) {}
+  virtual void node_left(std::string_view /*node*/, std::optional<double> /*value*/) {}
+  virtual void node_under_way(std::string_view /*node*/) {}
   virtual void rule_entered(const Rule& /*copy*/) {}
   virtual void rule_left(const Rule& /*copy*/, std::optional<double> /*value*/) {}
   // holds: 1.0 or -1.0, or none; then fault says why.
-  virtual void relation_evaluated(const std::string& /*expression*/,
+  virtual void relation_evaluated(std::string_view /*expression*/,
                                   std::optional<double> /*holds*/, const RelationFault& /*fault*/) {
   }
 

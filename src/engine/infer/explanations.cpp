@@ -21,9 +21,9 @@ std::optional<std::string> premise_use_text(const std::string& polarity) {
 namespace {
 
 // "ПОСЫЛКА n: ..." and how it is used; false for an unknown polarity.
-bool add_why_premise(ExplanationText& out, const std::string& number, const std::string& premise,
+bool add_why_premise(ExplanationText& out, std::string_view number, std::string_view premise,
                      const std::string& polarity) {
-  out.lines.push_back("ПОСЫЛКА "_cp + number + ": " + premise);
+  out.lines.push_back("ПОСЫЛКА "_cp + std::string(number) + ": " + std::string(premise));
   auto use = premise_use_text(polarity);
   if (!use) return false;
   out.lines.push_back("ЭТА ПОСЫЛКА ИСПОЛЬЗУЕТСЯ "_cp + *use);
@@ -75,7 +75,7 @@ std::optional<std::string> how_negation_text(const std::string& polarity) {
 }
 
 std::vector<std::pair<Rule, double>> rule_summaries_for(const FactStore& store,
-                                                        const std::string& node) {
+                                                        std::string_view node) {
   std::vector<std::pair<Rule, double>> out;
   for (const InferSummary& s : store.infer_summary)
     if (s.rule.conclusion == node) out.emplace_back(s.rule, s.certainty);
@@ -88,19 +88,20 @@ std::string how_heading() {
 
 namespace {
 
-bool add_how_premise(ExplanationText& out, const std::string& number, const std::string& polarity,
-                     const std::string& premise) {
+bool add_how_premise(ExplanationText& out, std::string_view number, const std::string& polarity,
+                     std::string_view premise) {
   auto negation = how_negation_text(polarity);
   if (!negation) return false;
-  out.lines.push_back(" ПОСЫЛКОЙ "_cp + number + " БЫЛО: "_cp + *negation + "(" + premise + ")");
+  out.lines.push_back(" ПОСЫЛКОЙ "_cp + std::string(number) + " БЫЛО: "_cp + *negation + "(" +
+                      std::string(premise) + ")");
   return true;
 }
 
 }  // namespace
 
-ExplanationText how_application_text(const std::string& node, const Rule& rule, double value) {
+ExplanationText how_application_text(std::string_view node, const Rule& rule, double value) {
   ExplanationText out;
-  out.lines.push_back(" ВЫВЕДЕНО: "_cp + node);
+  out.lines.push_back(" ВЫВЕДЕНО: "_cp + std::string(node));
   auto kind = how_rule_kind_text(rule.kind);
   if (!kind) return incomplete(std::move(out));
   out.lines.push_back(" ИСПОЛЬЗОВАЛАСЬ "_cp + *kind);
@@ -110,14 +111,14 @@ ExplanationText how_application_text(const std::string& node, const Rule& rule, 
   return out;
 }
 
-std::vector<std::string> how_answer_lines(const FactStore& store, const std::string& node) {
+std::vector<std::string> how_answer_lines(const FactStore& store, std::string_view node) {
   std::vector<std::string> lines;
   for (const TerminalNode& terminal : store.terminal_node) {
     if (terminal.text != node) continue;
     for (const Evidence& answer : store.evidence) {
       if (answer.node != node) continue;
       lines.push_back("ВЫ СКАЗАЛИ, ЧТО: "_cp);
-      lines.push_back(" " + node);
+      lines.push_back(" " + std::string(node));
       lines.push_back("С КОЭФФИЦИЕНТОМ ОПРЕДЕЛЕННОСТИ: "_cp + real_to_text(answer.certainty));
     }
   }

@@ -17,7 +17,7 @@ namespace {
 struct Level {
   enum class Stage : std::uint8_t { start, first_premise, second_premise };
   NodeId node = kNoNode;              // kNoNode for a text that no rule or terminal node names
-  const std::string* text = nullptr;  // the node's text, in the rule table or the caller's
+  std::string_view text;  // the node's text, in the rule table or the caller's
   std::uint8_t kind = 0;  // the ChainedKind whose rules come next; past the last once they are done
   Stage stage = Stage::start;
   bool has_value = false;
@@ -53,7 +53,7 @@ class Chaining {
   Chaining(const Chaining&) = delete;
   Chaining& operator=(const Chaining&) = delete;
 
-  std::vector<double> values_of(const std::string& node) {
+  std::vector<double> values_of(std::string_view node) {
     try {
       open_node(index_.find(node), node);
       while (!levels_.empty()) {
@@ -71,7 +71,7 @@ class Chaining {
   }
 
  private:
-  void open_node(NodeId node, const std::string& text) {
+  void open_node(NodeId node, std::string_view text) {
     if (node != kNoNode) {
       std::uint8_t& mark = scratch_->under_way[node];
       if (mark) {
@@ -83,7 +83,7 @@ class Chaining {
     io_.node_entered(text);
     Level& level = levels_.emplace_back();
     level.node = node;
-    level.text = &text;
+    level.text = text;
   }
 
   // Hands a finished level's or rule's result to the level now on top: to its rule when it has
@@ -123,7 +123,7 @@ class Chaining {
     levels_.pop_back();
     if (level.node != kNoNode) scratch_->under_way[level.node] = 0;
     const auto value = level.has_value ? std::optional<double>(level.value) : std::nullopt;
-    io_.node_left(*level.text, value);
+    io_.node_left(level.text, value);
     if (!levels_.empty()) deliver(value);
   }
 
@@ -172,7 +172,7 @@ class Chaining {
   // Asks for a terminal node without a remembered answer. The answer handler puts the new answer
   // first, where it is the node's answer from now on; any other change makes answer_of look again.
   double ask(NodeId node) {
-    const std::string& text = index_.text(node);
+    std::string_view text = index_.text(node);
     const std::uint64_t before = store_.evidence.version();
     const double certainty = ask_terminal_node(store_, io_, text);
     const auto& evidence = store_.evidence;
@@ -223,22 +223,22 @@ class Chaining {
 
 }  // namespace
 
-std::vector<double> node_values(FactStore& store, ConsultationIo& io, const std::string& node) {
+std::vector<double> node_values(FactStore& store, ConsultationIo& io, std::string_view node) {
   std::size_t rule_evaluations = 0;
   return Chaining(store, io, rule_evaluations).values_of(node);
 }
 
-std::optional<double> evaluate_node(FactStore& store, ConsultationIo& io, const std::string& node) {
+std::optional<double> evaluate_node(FactStore& store, ConsultationIo& io, std::string_view node) {
   std::size_t rule_evaluations = 0;
   return evaluate_node(store, io, node, rule_evaluations);
 }
 
-std::optional<double> evaluate_node(FactStore& store, ConsultationIo& io, const std::string& node,
+std::optional<double> evaluate_node(FactStore& store, ConsultationIo& io, std::string_view node,
                                     std::size_t& rule_evaluations) {
   return combine_certainties(Chaining(store, io, rule_evaluations).values_of(node));
 }
 
-double ask_terminal_node(FactStore& store, ConsultationIo& io, const std::string& node) {
+double ask_terminal_node(FactStore& store, ConsultationIo& io, std::string_view node) {
   for (;;)
     if (auto certainty = process_answer(store, io, node, io.answer_for(node))) return *certainty;
 }

@@ -17,17 +17,17 @@ namespace vur {
 // the inner occurrence. The chaining keeps its own stack, so a chain of any depth is safe.
 // When a call of io throws ConsultationStopped, the consultation tables and the formula stacks
 // are emptied before it passes on.
-std::optional<double> evaluate_node(FactStore& store, ConsultationIo& io, const std::string& node);
+std::optional<double> evaluate_node(FactStore& store, ConsultationIo& io, std::string_view node);
 // The same, counting its rule evaluations on from rule_evaluations (for progress calls that run
 // on over several calls, as over the hypotheses of one consultation).
-std::optional<double> evaluate_node(FactStore& store, ConsultationIo& io, const std::string& node,
+std::optional<double> evaluate_node(FactStore& store, ConsultationIo& io, std::string_view node,
                                     std::size_t& rule_evaluations);
 
 // The values of the node in this order: its simple, AND, OR and relational rules, each in rule
 // table order, then its remembered or asked answer when it is a terminal node.
-std::vector<double> node_values(FactStore& store, ConsultationIo& io, const std::string& node);
+std::vector<double> node_values(FactStore& store, ConsultationIo& io, std::string_view node);
 
 // Asks for a terminal node until an answer gives a certainty (recorded as evidence).
-double ask_terminal_node(FactStore& store, ConsultationIo& io, const std::string& node);
+double ask_terminal_node(FactStore& store, ConsultationIo& io, std::string_view node);
 
 }  // namespace vur

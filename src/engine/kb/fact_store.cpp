@@ -5,8 +5,8 @@
 namespace vur {
 
 namespace {
-std::string rule_key(const std::string& kind, const std::string& conclusion) {
-  std::string key = kind;
+std::string rule_key(std::string_view kind, std::string_view conclusion) {
+  std::string key(kind);
   key += '\0';
   key += conclusion;
   return key;
@@ -68,7 +68,7 @@ const std::vector<const Rule*>& FactStore::rules_for(const std::string& kind,
                                                      const std::string& conclusion) const {
   if (rule_index_.version != vur.version()) {
     rule_index_.map.clear();
-    for (const Rule& r : vur) rule_index_.map[rule_key(r.kind, r.conclusion)].push_back(&r);
+    for (const Rule& r : vur) rule_index_.map[rule_key(r.kind.str(), r.conclusion)].push_back(&r);
     rule_index_.version = vur.version();
   }
   static const std::vector<const Rule*> kNone;
@@ -76,13 +76,10 @@ const std::vector<const Rule*>& FactStore::rules_for(const std::string& kind,
   return it == rule_index_.map.end() ? kNone : it->second;
 }
 
-bool FactStore::is_terminal(const std::string& node) const {
-  if (terminal_index_.version != terminal_node.version()) {
-    terminal_index_.map.clear();
-    for (const TerminalNode& t : terminal_node) terminal_index_.map.insert(t.text);
-    terminal_index_.version = terminal_node.version();
-  }
-  return terminal_index_.map.count(node) != 0;
+bool FactStore::is_terminal(std::string_view node) const {
+  const RuleIndex& index = rule_index();
+  const NodeId id = index.find(node);
+  return id != kNoNode && index.terminal(id);
 }
 
 const RuleIndex& FactStore::rule_index() const {

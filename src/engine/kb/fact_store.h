@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -48,13 +49,12 @@ class FactStore {
   // is rebuilt only when the rule table has changed.
   const std::vector<const Rule*>& rules_for(const std::string& kind,
                                             const std::string& conclusion) const;
-  bool is_terminal(const std::string& node) const;
+  bool is_terminal(std::string_view node) const;
   // The rules and terminal nodes by node id, rebuilt only when either table has changed.
   const RuleIndex& rule_index() const;
 
  private:
   mutable IndexCache<std::unordered_map<std::string, std::vector<const Rule*>>> rule_index_;
-  mutable IndexCache<std::unordered_set<std::string>> terminal_index_;
   // Valid when its version is the rule table's and node_index_terminals_ the terminal table's.
   mutable IndexCache<RuleIndex> node_index_;
   mutable std::uint64_t node_index_terminals_ = 0;

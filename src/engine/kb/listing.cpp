@@ -12,7 +12,7 @@ namespace {
 // The listing as it is written: text, and line ends as '\n'.
 class ListingOut {
  public:
-  void write(const std::string& text) { text_ += text; }
+  void write(std::string_view text) { text_ += text; }
   void write_real(double value) { text_ += real_to_text(value); }
   void new_line() { text_ += '\n'; }
   std::string take() { return std::move(text_); }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/kb/flag_text.h"
+#include "engine/kb/text.h"
 
 namespace vur {
 
@@ -26,18 +27,18 @@ struct Danswer {
 struct Rule {
   FlagText kind;           // "s", "a", "o", "f"
   FlagText reversibility;  // "д"/"r" reversible, "н"/"n" not
-  std::string conclusion;
+  Text conclusion;
   FlagText polarity1;  // "pos", "neg" or "empty"
-  std::string premise1;
+  Text premise1;
   FlagText polarity2;
-  std::string premise2;
+  Text premise2;
   double certainty = 0;
   bool operator==(const Rule&) const = default;
 };
 
 struct Define {
-  std::string variable;
-  std::string expression;
+  Text variable;
+  Text expression;
   bool operator==(const Define&) const = default;
 };
 
@@ -48,7 +49,7 @@ struct Evidence {
 };
 
 struct HypotesisNode {
-  std::string text;
+  Text text;
   bool operator==(const HypotesisNode&) const = default;
 };
 
@@ -64,7 +65,7 @@ struct StackValue {
 };
 
 struct TerminalNode {
-  std::string text;
+  Text text;
   bool operator==(const TerminalNode&) const = default;
 };
 

@@ -28,8 +28,8 @@ constexpr std::size_t kShownNameLength = 30;
 // Reads the fields of one line from left to right; every misstep throws with its number.
 class LineReader {
  public:
-  LineReader(std::string_view line, long number, const std::string& file)
-      : line_(line), number_(number), file_(file) {}
+  LineReader(std::string_view line, long number, const std::string& file, TextWriter& texts)
+      : line_(line), number_(number), file_(file), texts_(texts) {}
 
   // The characters up to the first "(", ")", "," or "]", or the end of the line.
   std::string_view name() {
@@ -55,19 +55,28 @@ class LineReader {
     fail(kOpenExpected, "После имени вида факта ожидается \"(\""_cp);
   }
 
-  // A string must begin right here with a double quote; it runs to the next unescaped one.
-  std::string string() {
+  // A string must begin right here with a double quote; it runs to the next unescaped one. The
+  // view is of the line, or of a scratch copy kept until the next string when it holds an escape.
+  std::string_view field_text() {
     next_field();
     if (!at('"')) fail(kStringExpected, label() + ": ожидается строка в двойных кавычках"_cp);
     ++pos_;
     // Most strings hold no escape: they are taken in one piece.
     std::size_t stop = quote_or_backslash(pos_);
     if (stop < line_.size() && line_[stop] == '"') {
-      std::string out(line_.substr(pos_, stop - pos_));
+      std::string_view out = line_.substr(pos_, stop - pos_);
       pos_ = stop + 1;
       return out;
     }
-    std::string out;
+    return escaped_string(stop);
+  }
+  Text text() { return texts_.make(field_text()); }
+  std::string plain_string() { return std::string(field_text()); }
+
+  // The rest of a string holding an escape or not closed, from its first quote or backslash.
+  std::string_view escaped_string(std::size_t stop) {
+    std::string& out = scratch_;
+    out.clear();
     for (;; stop = quote_or_backslash(pos_)) {
       if (stop == line_.size() || (line_[stop] == '\\' && stop + 1 == line_.size()))
         fail(kStringExpected, label() + ": строка не закрыта двойной кавычкой"_cp);
@@ -111,17 +120,21 @@ class LineReader {
 
   // The 8 fields of a rule and the ")" after them, into a rule that is empty.
   void rule_fields(Rule& r) {
-    auto next = [&](auto& field) {
-      field = string();
+    auto flag = [&](FlagText& field) {
+      field = FlagText(field_text());
       separator(false);
     };
-    next(r.kind);
-    next(r.reversibility);
-    next(r.conclusion);
-    next(r.polarity1);
-    next(r.premise1);
-    next(r.polarity2);
-    next(r.premise2);
+    auto node = [&](Text& field) {
+      field = text();
+      separator(false);
+    };
+    flag(r.kind);
+    flag(r.reversibility);
+    node(r.conclusion);
+    flag(r.polarity1);
+    node(r.premise1);
+    flag(r.polarity2);
+    node(r.premise2);
     r.certainty = real();
     separator(true);
   }
@@ -171,6 +184,8 @@ class LineReader {
   std::size_t pos_ = 0;
   long number_;
   const std::string& file_;
+  TextWriter& texts_;
+  std::string scratch_;
   int field_ = 0;
   bool in_term_ = false;
 };
@@ -194,13 +209,18 @@ void read_fact(FactStore& store, LineReader& in) {
     return;
   }
   in.open();
+  auto last_text = [&] {
+    Text s = in.text();
+    in.separator(true);
+    return s;
+  };
   auto last_string = [&] {
-    std::string s = in.string();
+    std::string s = in.plain_string();
     in.separator(true);
     return s;
   };
   auto string_then_real = [&]() -> std::pair<std::string, double> {
-    std::string s = in.string();
+    std::string s = in.plain_string();
     in.separator(false);
     double v = in.real();
     in.separator(true);
@@ -221,9 +241,9 @@ void read_fact(FactStore& store, LineReader& in) {
       read_rule(store.dbvur, in);
       break;
     case Kind::define: {
-      std::string variable = in.string();
+      Text variable = in.text();
       in.separator(false);
-      store.define.add_last({std::move(variable), last_string()});
+      store.define.add_last({std::move(variable), last_text()});
       break;
     }
     case Kind::evidence: {
@@ -232,7 +252,7 @@ void read_fact(FactStore& store, LineReader& in) {
       break;
     }
     case Kind::hypotesis_node:
-      store.hypotesis_node.emplace_last(last_string());
+      store.hypotesis_node.emplace_last(last_text());
       break;
     case Kind::vur:
       read_rule(store.vur, in);
@@ -256,7 +276,7 @@ void read_fact(FactStore& store, LineReader& in) {
       read_rule(store.tdbvur, in);
       break;
     case Kind::terminal_node:
-      store.terminal_node.emplace_last(last_string());
+      store.terminal_node.emplace_last(last_text());
       break;
     case Kind::varvalue: {
       auto [name, value] = string_then_real();
@@ -276,14 +296,16 @@ void for_each_fact_line(std::string_view text,
 
 std::size_t parse_fact_line(FactStore& store, std::string_view line, long number,
                             const std::string& file_name) {
-  LineReader in(line, number, file_name);
+  TextWriter texts;
+  LineReader in(line, number, file_name, texts);
   read_fact(store, in);
   return in.position();
 }
 
 void parse_facts(FactStore& store, std::string_view text, const std::string& file_name) {
+  TextWriter texts;
   for_each_line(text, [&](std::string_view line, long number) {
-    LineReader in(line, number, file_name);
+    LineReader in(line, number, file_name, texts);
     read_fact(store, in);
   });
 }

@@ -23,10 +23,10 @@ struct FactSize {
   static constexpr std::size_t kReal = kMaxRealTextLength;
 
   static std::size_t line(Kind kind) { return rul::kind_name(kind).size() + 4; }      // ( ) CR LF
-  std::size_t string(const std::string& s) const { return 3 + per_byte * s.size(); }  // " " ,
+  std::size_t string(std::string_view s) const { return 3 + per_byte * s.size(); }  // " " ,
   std::size_t rule_fields(const Rule& r) const {
-    return string(r.kind) + string(r.reversibility) + string(r.conclusion) + string(r.polarity1) +
-           string(r.premise1) + string(r.polarity2) + string(r.premise2) + kReal;
+    return string(r.kind.str()) + string(r.reversibility.str()) + string(r.conclusion) + string(r.polarity1.str()) +
+           string(r.premise1) + string(r.polarity2.str()) + string(r.premise2) + kReal;
   }
 
   std::size_t operator()(const AdjustFlag&) const { return line(Kind::adjustflag); }
@@ -138,10 +138,11 @@ class FactFormatter {
   void real(double value) { at_ = write_real_text(at_, value); }
 
   void rule_fields(const Rule& r) {
-    for (const std::string* field :
-         {&r.kind.str(), &r.reversibility.str(), &r.conclusion, &r.polarity1.str(), &r.premise1,
-          &r.polarity2.str(), &r.premise2}) {
-      string(*field);
+    for (std::string_view field :
+         {std::string_view(r.kind.str()), std::string_view(r.reversibility.str()),
+          r.conclusion.view(), std::string_view(r.polarity1.str()), r.premise1.view(),
+          std::string_view(r.polarity2.str()), r.premise2.view()}) {
+      string(field);
       put(',');
     }
     real(r.certainty);
@@ -183,7 +184,7 @@ class FactFormatter {
   void write(const TerminalNode& r) { named(Kind::terminal_node, r.text); }
   void write(const VarValue& r) { named_real(Kind::varvalue, r.variable, r.value); }
 
-  void named(Kind kind, const std::string& name) {
+  void named(Kind kind, std::string_view name) {
     open(kind);
     string(name);
     close();

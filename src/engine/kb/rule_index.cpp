@@ -17,8 +17,8 @@ std::optional<ChainedKind> kind_of(const Rule& rule) {
 
 }  // namespace
 
-NodeId RuleIndex::intern(const std::string& text) {
-  auto [it, fresh] = ids_.emplace(text, static_cast<NodeId>(texts_.size()));
+NodeId RuleIndex::intern(const Text& text) {
+  auto [it, fresh] = ids_.emplace(text.view(), static_cast<NodeId>(texts_.size()));
   if (fresh) {
     texts_.push_back(&text);
     terminal_.push_back(0);

@@ -49,7 +49,7 @@ class RuleIndex {
 
   // kNoNode for a text that no rule and no terminal node names.
   NodeId find(std::string_view text) const;
-  const std::string& text(NodeId node) const { return *texts_[node]; }
+  const Text& text(NodeId node) const { return *texts_[node]; }
   bool terminal(NodeId node) const { return terminal_[node] != 0; }
   std::span<const IndexedRule> rules(NodeId node, ChainedKind kind) const {
     const std::size_t slot = node * kChainedKindCount + static_cast<std::size_t>(kind);
@@ -63,10 +63,10 @@ class RuleIndex {
   void release_scratch() const { scratch_claimed_ = false; }
 
  private:
-  NodeId intern(const std::string& text);
+  NodeId intern(const Text& text);
 
   std::unordered_map<std::string_view, NodeId> ids_;
-  std::vector<const std::string*> texts_;
+  std::vector<const Text*> texts_;
   std::vector<std::uint8_t> terminal_;
   // rules_[first_[slot] .. first_[slot + 1]) are the rules of slot node * kinds + kind.
   std::vector<std::uint32_t> first_;

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -175,10 +176,11 @@ class Table {
   std::uint64_t version_ = 0;
 };
 
-// A table with an index from a string field to the first record holding it. Lookups are O(1);
+// A table with an index from a text field to the first record holding it. Lookups are O(1);
 // the index follows front and end insertion incrementally and is rebuilt on the next lookup after
-// any other change, including changes made through the plain Table type.
-template <class T, std::string T::*Key>
+// any other change, including changes made through the plain Table type. The index holds views of
+// the records' own fields: records stay where they are while the table only grows at its ends.
+template <class T, auto Key>
 class KeyedTable : public Table<T> {
  public:
   void add_first(T record) {
@@ -186,7 +188,7 @@ class KeyedTable : public Table<T> {
     Table<T>::add_first(std::move(record));
     if (!fresh) return;
     const T& r = this->front();
-    index_.map[r.*Key] = &r;
+    index_.map[std::string_view(r.*Key)] = &r;
     index_.version = this->version();
   }
   void add_last(T record) {
@@ -194,11 +196,11 @@ class KeyedTable : public Table<T> {
     Table<T>::add_last(std::move(record));
     if (!fresh) return;
     const T& r = this->records().back();
-    index_.map.emplace(r.*Key, &r);
+    index_.map.emplace(std::string_view(r.*Key), &r);
     index_.version = this->version();
   }
   // The first record whose key field equals key, or null.
-  const T* find(const std::string& key) const {
+  const T* find(std::string_view key) const {
     if (index_.version != this->version()) rebuild();
     auto it = index_.map.find(key);
     return it == index_.map.end() ? nullptr : it->second;
@@ -207,11 +209,11 @@ class KeyedTable : public Table<T> {
  private:
   void rebuild() const {
     index_.map.clear();
-    for (const T& r : this->records()) index_.map.emplace(r.*Key, &r);
+    for (const T& r : this->records()) index_.map.emplace(std::string_view(r.*Key), &r);
     index_.version = this->version();
   }
   // deque keeps references valid on insertion at either end.
-  mutable IndexCache<std::unordered_map<std::string, const T*>> index_;
+  mutable IndexCache<std::unordered_map<std::string_view, const T*>> index_;
 };
 
 }  // namespace vur

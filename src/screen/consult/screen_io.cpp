@@ -11,13 +11,13 @@
 
 namespace vur {
 
-NodeAnswer ScreenConsultationIo::answer_for(const std::string& node) {
+NodeAnswer ScreenConsultationIo::answer_for(std::string_view node) {
   const Question question(watch_);
   Console& console = ctx_.console;
   console.clear_window();
   console.write("Для этого условия:"_cp);
   console.new_line();
-  console.write(" " + node);
+  console.write(" " + std::string(node));
   console.new_line();
   console.write("Введите "_cp);
   const NodeAnswer answer = ask_answer(ctx_);
@@ -41,7 +41,7 @@ void ScreenConsultationIo::formula_notice() {
   console.new_line();
 }
 
-std::optional<double> ScreenConsultationIo::variable_value(const std::string& name) {
+std::optional<double> ScreenConsultationIo::variable_value(std::string_view name) {
   const Question question(watch_);
   Console& console = ctx_.console;
   console.write("Каково значение переменной:"_cp);
@@ -54,14 +54,14 @@ std::optional<double> ScreenConsultationIo::variable_value(const std::string& na
   return value;
 }
 
-void ScreenConsultationIo::reused_value_notice(const std::string& /*name*/) {
+void ScreenConsultationIo::reused_value_notice(std::string_view /*name*/) {
   Console& console = ctx_.console;
   console.write("Использование ранее запрошенных значений "_cp);
   console.write("для переменных в формуле."_cp);
   console.new_line();
 }
 
-FormulaChoice ScreenConsultationIo::after_formula(const std::string& /*node*/, double /*value*/) {
+FormulaChoice ScreenConsultationIo::after_formula(std::string_view /*node*/, double /*value*/) {
   const Question question(watch_);
   Console& console = ctx_.console;
   console.new_line();

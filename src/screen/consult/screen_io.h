@@ -16,13 +16,13 @@ class ScreenConsultationIo final : public ConsultationIo {
       : ctx_(ctx), watch_(watch) {}
 
   // The question, then the answer menu two rows below and three columns right of the cursor.
-  NodeAnswer answer_for(const std::string& node) override;
+  NodeAnswer answer_for(std::string_view node) override;
   // The explanation, then the ENTER prompt on the bottom line.
   bool explain_rule(const Rule& rule) override;
   void formula_notice() override;
-  std::optional<double> variable_value(const std::string& name) override;
-  void reused_value_notice(const std::string& name) override;
-  FormulaChoice after_formula(const std::string& node, double value) override;
+  std::optional<double> variable_value(std::string_view name) override;
+  void reused_value_notice(std::string_view name) override;
+  FormulaChoice after_formula(std::string_view node, double value) override;
   void progress(std::size_t rule_evaluations) override;
 
  private:

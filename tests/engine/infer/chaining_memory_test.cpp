@@ -60,7 +60,7 @@ TEST(ChainingMemory, AnEvaluationInsideAQuestionSharesTheAnswers) {
     FactStore* store = nullptr;
     ScriptedIo inner;
     std::vector<double> inner_values;
-    NodeAnswer answer_for(const std::string& node) override {
+    NodeAnswer answer_for(std::string_view node) override {
       if (node == "T" && inner_values.empty()) inner_values = node_values(*store, inner, "G");
       return ScriptedIo::answer_for(node);
     }
@@ -95,7 +95,7 @@ TEST(ChainingMemory, AStoppedConsultationLeavesNoNodeUnderWay) {
   store.hypotesis_node.add_last({"H"});
   {  // the front end stops at T's question
     struct StoppingIo : ScriptedIo {
-      NodeAnswer answer_for(const std::string&) override { throw ConsultationStopped(); }
+      NodeAnswer answer_for(std::string_view) override { throw ConsultationStopped(); }
     } stopping;
     EXPECT_THROW(evaluate_hypotheses(store, stopping), ConsultationStopped);
   }

@@ -18,20 +18,20 @@ std::string value_text(std::optional<double> value) {
 
 class StepLog : public test::ScriptedIo {
  public:
-  void node_entered(const std::string& node) override { log.push_back("enter " + node); }
-  void node_left(const std::string& node, std::optional<double> value) override {
-    log.push_back("leave " + node + " " + value_text(value));
+  void node_entered(std::string_view node) override { log.push_back("enter " + std::string(node)); }
+  void node_left(std::string_view node, std::optional<double> value) override {
+    log.push_back("leave " + std::string(node) + " " + value_text(value));
   }
-  void node_under_way(const std::string& node) override { log.push_back("under way " + node); }
+  void node_under_way(std::string_view node) override { log.push_back("under way " + std::string(node)); }
   void rule_entered(const Rule& copy) override {
     log.push_back("rule " + copy.conclusion + " <- " + copy.premise1);
   }
   void rule_left(const Rule& copy, std::optional<double> value) override {
     log.push_back("rule done " + copy.conclusion + " " + value_text(value));
   }
-  void relation_evaluated(const std::string& expression, std::optional<double> holds,
+  void relation_evaluated(std::string_view expression, std::optional<double> holds,
                           const RelationFault& fault) override {
-    log.push_back("relation " + expression + " " + value_text(holds) +
+    log.push_back("relation " + std::string(expression) + " " + value_text(holds) +
                   (holds ? "" : " fault " + fault.formula.name));
   }
 };

@@ -346,8 +346,8 @@ TEST(Chaining, StoppedConsultationLeavesTheConsultationTablesEmpty) {
     store.hypotesis_node.add_last(HypotesisNode{"H"});
     class StoppingIo : public ScriptedIo {
      public:
-      NodeAnswer answer_for(const std::string& node) override {
-        if (!answers.count(node)) throw ConsultationStopped();
+      NodeAnswer answer_for(std::string_view node) override {
+        if (!answers.count(std::string(node))) throw ConsultationStopped();
         return ScriptedIo::answer_for(node);
       }
     } io;

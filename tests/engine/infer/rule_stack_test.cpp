@@ -60,7 +60,7 @@ TEST(RuleStack, CopiesOfOnePremiseRulesHaveNoSecondPremise) {
   struct WatchingIo : test::ScriptedIo {
     const FactStore* store = nullptr;
     std::vector<std::vector<Rule>> stacks;  // dbvur at each question, then tdbvur
-    NodeAnswer answer_for(const std::string& node) override {
+    NodeAnswer answer_for(std::string_view node) override {
       stacks.push_back(store->dbvur.snapshot());
       stacks.push_back(store->tdbvur.snapshot());
       return ScriptedIo::answer_for(node);

@@ -30,11 +30,11 @@ class ScriptedIo : public ConsultationIo {
   std::vector<std::string> log;
   std::function<void(std::size_t)> on_progress;
 
-  NodeAnswer answer_for(const std::string& node) override {
-    log.push_back("ask " + node);
-    auto it = answers.find(node);
+  NodeAnswer answer_for(std::string_view node) override {
+    log.push_back("ask " + std::string(node));
+    auto it = answers.find(std::string(node));
     if (it == answers.end() || it->second.empty())
-      throw std::logic_error("no scripted answer for " + node);
+      throw std::logic_error("no scripted answer for " + std::string(node));
     const NodeAnswer answer = it->second.front();
     it->second.pop_front();
     return answer;
@@ -46,18 +46,18 @@ class ScriptedIo : public ConsultationIo {
     return true;
   }
   void formula_notice() override { log.push_back("notice"); }
-  std::optional<double> variable_value(const std::string& name) override {
-    log.push_back("var " + name);
-    auto it = variables.find(name);
+  std::optional<double> variable_value(std::string_view name) override {
+    log.push_back("var " + std::string(name));
+    auto it = variables.find(std::string(name));
     if (it == variables.end() || it->second.empty())
-      throw std::logic_error("no scripted value for " + name);
+      throw std::logic_error("no scripted value for " + std::string(name));
     const auto value = it->second.front();
     it->second.pop_front();
     return value;
   }
-  void reused_value_notice(const std::string& name) override { log.push_back("reuse " + name); }
-  FormulaChoice after_formula(const std::string& node, double value) override {
-    log.push_back("after " + node + " " + real_to_text(value));
+  void reused_value_notice(std::string_view name) override { log.push_back("reuse " + std::string(name)); }
+  FormulaChoice after_formula(std::string_view node, double value) override {
+    log.push_back("after " + std::string(node) + " " + real_to_text(value));
     if (formula_choices.empty()) return FormulaChoice::next;
     const FormulaChoice choice = formula_choices.front();
     formula_choices.pop_front();

@@ -24,7 +24,7 @@ std::vector<T> all(const Table<T>& table) {
 
 std::vector<std::string> premises(const std::vector<const Rule*>& rules) {
   std::vector<std::string> out;
-  for (const Rule* r : rules) out.push_back(r->premise1);
+  for (const Rule* r : rules) out.push_back(r->premise1.str());
   return out;
 }
 
@@ -95,7 +95,7 @@ TEST(FactStore, AReadingDoesNotSeeRecordsAddedAtTheFrontDuringIt) {
   s.dbvur.add_first(rule("s", "h", "1"));
   std::vector<std::string> seen;
   for (const Rule& r : s.dbvur.snapshot()) {
-    seen.push_back(r.premise1);
+    seen.push_back(r.premise1.str());
     s.dbvur.add_first(rule("s", "h", "new " + r.premise1));
   }
   EXPECT_EQ(seen, (std::vector<std::string>{"1", "2"}));

@@ -19,9 +19,9 @@ std::vector<std::string> rules_of(const RuleIndex& index, const std::string& nod
   const NodeId id = index.find(node);
   if (id == kNoNode) return out;
   for (const IndexedRule& r : index.rules(id, kind)) {
-    std::string text = r.premise1 == kNoNode ? "-" : index.text(r.premise1);
+    std::string text = r.premise1 == kNoNode ? "-" : index.text(r.premise1).str();
     text += " ";
-    text += r.premise2 == kNoNode ? "-" : index.text(r.premise2);
+    text += r.premise2 == kNoNode ? "-" : index.text(r.premise2).str();
     text += " " + r.rule->conclusion;
     out.push_back(text);
   }
