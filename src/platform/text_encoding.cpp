@@ -1,7 +1,9 @@
 #include "platform/text_encoding.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 
 #include "platform/cp866.h"
@@ -56,6 +58,23 @@ std::optional<char32_t> sequence_value(std::string_view s) {
   return cp;
 }
 
+// The end of the run of ASCII bytes from i, eight bytes at a time.
+std::size_t ascii_run_end(const char* bytes, std::size_t i, std::size_t size) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  for (std::uint64_t word; i + 8 <= size; i += 8) {
+    std::memcpy(&word, bytes + i, 8);
+    if (word & kHigh) break;
+  }
+  while (i < size && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
+// A Cyrillic letter of the basic alphabet, U+0410..U+044F: D0 90..D0 BF or D1 80..D1 8F.
+bool is_basic_cyrillic(unsigned char lead, unsigned char next) {
+  return (lead == 0xD0 && next >= 0x90 && next <= 0xBF) ||
+         (lead == 0xD1 && next >= 0x80 && next <= 0x8F);
+}
+
 std::string code_text(char32_t cp) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(cp));
@@ -74,9 +93,20 @@ void EncodingGuess::feed(std::string_view piece) {
     // Runs of ASCII between characters change nothing but the count.
     if (pending_.empty() && fed_ >= kByteOrderMark.size()) {
       const std::size_t start = i;
-      while (i < piece.size() && static_cast<unsigned char>(piece[i]) < 0x80) ++i;
+      i = ascii_run_end(piece.data(), i, piece.size());
       fed_ += i - start;
       if (i == piece.size()) break;
+      // The letters of Russian texts, one after another, are counted without decoding them.
+      const std::size_t letters_start = i;
+      while (i + 2 <= piece.size() && is_basic_cyrillic(static_cast<unsigned char>(piece[i]),
+                                                        static_cast<unsigned char>(piece[i + 1])))
+        i += 2;
+      if (i != letters_start) {
+        fed_ += i - letters_start;
+        letters_ += (i - letters_start) / 2;
+        --i;
+        continue;
+      }
       // A whole character inside the piece is taken at once.
       const auto length =
           static_cast<std::size_t>(sequence_length(static_cast<unsigned char>(piece[i])));
@@ -167,11 +197,24 @@ std::size_t decode_in_place(char* bytes, std::size_t size, TextEncoding encoding
   while (i < size) {
     const auto b = static_cast<unsigned char>(in[i]);
     if (b < 0x80) {
-      bytes[out++] = static_cast<char>(b);
-      ++i;
+      const std::size_t end = ascii_run_end(bytes, i, size);
+      std::memmove(bytes + out, bytes + i, end - i);
+      out += end - i;
+      i = end;
       continue;
     }
-    // Cyrillic letters first: two bytes, one byte of CP866 each.
+    // Runs of Russian letters: U+0410..U+043F are CP866 80..AF, U+0440..U+044F are E0..EF.
+    if (i + 1 < size && is_basic_cyrillic(b, static_cast<unsigned char>(in[i + 1]))) {
+      do {
+        const auto lead = static_cast<unsigned char>(in[i]);
+        const auto next = static_cast<unsigned char>(in[i + 1]);
+        bytes[out++] = static_cast<char>(lead == 0xD0 ? next - 0x10 : next + 0x60);
+        i += 2;
+      } while (i + 1 < size && is_basic_cyrillic(static_cast<unsigned char>(in[i]),
+                                                 static_cast<unsigned char>(in[i + 1])));
+      continue;
+    }
+    // Other Cyrillic letters: two bytes, one byte of CP866 each.
     if ((b >> 5) == 6 && i + 1 < size && (static_cast<unsigned char>(in[i + 1]) & 0xC0) == 0x80) {
       const char32_t two = (static_cast<char32_t>(b & 0x1F) << 6) | (in[i + 1] & 0x3F);
       if (two >= 0x0410 && two <= 0x043F) {

@@ -34,8 +34,9 @@ TextEncoding read_all(FactStore& store, const std::string& cp866_name, const Loa
 // The file text of the store: every fact in kind order, each kind in table order.
 std::string format_facts(const FactStore& store);
 
-// Appends the facts of a CP866 file text (CR LF or LF line ends). file_name goes into errors.
-void parse_facts(FactStore& store, std::string_view text, const std::string& file_name);
+// Appends the facts of a CP866 file text (CR LF or LF line ends) and returns the number of lines
+// read. file_name goes into errors.
+long parse_facts(FactStore& store, std::string_view text, const std::string& file_name);
 
 // The lines of a file text as the loader takes them: LF ends a line, a CR before it is dropped, a
 // DOS end-of-file mark at the very end is no line. number counts from 1.

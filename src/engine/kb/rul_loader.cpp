@@ -63,7 +63,6 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name) {
   ParsedPiece out(piece.offset);
   try {
     std::string_view text = piece.text();
-    out.line_ends = std::count(text.begin(), text.end(), '\n');
     out.guess.feed(text);
     if (out.guess.well_formed_utf8() && has_non_ascii(text)) {
       out.decoded = true;
@@ -73,6 +72,8 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name) {
             decode_in_place(piece.bytes.get(), piece.size,
                             marked ? TextEncoding::utf8_bom : TextEncoding::utf8, file_name);
       } catch (const PlatformError& e) {
+        // No line of a later piece matters after this error: its lines are not counted (nor can
+        // they be, the bytes being half converted).
         out.decode_error = e;
         out.spent = std::move(piece);
         return out;
@@ -80,8 +81,12 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name) {
       text = piece.text();
     }
     try {
-      parse_facts(out.facts, text, file_name);
+      // Every piece but the last ends with a line end, and in the last one the count is needed
+      // by no later piece.
+      out.line_ends = parse_facts(out.facts, text, file_name);
     } catch (const PlatformError& e) {
+      // A character without a CP866 form further on would still be the error of the file.
+      out.line_ends = std::count(text.begin(), text.end(), '\n');
       out.parse_error = e;
       out.facts = FactStore{};
     }

@@ -1,4 +1,7 @@
 // Reading rule files: each line is one fact, appended to the end of its table.
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <initializer_list>
 #include <utility>
@@ -157,8 +160,25 @@ class LineReader {
  private:
   static bool ends_name(char c) { return c == '(' || c == ')' || c == ',' || c == ']'; }
   // The offset of the first double quote or backslash from pos on, the line's size when none.
+  // Eight bytes at a time: a byte equal to c is a zero byte of word ^ c, and the lowest byte the
+  // borrow test marks is the first such byte.
   std::size_t quote_or_backslash(std::size_t pos) const {
-    while (pos < line_.size() && line_[pos] != '"' && line_[pos] != '\\') ++pos;
+    const char* bytes = line_.data();
+    const std::size_t size = line_.size();
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr std::uint64_t kOnes = 0x0101010101010101;
+      constexpr std::uint64_t kHigh = 0x8080808080808080;
+      for (; pos + 8 <= size; pos += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + pos, 8);
+        const std::uint64_t quote = word ^ (kOnes * '"');
+        const std::uint64_t backslash = word ^ (kOnes * '\\');
+        const std::uint64_t found =
+            (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash)) & kHigh;
+        if (found) return pos + static_cast<std::size_t>(std::countr_zero(found) / 8);
+      }
+    }
+    while (pos < size && bytes[pos] != '"' && bytes[pos] != '\\') ++pos;
     return pos;
   }
   bool at(char c) const { return pos_ < line_.size() && line_[pos_] == c; }
@@ -302,12 +322,15 @@ std::size_t parse_fact_line(FactStore& store, std::string_view line, long number
   return in.position();
 }
 
-void parse_facts(FactStore& store, std::string_view text, const std::string& file_name) {
+long parse_facts(FactStore& store, std::string_view text, const std::string& file_name) {
   TextWriter texts;
+  long lines = 0;
   for_each_line(text, [&](std::string_view line, long number) {
     LineReader in(line, number, file_name, texts);
     read_fact(store, in);
+    lines = number;
   });
+  return lines;
 }
 
 std::string rule_file_text(std::string bytes, const std::string& file_name) {

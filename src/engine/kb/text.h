@@ -21,8 +21,8 @@ class TextWriter;
 class Text {
  public:
   Text() noexcept = default;
-  Text(std::string_view text);                          // NOLINT: reads like a string
-  Text(const char* text) : Text(std::string_view(text)) {}  // NOLINT
+  Text(std::string_view text);                                     // NOLINT: reads like a string
+  Text(const char* text) : Text(std::string_view(text)) {}         // NOLINT
   Text(const std::string& text) : Text(std::string_view(text)) {}  // NOLINT
 
   Text(const Text& other) noexcept : data_(other.data_), size_(other.size_), home_(other.home_) {
@@ -104,9 +104,9 @@ class Text {
     std::atomic<std::size_t> holders;
   };
   enum class Home : std::uint32_t {
-    none,     // no block: the empty text, or a text of static storage
-    own,      // a block of its own, right before the characters
-    shared,   // a large block shared with other texts, found by the alignment of its address
+    none,    // no block: the empty text, or a text of static storage
+    own,     // a block of its own, right before the characters
+    shared,  // a large block shared with other texts, found by the alignment of its address
   };
   static constexpr std::size_t kSharedBlockSize = std::size_t{1} << 16;
 
