@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -12,6 +11,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "engine/kb/block_list.h"
 
 namespace vur {
 
@@ -35,7 +36,7 @@ struct IndexCache {
 template <class T>
 class Table {
  public:
-  using Records = std::deque<T>;
+  using Records = BlockList<T>;
 
   Table() = default;
   Table(const Table&) = default;
@@ -63,26 +64,26 @@ class Table {
   }
 
   void add_first(const T& record) {
-    records_.push_front(record);
+    records_.emplace_front(record);
     ++version_;
   }
   void add_first(T&& record) {
-    records_.push_front(std::move(record));
+    records_.emplace_front(std::move(record));
     ++version_;
   }
   void add_last(const T& record) {
-    records_.push_back(record);
+    records_.emplace_back(record);
     ++version_;
   }
   void add_last(T&& record) {
-    records_.push_back(std::move(record));
+    records_.emplace_back(std::move(record));
     ++version_;
   }
   // add_last of the record made from the arguments, built in its place; the record may be filled
   // in further through the reference until the table next changes.
   template <class... Args>
   T& emplace_last(Args&&... args) {
-    T& record = emplace_into(records_.end(), std::forward<Args>(args)...);
+    T& record = records_.emplace_back(std::forward<Args>(args)...);
     ++version_;
     return record;
   }
@@ -94,7 +95,7 @@ class Table {
   // add_first of the record made from the arguments, built in its place.
   template <class... Args>
   void emplace_first(Args&&... args) {
-    emplace_into(records_.begin(), std::forward<Args>(args)...);
+    records_.emplace_front(std::forward<Args>(args)...);
     ++version_;
   }
 
@@ -104,6 +105,7 @@ class Table {
   std::size_t size() const { return records_.size(); }
   bool empty() const { return records_.empty(); }
   const T& front() const { return records_.front(); }
+  const T& back() const { return records_.back(); }
   const T& operator[](std::size_t i) const { return records_[i]; }
 
   // The records as they stand now: a record added at the front while the copy is read is not seen.
@@ -118,15 +120,11 @@ class Table {
 
   template <class Pred>
   std::optional<T> remove_first_match(Pred pred) {
-    for (auto it = records_.begin(); it != records_.end(); ++it) {
-      if (pred(*it)) {
-        T removed = std::move(*it);
-        records_.erase(it);
-        ++version_;
-        return removed;
-      }
-    }
-    return std::nullopt;
+    auto it = std::find_if(records_.begin(), records_.end(), pred);
+    if (it == records_.end()) return std::nullopt;
+    T removed = records_.extract(it);
+    ++version_;
+    return removed;
   }
   // The same without handing the record back.
   template <class Pred>
@@ -146,14 +144,10 @@ class Table {
     ++version_;
   }
 
-  // Moves every record of other to the end of this table, in their order; other is left empty.
+  // Moves every record of other to the end of this table, in their order, without moving a
+  // record in memory; other is left empty.
   void append(Table&& other) {
-    if (records_.empty())
-      records_.swap(other.records_);
-    else
-      records_.insert(records_.end(), std::make_move_iterator(other.records_.begin()),
-                      std::make_move_iterator(other.records_.end()));
-    other.records_.clear();
+    records_.splice_back(std::move(other.records_));
     ++version_;
     ++other.version_;
   }
@@ -162,16 +156,6 @@ class Table {
   std::uint64_t version() const { return version_; }
 
  private:
-  // Built in place where the compiler can build an aggregate from parentheses; otherwise (older
-  // compilers) from braces and moved into place.
-  template <class... Args>
-  T& emplace_into(typename Records::const_iterator where, Args&&... args) {
-    if constexpr (std::is_constructible_v<T, Args&&...>)
-      return *records_.emplace(where, std::forward<Args>(args)...);
-    else
-      return *records_.insert(where, T{std::forward<Args>(args)...});
-  }
-
   Records records_;
   std::uint64_t version_ = 0;
 };
@@ -195,7 +179,7 @@ class KeyedTable : public Table<T> {
     const bool fresh = index_.version == this->version();
     Table<T>::add_last(std::move(record));
     if (!fresh) return;
-    const T& r = this->records().back();
+    const T& r = this->back();
     index_.map.emplace(std::string_view(r.*Key), &r);
     index_.version = this->version();
   }
@@ -212,7 +196,7 @@ class KeyedTable : public Table<T> {
     for (const T& r : this->records()) index_.map.emplace(std::string_view(r.*Key), &r);
     index_.version = this->version();
   }
-  // deque keeps references valid on insertion at either end.
+  // Records stay in place on insertion at either end.
   mutable IndexCache<std::unordered_map<std::string_view, const T*>> index_;
 };
 

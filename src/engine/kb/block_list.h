@@ -1,0 +1,259 @@
+// The storage of a table: records in blocks of fixed capacity, growing at either end. A record
+// never moves while records are added or removed at the ends, and another list is joined on at
+// the end by handing over its blocks, without touching a record: a file read in pieces on
+// several threads is put together at the cost of a few pointers per piece.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace vur {
+
+template <class T>
+class BlockList {
+  struct Block {
+    T* slots;
+    std::uint32_t lo;  // the records are slots[lo, hi); a block in the list is never empty
+    std::uint32_t hi;
+  };
+  using Blocks = std::deque<Block>;
+
+ public:
+  // About 8 KiB a block.
+  static constexpr std::uint32_t kCapacity =
+      static_cast<std::uint32_t>(std::max<std::size_t>(16, 8192 / sizeof(T)));
+
+  class const_iterator {
+   public:
+    using iterator_category = std::bidirectional_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+
+    const_iterator() = default;
+    reference operator*() const { return (*blocks_)[block_].slots[slot_]; }
+    pointer operator->() const { return &**this; }
+    const_iterator& operator++() {
+      if (++slot_ == (*blocks_)[block_].hi) {
+        ++block_;
+        slot_ = block_ < blocks_->size() ? (*blocks_)[block_].lo : 0;
+      }
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator before = *this;
+      ++*this;
+      return before;
+    }
+    const_iterator& operator--() {
+      if (block_ == blocks_->size() || slot_ == (*blocks_)[block_].lo) {
+        --block_;
+        slot_ = (*blocks_)[block_].hi - 1;
+      } else {
+        --slot_;
+      }
+      return *this;
+    }
+    const_iterator operator--(int) {
+      const_iterator before = *this;
+      --*this;
+      return before;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) {
+      return a.block_ == b.block_ && a.slot_ == b.slot_;
+    }
+
+   private:
+    friend class BlockList;
+    const_iterator(const Blocks* blocks, std::size_t block, std::uint32_t slot)
+        : blocks_(blocks), block_(block), slot_(slot) {}
+    const Blocks* blocks_ = nullptr;
+    std::size_t block_ = 0;
+    std::uint32_t slot_ = 0;
+  };
+
+  BlockList() = default;
+  BlockList(const BlockList& other) {
+    for (const T& record : other) emplace_back(record);
+  }
+  BlockList(BlockList&& other) noexcept { swap(other); }
+  BlockList& operator=(const BlockList& other) {
+    if (this != &other) {
+      BlockList copy(other);
+      swap(copy);
+    }
+    return *this;
+  }
+  BlockList& operator=(BlockList&& other) noexcept {
+    if (this != &other) {
+      BlockList taken(std::move(other));
+      swap(taken);
+    }
+    return *this;
+  }
+  ~BlockList() { clear(); }
+
+  void swap(BlockList& other) noexcept {
+    blocks_.swap(other.blocks_);
+    std::swap(size_, other.size_);
+    starts_.clear();
+    other.starts_.clear();
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const_iterator begin() const {
+    return blocks_.empty() ? end() : const_iterator(&blocks_, 0, blocks_.front().lo);
+  }
+  const_iterator end() const { return const_iterator(&blocks_, blocks_.size(), 0); }
+  const T& front() const { return blocks_.front().slots[blocks_.front().lo]; }
+  const T& back() const { return blocks_.back().slots[blocks_.back().hi - 1]; }
+  T& back() { return blocks_.back().slots[blocks_.back().hi - 1]; }
+
+  const T& operator[](std::size_t i) const {
+    if (blocks_.size() == 1) return blocks_.front().slots[blocks_.front().lo + i];
+    if (starts_.empty()) {
+      starts_.reserve(blocks_.size());
+      std::size_t start = 0;
+      for (const Block& b : blocks_) {
+        starts_.push_back(start);
+        start += b.hi - b.lo;
+      }
+    }
+    const std::size_t block =
+        static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) -
+                                 starts_.begin()) -
+        1;
+    const Block& b = blocks_[block];
+    return b.slots[b.lo + (i - starts_[block])];
+  }
+
+  template <class... Args>
+  T& emplace_back(Args&&... args) {
+    if (blocks_.empty() || blocks_.back().hi == kCapacity) blocks_.push_back(new_block(0));
+    Block& b = blocks_.back();
+    T* record = construct(b, b.hi, std::forward<Args>(args)...);
+    ++b.hi;
+    grown();
+    return *record;
+  }
+
+  template <class... Args>
+  T& emplace_front(Args&&... args) {
+    if (blocks_.empty() || blocks_.front().lo == 0) blocks_.push_front(new_block(kCapacity));
+    Block& b = blocks_.front();
+    T* record = construct(b, b.lo - 1, std::forward<Args>(args)...);
+    --b.lo;
+    grown();
+    return *record;
+  }
+
+  void pop_back() {
+    Block& b = blocks_.back();
+    b.slots[--b.hi].~T();
+    if (b.lo == b.hi) {
+      free_block(b);
+      blocks_.pop_back();
+    }
+    shrunk();
+  }
+
+  // Takes the record out of the list and hands it back.
+  T extract(const_iterator at) {
+    T record = std::move(blocks_[at.block_].slots[at.slot_]);
+    erase(at);
+    return record;
+  }
+
+  // As with a deque, erasing the first or the last record leaves every other one where it is;
+  // elsewhere the shorter side of the record's block moves up.
+  void erase(const_iterator at) {
+    Block& b = blocks_[at.block_];
+    T* slots = b.slots;
+    const std::uint32_t slot = at.slot_;
+    if (slot - b.lo < b.hi - 1 - slot) {
+      std::move_backward(slots + b.lo, slots + slot, slots + slot + 1);
+      slots[b.lo++].~T();
+    } else {
+      std::move(slots + slot + 1, slots + b.hi, slots + slot);
+      slots[--b.hi].~T();
+    }
+    if (b.lo == b.hi) {
+      free_block(b);
+      blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(at.block_));
+    }
+    shrunk();
+  }
+
+  void clear() {
+    for (Block& b : blocks_) {
+      std::destroy(b.slots + b.lo, b.slots + b.hi);
+      free_block(b);
+    }
+    blocks_.clear();
+    size_ = 0;
+    starts_.clear();
+  }
+
+  // Joins the records of other on at the end, in their order; other is left empty.
+  void splice_back(BlockList&& other) {
+    if (this == &other || other.empty()) return;
+    blocks_.insert(blocks_.end(), other.blocks_.begin(), other.blocks_.end());
+    size_ += other.size_;
+    other.blocks_.clear();
+    other.size_ = 0;
+    other.starts_.clear();
+    starts_.clear();
+  }
+
+ private:
+  static Block new_block(std::uint32_t at) {
+    return Block{std::allocator<T>().allocate(kCapacity), at, at};
+  }
+  static void free_block(Block& b) { std::allocator<T>().deallocate(b.slots, kCapacity); }
+
+  // Builds the record in slot; a block that stays empty because the building failed is taken
+  // out again.
+  template <class... Args>
+  T* construct(Block& b, std::uint32_t slot, Args&&... args) {
+    try {
+      if constexpr (std::is_constructible_v<T, Args&&...>)
+        return ::new (static_cast<void*>(b.slots + slot)) T(std::forward<Args>(args)...);
+      else
+        return ::new (static_cast<void*>(b.slots + slot)) T{std::forward<Args>(args)...};
+    } catch (...) {
+      if (b.lo == b.hi) {
+        free_block(b);
+        if (&b == &blocks_.back())
+          blocks_.pop_back();
+        else
+          blocks_.pop_front();
+      }
+      throw;
+    }
+  }
+  void grown() {
+    ++size_;
+    starts_.clear();
+  }
+  void shrunk() {
+    --size_;
+    starts_.clear();
+  }
+
+  Blocks blocks_;
+  std::size_t size_ = 0;
+  // The index of each block's first record, made when a record is looked up by index.
+  mutable std::vector<std::size_t> starts_;
+};
+
+}  // namespace vur
