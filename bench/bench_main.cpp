@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "peak_memory.h"
+
 namespace {
 
 class SummaryReporter : public benchmark::ConsoleReporter {
@@ -95,6 +97,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = vur::bench::run_peak_child(argc, argv)) return *status;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;

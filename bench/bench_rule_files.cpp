@@ -1,17 +1,19 @@
-// Loading (CP866 and UTF-8) and saving the million-fact rule set, each beside the plain file
-// operation on the same bytes, with the most memory each holds at once.
+// Loading (CP866 and UTF-8), checking and saving the million-fact rule set, each beside the
+// plain file operation on the same bytes, with the most memory each holds at once.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
 #include <map>
 #include <string>
 
+#include "cli/check_rule_set.h"
 #include "engine/kb/rul_file.h"
 #include "large_rule_set.h"
 #include "measure.h"
 #include "peak_memory.h"
 #include "plain_file_ops.h"
 #include "platform/cp866.h"
+#include "platform/system_services.h"
 #include "scratch_dir.h"
 
 namespace vur::bench {
@@ -36,12 +38,13 @@ LargeFiles& files() {
 }
 
 // The peak is measured once per benchmark and reported in every repetition.
-void report_peak(benchmark::State& state, const std::string& what, const std::string& file,
-                 const std::function<void()>& op) {
-  static std::map<std::string, double> measured;
-  auto [it, fresh] = measured.emplace(what, 0.0);
+void report_peak(benchmark::State& state, const std::vector<std::string>& operation,
+                 const std::string& file) {
+  static std::map<std::vector<std::string>, double> measured;
+  auto [it, fresh] = measured.emplace(operation, 0.0);
   if (fresh)
-    it->second = static_cast<double>(peak_growth_bytes(op)) / static_cast<double>(file_size(file));
+    it->second =
+        static_cast<double>(peak_growth_bytes(operation)) / static_cast<double>(file_size(file));
   state.counters["peak_x_file"] = it->second;
   state.counters["file_MiB"] = static_cast<double>(file_size(file)) / (1 << 20);
 }
@@ -56,10 +59,7 @@ void load(benchmark::State& state, const std::string& file) {
         return t;  // the freeing is no part of the load
       },
       [&] { benchmark::DoNotOptimize(read_and_count_lines(file)); });
-  report_peak(state, "load " + file, file, [&] {
-    FactStore loaded;
-    read_all(loaded, file);
-  });
+  report_peak(state, {"load", file}, file);
 }
 
 void BM_Load(benchmark::State& state) {
@@ -70,6 +70,19 @@ void BM_LoadUtf8(benchmark::State& state) {
   load(state, files().utf8);
 }
 
+// The load and every check of the command line, beside the same plain read.
+void BM_Check(benchmark::State& state) {
+  const std::string& file = files().cp866;
+  measure_against(
+      state,
+      [&] {
+        return seconds_of(
+            [&] { benchmark::DoNotOptimize(cli::check_rule_text(read_file_at(file, file))); });
+      },
+      [&] { benchmark::DoNotOptimize(read_and_count_lines(file)); });
+  report_peak(state, {"check", file}, file);
+}
+
 void BM_Save(benchmark::State& state) {
   LargeFiles& f = files();
   const std::string saved = f.dir.file("saved.rul");
@@ -77,7 +90,7 @@ void BM_Save(benchmark::State& state) {
   measure_against(
       state, [&] { return seconds_of([&] { write_all(f.store, saved); }); },
       [&] { copy_and_sync(f.cp866, copied); });
-  report_peak(state, "save", f.cp866, [&] { write_all(f.store, saved); });
+  report_peak(state, {"save", f.cp866, saved}, f.cp866);
 }
 
 // The saving's own share: the file text made in memory, beside a copy of the same bytes.
@@ -109,6 +122,7 @@ BENCHMARK(BM_LoadUtf8)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(5);
+BENCHMARK(BM_Check)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 
 }  // namespace

@@ -44,7 +44,7 @@ class Reader {
     scratch_.clear_knowledge_base();
     std::size_t end = 0;
     try {
-      end = parse_fact_line(scratch_, line, number, {});
+      end = parse_fact_line(scratch_, line, number, {}, &texts_);
     } catch (const PlatformError& error) {
       error_at(number, error.cause() + " (ошибка "_cp + std::to_string(error.number()) + ")");
       return;
@@ -168,6 +168,7 @@ class Reader {
 
   ReadRuleSet& out_;
   std::vector<std::pair<std::string, TextId>> flags_;
+  TextWriter texts_;
   FactStore scratch_;  // holds the one fact of the line being read
 };
 

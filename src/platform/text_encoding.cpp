@@ -156,6 +156,59 @@ void EncodingGuess::feed(std::string_view piece) {
   }
 }
 
+void EncodingGuess::feed_converted(std::string_view piece, std::size_t two_byte_letters) {
+  for (std::size_t i = 0; fed_ + i < kByteOrderMark.size() && i < piece.size(); ++i)
+    head_ += piece[i];
+  fed_ += piece.size();
+  letters_ += two_byte_letters;
+}
+
+std::optional<std::size_t> convert_to_cp866(std::string_view in, char* out,
+                                            std::size_t& two_byte_letters) {
+  const char* bytes = in.data();
+  const std::size_t size = in.size();
+  std::size_t i = 0;
+  std::size_t written = 0;
+  std::size_t letters = 0;
+  while (i < size) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    if (b < 0x80) {
+      // Runs between words are short: eight bytes at a time, then one by one.
+      constexpr std::uint64_t kHigh = 0x8080808080808080;
+      for (std::uint64_t word; i + 8 <= size; i += 8, written += 8) {
+        std::memcpy(&word, bytes + i, 8);
+        if (word & kHigh) break;
+        std::memcpy(out + written, &word, 8);
+      }
+      while (i < size && static_cast<unsigned char>(bytes[i]) < 0x80) out[written++] = bytes[i++];
+      continue;
+    }
+    if (i + 1 < size && is_basic_cyrillic(b, static_cast<unsigned char>(bytes[i + 1]))) {
+      const std::size_t start = i;
+      do {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const auto next = static_cast<unsigned char>(bytes[i + 1]);
+        out[written++] = static_cast<char>(lead == 0xD0 ? next - 0x10 : next + 0x60);
+        i += 2;
+      } while (i + 1 < size && is_basic_cyrillic(static_cast<unsigned char>(bytes[i]),
+                                                 static_cast<unsigned char>(bytes[i + 1])));
+      letters += (i - start) / 2;
+      continue;
+    }
+    const auto length = static_cast<std::size_t>(sequence_length(b));
+    if (length < 2 || i + length > size) return std::nullopt;
+    const auto cp = sequence_value(in.substr(i, length));
+    if (!cp) return std::nullopt;
+    const auto c = cp866::from_unicode(*cp);
+    if (!c) return std::nullopt;
+    if (length == 2 && is_two_byte_letter(*cp)) ++letters;
+    out[written++] = static_cast<char>(*c);
+    i += length;
+  }
+  two_byte_letters = letters;
+  return written;
+}
+
 void EncodingGuess::join(const EncodingGuess& next) {
   well_formed_ = well_formed_utf8() && next.well_formed_;
   pending_ = next.pending_;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ class EncodingGuess {
   explicit EncodingGuess(std::size_t offset = 0) : fed_(offset) {}
 
   void feed(std::string_view piece);
+  // The same for a piece convert_to_cp866 has converted whole, giving the number of two-byte
+  // letters it met: such a piece holds no implausible character, every character of CP866 being
+  // one people write, so its bytes need no second look.
+  void feed_converted(std::string_view piece, std::size_t two_byte_letters);
   // The decision over every byte fed so far.
   TextEncoding result() const;
 
@@ -56,6 +61,12 @@ std::string decode_text(std::string_view bytes, TextEncoding encoding,
 // more than theirs.
 std::size_t decode_in_place(char* bytes, std::size_t size, TextEncoding encoding,
                             const std::string& file_name);
+// The CP866 text of UTF-8 bytes that are well-formed, end between two characters and hold only
+// characters with a CP866 form (a byte-order mark has none), written to out, which has room for
+// as many bytes as in holds: returns its size. None when the bytes are not such; out then holds
+// nothing of use. two_byte_letters counts the letters written in two bytes (see EncodingGuess).
+std::optional<std::size_t> convert_to_cp866(std::string_view in, char* out,
+                                            std::size_t& two_byte_letters);
 // The file bytes of a CP866 text in the given encoding; decode_text gives the text back.
 std::string encode_text(std::string_view cp866_text, TextEncoding encoding);
 

@@ -100,11 +100,15 @@ class BlockList {
     }
     return *this;
   }
-  ~BlockList() { clear(); }
+  ~BlockList() {
+    clear();
+    if (spare_) std::allocator<T>().deallocate(spare_, kCapacity);
+  }
 
   void swap(BlockList& other) noexcept {
     blocks_.swap(other.blocks_);
     std::swap(size_, other.size_);
+    std::swap(spare_, other.spare_);
     starts_.clear();
     other.starts_.clear();
   }
@@ -216,10 +220,18 @@ class BlockList {
   }
 
  private:
-  static Block new_block(std::uint32_t at) {
-    return Block{std::allocator<T>().allocate(kCapacity), at, at};
+  // The last block emptied is kept for the next one needed: a table filled and emptied over and
+  // over (one record at a time, say) allocates nothing after the first time.
+  Block new_block(std::uint32_t at) {
+    T* slots = spare_ ? std::exchange(spare_, nullptr) : std::allocator<T>().allocate(kCapacity);
+    return Block{slots, at, at};
   }
-  static void free_block(Block& b) { std::allocator<T>().deallocate(b.slots, kCapacity); }
+  void free_block(Block& b) {
+    if (!spare_)
+      spare_ = b.slots;
+    else
+      std::allocator<T>().deallocate(b.slots, kCapacity);
+  }
 
   // Builds the record in slot; a block that stays empty because the building failed is taken
   // out again.
@@ -252,6 +264,7 @@ class BlockList {
 
   Blocks blocks_;
   std::size_t size_ = 0;
+  T* spare_ = nullptr;
   // The index of each block's first record, made when a record is looked up by index.
   mutable std::vector<std::size_t> starts_;
 };

@@ -44,9 +44,11 @@ void for_each_fact_line(std::string_view text,
                         const std::function<void(std::string_view line, long number)>& visit);
 
 // Appends the fact of one line (without its line end) and returns the offset just past it; the
-// loader ignores whatever follows. A malformed line throws as parse_facts does.
+// loader ignores whatever follows. A malformed line throws as parse_facts does. Its texts are
+// made by texts, which a reader of many lines keeps from one line to the next; without one,
+// each text has a block of its own.
 std::size_t parse_fact_line(FactStore& store, std::string_view line, long number,
-                            const std::string& file_name);
+                            const std::string& file_name, TextWriter* texts = nullptr);
 
 // The CP866 text of the bytes of a rule file in the encoding guess_encoding finds: a file a
 // modern editor saved as UTF-8 is converted (a leading byte-order mark dropped), any other file

@@ -57,12 +57,39 @@ bool has_non_ascii(std::string_view bytes) {
                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
+// The facts of a piece's text, with its line ends counted.
+void parse_converted(ParsedPiece& out, std::string_view text, const std::string& file_name) {
+  try {
+    // Every piece but the last ends with a line end, and in the last one the count is needed
+    // by no later piece.
+    out.line_ends = parse_facts(out.facts, text, file_name);
+  } catch (const PlatformError& e) {
+    // A character without a CP866 form further on would still be the error of the file.
+    out.line_ends = std::count(text.begin(), text.end(), '\n');
+    out.parse_error = e;
+    out.facts = FactStore{};
+  }
+}
+
 // The encoding is known only at the end of the file; while the bytes are well-formed UTF-8 the
 // piece is read as UTF-8, and the join finds out whether that was right.
 ParsedPiece parse_piece(Piece piece, const std::string& file_name) {
   ParsedPiece out(piece.offset);
   try {
     std::string_view text = piece.text();
+    // Most pieces of a UTF-8 file are converted and checked in one pass; any other piece is
+    // looked at byte by byte below.
+    if (has_non_ascii(text) && !(piece.offset == 0 && text.starts_with(kByteOrderMark))) {
+      std::unique_ptr<char[]> converted(new char[text.size()]);
+      std::size_t letters = 0;
+      if (auto size = convert_to_cp866(text, converted.get(), letters)) {
+        out.guess.feed_converted(text, letters);
+        out.decoded = true;
+        parse_converted(out, std::string_view(converted.get(), *size), file_name);
+        out.spent = std::move(piece);
+        return out;
+      }
+    }
     out.guess.feed(text);
     if (out.guess.well_formed_utf8() && has_non_ascii(text)) {
       out.decoded = true;
@@ -80,16 +107,7 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name) {
       }
       text = piece.text();
     }
-    try {
-      // Every piece but the last ends with a line end, and in the last one the count is needed
-      // by no later piece.
-      out.line_ends = parse_facts(out.facts, text, file_name);
-    } catch (const PlatformError& e) {
-      // A character without a CP866 form further on would still be the error of the file.
-      out.line_ends = std::count(text.begin(), text.end(), '\n');
-      out.parse_error = e;
-      out.facts = FactStore{};
-    }
+    parse_converted(out, text, file_name);
   } catch (const std::bad_alloc&) {
     out.out_of_memory = true;
     out.facts = FactStore{};

@@ -31,7 +31,8 @@ constexpr std::size_t kShownNameLength = 30;
 // Reads the fields of one line from left to right; every misstep throws with its number.
 class LineReader {
  public:
-  LineReader(std::string_view line, long number, const std::string& file, TextWriter& texts)
+  // Without a writer, every text is a block of its own.
+  LineReader(std::string_view line, long number, const std::string& file, TextWriter* texts)
       : line_(line), number_(number), file_(file), texts_(texts) {}
 
   // The characters up to the first "(", ")", "," or "]", or the end of the line.
@@ -73,7 +74,7 @@ class LineReader {
     }
     return escaped_string(stop);
   }
-  Text text() { return texts_.make(field_text()); }
+  Text text() { return texts_ ? texts_->make(field_text()) : Text(field_text()); }
   std::string plain_string() { return std::string(field_text()); }
 
   // The rest of a string holding an escape or not closed, from its first quote or backslash.
@@ -204,7 +205,7 @@ class LineReader {
   std::size_t pos_ = 0;
   long number_;
   const std::string& file_;
-  TextWriter& texts_;
+  TextWriter* texts_;
   std::string scratch_;
   int field_ = 0;
   bool in_term_ = false;
@@ -315,8 +316,7 @@ void for_each_fact_line(std::string_view text,
 }
 
 std::size_t parse_fact_line(FactStore& store, std::string_view line, long number,
-                            const std::string& file_name) {
-  TextWriter texts;
+                            const std::string& file_name, TextWriter* texts) {
   LineReader in(line, number, file_name, texts);
   read_fact(store, in);
   return in.position();
@@ -326,7 +326,7 @@ long parse_facts(FactStore& store, std::string_view text, const std::string& fil
   TextWriter texts;
   long lines = 0;
   for_each_line(text, [&](std::string_view line, long number) {
-    LineReader in(line, number, file_name, texts);
+    LineReader in(line, number, file_name, &texts);
     read_fact(store, in);
     lines = number;
   });
