@@ -65,8 +65,7 @@ std::string code_text(char32_t cp) {
 }  // namespace
 
 void EncodingGuess::feed(std::string_view piece) {
-  // Once the bytes are no UTF-8 and the place of a byte-order mark is passed, nothing can change.
-  if (!well_formed_ && fed_ >= kByteOrderMark.size()) {
+  if (settled()) {
     fed_ += piece.size();
     return;
   }
@@ -124,6 +123,10 @@ void EncodingGuess::feed(std::string_view piece) {
       well_formed_ = false;
     pending_.clear();
   }
+}
+
+bool EncodingGuess::settled() const {
+  return !well_formed_ && fed_ >= kByteOrderMark.size();
 }
 
 void EncodingGuess::join(const EncodingGuess& next) {

@@ -1,11 +1,22 @@
-// Writing the fact store as a rule file.
+// Writing the fact store as a rule file. The text is made in pieces of consecutive facts, several
+// at once on threads of their own, and the finished pieces are written in file order while the
+// later ones are still being made, so that neither the whole text nor the waiting for the disk
+// stands between the first fact and the last.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <initializer_list>
+#include <memory>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "engine/kb/rul_file.h"
 #include "engine/kb/rul_kinds.h"
+#include "platform/cpu_count.h"
 #include "platform/real_text.h"
 #include "platform/text_file_save.h"
 
@@ -15,6 +26,9 @@ namespace {
 
 using rul::Kind;
 
+// Beyond this the writing of the pieces in order sets the pace.
+constexpr unsigned kMaxThreads = 8;
+
 // The longest text of a fact, each string byte counted per_byte times: 2 for the worst case of
 // every byte escaped, 1 for the usual case of hardly any.
 struct FactSize {
@@ -22,68 +36,94 @@ struct FactSize {
 
   static constexpr std::size_t kReal = kMaxRealTextLength;
 
-  static std::size_t line(Kind kind) { return rul::kind_name(kind).size() + 4; }      // ( ) CR LF
-  std::size_t string(const std::string& s) const { return 3 + per_byte * s.size(); }  // " " ,
+  static std::size_t line(Kind kind) { return rul::kind_name(kind).size() + 4; }    // ( ) CR LF
+  std::size_t string(std::string_view s) const { return 3 + per_byte * s.size(); }  // " " ,
   std::size_t rule_fields(const Rule& r) const {
-    return string(r.kind) + string(r.reversibility) + string(r.conclusion) + string(r.polarity1) +
-           string(r.premise1) + string(r.polarity2) + string(r.premise2) + kReal;
+    return string(r.kind.str()) + string(r.reversibility.str()) + string(r.conclusion) +
+           string(r.polarity1.str()) + string(r.premise1) + string(r.polarity2.str()) +
+           string(r.premise2) + kReal;
   }
 
-  std::size_t operator()(const AdjustFlag&) const { return line(Kind::adjustflag); }
-  std::size_t operator()(const ConvStack& r) const { return line(Kind::convstack) + string(r.op); }
-  std::size_t operator()(const Danswer& r) const {
+  std::size_t operator()(Kind, const AdjustFlag&) const { return line(Kind::adjustflag); }
+  std::size_t operator()(Kind, const ConvStack& r) const {
+    return line(Kind::convstack) + string(r.op);
+  }
+  std::size_t operator()(Kind, const Danswer& r) const {
     return line(Kind::danswer) + string(r.hypothesis) + kReal;
   }
   std::size_t operator()(Kind kind, const Rule& r) const { return line(kind) + rule_fields(r); }
-  std::size_t operator()(const Define& r) const {
+  std::size_t operator()(Kind, const Define& r) const {
     return line(Kind::define) + string(r.variable) + string(r.expression);
   }
-  std::size_t operator()(const Evidence& r) const {
+  std::size_t operator()(Kind, const Evidence& r) const {
     return line(Kind::evidence) + string(r.node) + kReal;
   }
-  std::size_t operator()(const HypotesisNode& r) const {
+  std::size_t operator()(Kind, const HypotesisNode& r) const {
     return line(Kind::hypotesis_node) + string(r.text);
   }
-  std::size_t operator()(const InferSummary& r) const {
+  std::size_t operator()(Kind, const InferSummary& r) const {
     return line(Kind::infer_summary) + line(Kind::vur) + rule_fields(r.rule) + kReal;
   }
-  std::size_t operator()(const StackValue&) const { return line(Kind::stackvalue) + kReal; }
-  std::size_t operator()(const TerminalNode& r) const {
+  std::size_t operator()(Kind, const StackValue&) const { return line(Kind::stackvalue) + kReal; }
+  std::size_t operator()(Kind, const TerminalNode& r) const {
     return line(Kind::terminal_node) + string(r.text);
   }
-  std::size_t operator()(const VarValue& r) const {
+  std::size_t operator()(Kind, const VarValue& r) const {
     return line(Kind::varvalue) + string(r.variable) + kReal;
   }
 };
 
-// Writes facts into out through a plain pointer: before each fact, room for its longest text is
-// made, so that the bytes themselves go out without a check each.
+// A piece of the file text. Its buffer is not zero-filled (the facts fill it) and is kept from
+// one piece to the next.
+struct TextPiece {
+  std::unique_ptr<char[]> bytes;
+  std::size_t capacity = 0;
+  std::size_t size = 0;
+  std::string encoded;  // the text in the file's encoding where that is not CP866
+
+  std::string_view text() const { return {bytes.get(), size}; }
+  std::string_view file_bytes(TextEncoding encoding) const {
+    return encoding == TextEncoding::cp866 ? text() : std::string_view(encoded);
+  }
+};
+
+// Writes facts into a piece through a plain pointer: before each fact, room for its longest text
+// is made, so that the bytes themselves go out without a check each.
 class FactFormatter {
  public:
-  FactFormatter(std::string& out, std::size_t expected_size) : out_(out) {
-    out_.resize(expected_size);
-    at_ = out_.data();
-  }
-  // Cuts out to the bytes written.
-  ~FactFormatter() { out_.resize(static_cast<std::size_t>(at_ - out_.data())); }
+  explicit FactFormatter(TextPiece& piece) : piece_(piece), at_(piece.bytes.get()) {}
+  // Cuts the piece to the bytes written.
+  ~FactFormatter() { piece_.size = used(); }
   FactFormatter(const FactFormatter&) = delete;
   FactFormatter& operator=(const FactFormatter&) = delete;
 
-  template <class... Record>
-  void fact(const Record&... record) {
-    room(kWorstCase(record...));
-    write(record...);
+  // A fact of the table of the kind; only a rule needs the kind, the other records have a table
+  // of their own.
+  template <class Record>
+  void fact(Kind kind, const Record& record) {
+    room(kWorstCase(kind, record));
+    if constexpr (std::is_same_v<Record, Rule>)
+      write(kind, record);
+    else
+      write(record);
   }
 
  private:
   static constexpr FactSize kWorstCase{2};
 
+  std::size_t used() const { return static_cast<std::size_t>(at_ - piece_.bytes.get()); }
+
   void room(std::size_t bytes) {
-    const std::size_t used = static_cast<std::size_t>(at_ - out_.data());
-    if (out_.size() - used >= bytes) return;
-    out_.resize(std::max(2 * out_.size(), used + bytes));
-    at_ = out_.data() + used;
+    const std::size_t used_now = used();
+    if (piece_.capacity - used_now >= bytes) return;
+    const std::size_t capacity = std::max({2 * piece_.capacity, used_now + bytes, kFirstSize});
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (used_now > 0) std::memcpy(grown.get(), piece_.bytes.get(), used_now);
+    piece_.bytes = std::move(grown);
+    piece_.capacity = capacity;
+    at_ = piece_.bytes.get() + used_now;
   }
+  static constexpr std::size_t kFirstSize = std::size_t{1} << 16;
 
   void put(char c) { *at_++ = c; }
   void put(std::string_view s) {
@@ -138,10 +178,12 @@ class FactFormatter {
   void real(double value) { at_ = write_real_text(at_, value); }
 
   void rule_fields(const Rule& r) {
-    for (const std::string* field :
-         {&r.kind.str(), &r.reversibility.str(), &r.conclusion, &r.polarity1.str(), &r.premise1,
-          &r.polarity2.str(), &r.premise2}) {
-      string(*field);
+    for (std::string_view field :
+         {std::string_view(r.kind.str()), std::string_view(r.reversibility.str()),
+          std::string_view(r.conclusion), std::string_view(r.polarity1.str()),
+          std::string_view(r.premise1), std::string_view(r.polarity2.str()),
+          std::string_view(r.premise2)}) {
+      string(field);
       put(',');
     }
     real(r.certainty);
@@ -183,12 +225,12 @@ class FactFormatter {
   void write(const TerminalNode& r) { named(Kind::terminal_node, r.text); }
   void write(const VarValue& r) { named_real(Kind::varvalue, r.variable, r.value); }
 
-  void named(Kind kind, const std::string& name) {
+  void named(Kind kind, std::string_view name) {
     open(kind);
     string(name);
     close();
   }
-  void named_real(Kind kind, const std::string& name, double value) {
+  void named_real(Kind kind, std::string_view name, double value) {
     open(kind);
     string(name);
     put(',');
@@ -196,52 +238,150 @@ class FactFormatter {
     close();
   }
 
-  std::string& out_;
+  TextPiece& piece_;
   char* at_;
 };
 
-// Calls visit(record) for every fact of the store in kind order, each kind in table order; rules
-// come as visit(kind, rule).
+// Calls visit(kind, table) for the 13 tables of the store in kind order.
 template <class Visit>
-void for_each_fact(const FactStore& store, Visit&& visit) {
-  auto each = [&](const auto& table) {
-    for (const auto& record : table) visit(record);
+void for_each_table(const FactStore& store, Visit&& visit) {
+  visit(Kind::adjustflag, store.adjustflag);
+  visit(Kind::convstack, store.convstack);
+  visit(Kind::danswer, store.danswer);
+  visit(Kind::dbvur, store.dbvur);
+  visit(Kind::define, store.define);
+  visit(Kind::evidence, store.evidence);
+  visit(Kind::hypotesis_node, store.hypotesis_node);
+  visit(Kind::vur, store.vur);
+  visit(Kind::infer_summary, store.infer_summary);
+  visit(Kind::stackvalue, store.stackvalue);
+  visit(Kind::tdbvur, store.tdbvur);
+  visit(Kind::terminal_node, store.terminal_node);
+  visit(Kind::varvalue, store.varvalue);
+}
+
+std::size_t fact_count(const FactStore& store) {
+  std::size_t count = 0;
+  for_each_table(store, [&](Kind, const auto& table) { count += table.size(); });
+  return count;
+}
+
+// Calls visit(kind, record) for the facts [begin, end) of the store, counted in file order: the
+// tables in kind order, each in table order.
+template <class Visit>
+void for_each_fact_in(const FactStore& store, std::size_t begin, std::size_t end, Visit&& visit) {
+  std::size_t table_start = 0;
+  for_each_table(store, [&](Kind kind, const auto& table) {
+    const std::size_t first = table_start;
+    table_start += table.size();
+    const std::size_t from = std::max(begin, first);
+    const std::size_t to = std::min(end, table_start);
+    if (from >= to) return;
+    auto record = table.begin() + static_cast<std::ptrdiff_t>(from - first);
+    for (std::size_t n = to - from; n > 0; --n, ++record) visit(kind, *record);
+  });
+}
+
+// The facts [begin, end) formatted into piece, and in the file's encoding as well where that is
+// not CP866. A byte-order mark belongs to the first piece only.
+void make_piece(const FactStore& store, std::size_t begin, std::size_t end, TextEncoding encoding,
+                TextPiece& piece) {
+  {
+    FactFormatter out(piece);
+    for_each_fact_in(store, begin, end,
+                     [&](Kind kind, const auto& record) { out.fact(kind, record); });
+  }
+  if (encoding == TextEncoding::utf8_bom && begin > 0) encoding = TextEncoding::utf8;
+  if (encoding != TextEncoding::cp866) piece.encoded = encode_text(piece.text(), encoding);
+}
+
+// Makes the file text piece by piece, up to split.threads pieces at once, and hands every piece
+// to take in file order. Buffers of pieces written are formatted into again.
+template <class Take>
+void make_text(const FactStore& store, const SaveSplit& split, TextEncoding encoding, Take&& take) {
+  const std::size_t facts = fact_count(store);
+  const std::size_t per_piece = std::max<std::size_t>(split.piece_facts, 1);
+  // Even a store without facts has one piece: the byte-order mark of its file stands in it.
+  const std::size_t pieces = std::max<std::size_t>(1, (facts + per_piece - 1) / per_piece);
+  auto make = [&store, facts, per_piece, encoding](std::size_t i, TextPiece piece) {
+    const std::size_t begin = i * per_piece;
+    make_piece(store, begin, std::min(facts, begin + per_piece), encoding, piece);
+    return piece;
   };
-  auto each_rule = [&](Kind kind, const Table<Rule>& table) {
-    for (const Rule& rule : table) visit(kind, rule);
+  const unsigned threads =
+      split.threads != 0 ? split.threads : std::clamp(usable_processors(), 1u, kMaxThreads);
+  if (threads == 1 || pieces == 1) {
+    TextPiece piece;
+    for (std::size_t i = 0; i < pieces; ++i) {
+      piece = make(i, std::move(piece));
+      take(piece);
+    }
+    return;
+  }
+
+  std::deque<std::future<TextPiece>> running;
+  std::vector<TextPiece> spare;
+  std::size_t next = 0;
+  auto start_more = [&] {
+    while (next < pieces && running.size() < threads) {
+      TextPiece piece;
+      if (!spare.empty()) {
+        piece = std::move(spare.back());
+        spare.pop_back();
+      }
+      // Where no thread can be started the piece is made when it is waited for.
+      running.push_back(
+          std::async(std::launch::async | std::launch::deferred, make, next++, std::move(piece)));
+    }
   };
-  each(store.adjustflag);
-  each(store.convstack);
-  each(store.danswer);
-  each_rule(Kind::dbvur, store.dbvur);
-  each(store.define);
-  each(store.evidence);
-  each(store.hypotesis_node);
-  each_rule(Kind::vur, store.vur);
-  each(store.infer_summary);
-  each(store.stackvalue);
-  each_rule(Kind::tdbvur, store.tdbvur);
-  each(store.terminal_node);
-  each(store.varvalue);
+  try {
+    for (start_more(); !running.empty(); start_more()) {
+      TextPiece done = running.front().get();
+      running.pop_front();
+      // The threads go on with the next pieces while this one is written.
+      start_more();
+      take(done);
+      spare.push_back(std::move(done));
+    }
+  } catch (...) {
+    // No thread may outlive the store it reads.
+    for (auto& r : running) r.wait();
+    throw;
+  }
 }
 
 }  // namespace
 
-std::string format_facts(const FactStore& store) {
+std::string format_facts(const FactStore& store, const SaveSplit& split) {
   // Each real counted at its longest text leaves more room than the escapes of an ordinary rule
-  // set take, so the text is mostly laid out in one piece.
+  // set take, so the text mostly grows without a copy.
   std::size_t expected = 0;
-  for_each_fact(store, [&](const auto&... record) { expected += FactSize{1}(record...); });
+  for_each_table(store, [&](Kind kind, const auto& table) {
+    for (const auto& record : table) expected += FactSize{1}(kind, record);
+  });
   std::string text;
-  {
-    FactFormatter out(text, expected);
-    for_each_fact(store, [&](const auto&... record) { out.fact(record...); });
-  }
+  text.reserve(expected);
+  make_text(store, split, TextEncoding::cp866,
+            [&](const TextPiece& piece) { text += piece.text(); });
   return text;
 }
 
+std::string format_facts(const FactStore& store) {
+  return format_facts(store, SaveSplit{});
+}
+
+TextEncoding write_all(const FactStore& store, const std::string& cp866_name,
+                       const SaveSplit& split) {
+  TextFileWriter file(cp866_name);
+  const TextEncoding encoding = file.encoding_on_disk();
+  make_text(store, split, encoding,
+            [&](const TextPiece& piece) { file.write(piece.file_bytes(encoding)); });
+  file.commit();
+  return encoding;
+}
+
 TextEncoding write_all(const FactStore& store, const std::string& cp866_name) {
-  return save_text_in_its_encoding(cp866_name, format_facts(store));
+  return write_all(store, cp866_name, SaveSplit{});
 }
 
 }  // namespace vur
