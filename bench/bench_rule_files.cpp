@@ -70,14 +70,24 @@ void BM_LoadUtf8(benchmark::State& state) {
   load(state, files().utf8);
 }
 
-void BM_Save(benchmark::State& state) {
+// Saving over a file of the encoding, beside copying that file and syncing the copy.
+void save(benchmark::State& state, const std::string& file, const std::string& what) {
   LargeFiles& f = files();
-  const std::string saved = f.dir.file("saved.rul");
+  const std::string saved = f.dir.file("saved-" + what + ".rul");
   const std::string copied = f.dir.file("copied.rul");
+  copy_and_sync(file, saved);  // the save keeps the encoding of the file it replaces
   measure_against(
       state, [&] { return seconds_of([&] { write_all(f.store, saved); }); },
-      [&] { copy_and_sync(f.cp866, copied); });
-  report_peak(state, "save", f.cp866, [&] { write_all(f.store, saved); });
+      [&] { copy_and_sync(file, copied); });
+  report_peak(state, "save " + what, file, [&] { write_all(f.store, saved); });
+}
+
+void BM_Save(benchmark::State& state) {
+  save(state, files().cp866, "cp866");
+}
+
+void BM_SaveUtf8(benchmark::State& state) {
+  save(state, files().utf8, "utf8");
 }
 
 // The saving's own share: the file text made in memory, beside a copy of the same bytes.
@@ -110,6 +120,11 @@ BENCHMARK(BM_LoadUtf8)
     ->Iterations(1)
     ->Repetitions(5);
 BENCHMARK(BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_SaveUtf8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 
 }  // namespace
 }  // namespace vur::bench

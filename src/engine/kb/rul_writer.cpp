@@ -3,6 +3,7 @@
 // later ones are still being made, so that neither the whole text nor the waiting for the disk
 // stands between the first fact and the last.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -16,6 +17,7 @@
 
 #include "engine/kb/rul_file.h"
 #include "engine/kb/rul_kinds.h"
+#include "platform/cp866.h"
 #include "platform/cpu_count.h"
 #include "platform/real_text.h"
 #include "platform/text_file_save.h"
@@ -73,25 +75,52 @@ struct FactSize {
   }
 };
 
-// A piece of the file text. Its buffer is not zero-filled (the facts fill it) and is kept from
-// one piece to the next.
+// A piece of the file, in the file's encoding. Its buffer is not zero-filled (the facts fill it)
+// and is kept from one piece to the next.
 struct TextPiece {
   std::unique_ptr<char[]> bytes;
   std::size_t capacity = 0;
   std::size_t size = 0;
-  std::string encoded;  // the text in the file's encoding where that is not CP866
 
   std::string_view text() const { return {bytes.get(), size}; }
-  std::string_view file_bytes(TextEncoding encoding) const {
-    return encoding == TextEncoding::cp866 ? text() : std::string_view(encoded);
-  }
 };
+
+// The UTF-8 form of each CP866 byte from 0x80 on: its length and up to three bytes.
+struct Utf8Form {
+  std::uint8_t size;
+  char bytes[3];
+};
+constexpr std::array<Utf8Form, 128> utf8_forms() {
+  std::array<Utf8Form, 128> forms{};
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    const char32_t cp = cp866::kUpperHalf[i];
+    if (cp < 0x800)
+      forms[i] = {2, {static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))}};
+    else
+      forms[i] = {
+          3,
+          {static_cast<char>(0xE0 | (cp >> 12)), static_cast<char>(0x80 | ((cp >> 6) & 0x3F)),
+           static_cast<char>(0x80 | (cp & 0x3F))}};
+  }
+  return forms;
+}
+constexpr std::array<Utf8Form, 128> kUtf8Forms = utf8_forms();
+
+// How the CP866 bytes of the texts go into the file: as they are, or as UTF-8. Everything else
+// on a line is ASCII, the same in both.
+enum class TextBytes { cp866, utf8 };
 
 // Writes facts into a piece through a plain pointer: before each fact, room for its longest text
 // is made, so that the bytes themselves go out without a check each.
+template <TextBytes kBytes>
 class FactFormatter {
  public:
   explicit FactFormatter(TextPiece& piece) : piece_(piece), at_(piece.bytes.get()) {}
+  // Bytes that go into the file as they are.
+  void raw(std::string_view bytes) {
+    room(bytes.size());
+    put(bytes);
+  }
   // Cuts the piece to the bytes written.
   ~FactFormatter() { piece_.size = used(); }
   FactFormatter(const FactFormatter&) = delete;
@@ -109,7 +138,8 @@ class FactFormatter {
   }
 
  private:
-  static constexpr FactSize kWorstCase{2};
+  // A CP866 byte takes at most three bytes in UTF-8, and an escape two.
+  static constexpr FactSize kWorstCase{kBytes == TextBytes::utf8 ? 3u : 2u};
 
   std::size_t used() const { return static_cast<std::size_t>(at_ - piece_.bytes.get()); }
 
@@ -136,8 +166,8 @@ class FactFormatter {
   }
   void close() { put(")\r\n"); }
 
-  // Newline, double quote and backslash are escaped; every other byte goes out unchanged. Eight
-  // bytes at a time while none of them needs an escape.
+  // Newline, double quote and backslash are escaped; every other byte goes out unchanged, or in
+  // its UTF-8 form. Eight bytes at a time while none of them needs an escape or a UTF-8 form.
   void string(std::string_view s) {
     char* out = at_;  // a local, so that the byte stores need not reload it
     *out++ = '"';
@@ -158,6 +188,10 @@ class FactFormatter {
       if (c == '\n' || c == '"' || c == '\\') {
         *out++ = '\\';
         *out++ = c == '\n' ? 'n' : c;
+      } else if (kBytes == TextBytes::utf8 && static_cast<unsigned char>(c) >= 0x80) {
+        const Utf8Form& form = kUtf8Forms[static_cast<unsigned char>(c) - 0x80];
+        std::memcpy(out, form.bytes, 3);  // the room counts three bytes for each
+        out += form.size;
       } else {
         *out++ = c;
       }
@@ -165,7 +199,8 @@ class FactFormatter {
     *out++ = '"';
     at_ = out;
   }
-  // Whether any of the eight bytes is a newline, a double quote or a backslash.
+  // Whether any of the eight bytes is a newline, a double quote or a backslash, or in UTF-8 a
+  // byte beyond ASCII.
   static bool needs_escape(std::uint64_t word) {
     constexpr std::uint64_t kOnes = 0x0101010101010101;
     constexpr std::uint64_t kHigh = 0x8080808080808080;
@@ -173,7 +208,8 @@ class FactFormatter {
       const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
       return (x - kOnes) & ~x & kHigh;
     };
-    return (has('\n') | has('"') | has('\\')) != 0;
+    const std::uint64_t beyond_ascii = kBytes == TextBytes::utf8 ? word & kHigh : 0;
+    return (has('\n') | has('"') | has('\\') | beyond_ascii) != 0;
   }
   void real(double value) { at_ = write_real_text(at_, value); }
 
@@ -282,17 +318,24 @@ void for_each_fact_in(const FactStore& store, std::size_t begin, std::size_t end
   });
 }
 
-// The facts [begin, end) formatted into piece, and in the file's encoding as well where that is
-// not CP866. A byte-order mark belongs to the first piece only.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// The facts [begin, end) of the store in a file of the encoding. A byte-order mark belongs to the
+// first piece only.
 void make_piece(const FactStore& store, std::size_t begin, std::size_t end, TextEncoding encoding,
                 TextPiece& piece) {
-  {
-    FactFormatter out(piece);
+  auto format = [&](auto& out) {
+    if (begin == 0 && encoding == TextEncoding::utf8_bom) out.raw(kByteOrderMark);
     for_each_fact_in(store, begin, end,
                      [&](Kind kind, const auto& record) { out.fact(kind, record); });
+  };
+  if (encoding == TextEncoding::cp866) {
+    FactFormatter<TextBytes::cp866> out(piece);
+    format(out);
+  } else {
+    FactFormatter<TextBytes::utf8> out(piece);
+    format(out);
   }
-  if (encoding == TextEncoding::utf8_bom && begin > 0) encoding = TextEncoding::utf8;
-  if (encoding != TextEncoding::cp866) piece.encoded = encode_text(piece.text(), encoding);
 }
 
 // Makes the file text piece by piece, up to split.threads pieces at once, and hands every piece
@@ -374,8 +417,7 @@ TextEncoding write_all(const FactStore& store, const std::string& cp866_name,
                        const SaveSplit& split) {
   TextFileWriter file(cp866_name);
   const TextEncoding encoding = file.encoding_on_disk();
-  make_text(store, split, encoding,
-            [&](const TextPiece& piece) { file.write(piece.file_bytes(encoding)); });
+  make_text(store, split, encoding, [&](const TextPiece& piece) { file.write(piece.text()); });
   file.commit();
   return encoding;
 }
