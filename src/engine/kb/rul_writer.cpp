@@ -4,6 +4,7 @@
 // stands between the first fact and the last.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -211,7 +212,25 @@ class FactFormatter {
     const std::uint64_t beyond_ascii = kBytes == TextBytes::utf8 ? word & kHigh : 0;
     return (has('\n') | has('"') | has('\\') | beyond_ascii) != 0;
   }
-  void real(double value) { at_ = write_real_text(at_, value); }
+  // Rule sets hold few distinct numbers, mostly the same certainties again and again: the text of
+  // each is remembered by the bits of its value.
+  void real(double value) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    RealText& known = reals_[(bits * 0x9E3779B97F4A7C15) >> (64 - kRealsBits)];
+    if (known.size == 0 || known.bits != bits) {
+      known.bits = bits;
+      known.size = static_cast<std::uint8_t>(write_real_text(known.text, value) - known.text);
+    }
+    std::memcpy(at_, known.text, kMaxRealTextLength);  // the room counts the longest text
+    at_ += known.size;
+  }
+  struct RealText {
+    std::uint64_t bits = 0;
+    std::uint8_t size = 0;  // none remembered yet: every text has a character at least
+    char text[kMaxRealTextLength];
+  };
+  static constexpr int kRealsBits = 6;
+  std::array<RealText, std::size_t{1} << kRealsBits> reals_{};
 
   void rule_fields(const Rule& r) {
     for (std::string_view field :
