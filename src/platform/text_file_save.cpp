@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -77,20 +78,28 @@ void sync_directory(const fs::path& dir) {
   ::close(fd);
 }
 
-// The encoding of the regular file at path, read in pieces until it is certain; CP866 when the
-// file cannot be read.
-TextEncoding encoding_of_file(const fs::path& path) {
+constexpr std::size_t kGuessPiece = std::size_t{1} << 16;
+
+// The encoding of the regular file at path, read in pieces until it is certain or the given
+// number of pieces is read; CP866 when the file cannot be read.
+TextEncoding encoding_of_file(const fs::path& path, std::size_t pieces) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return TextEncoding::cp866;
   EncodingGuess guess;
-  std::array<char, 1 << 16> piece{};
+  std::array<char, kGuessPiece> piece{};
   bool read_fully = true;
-  while (!guess.settled()) {
+  for (std::size_t read = 0; read < pieces && !guess.settled();) {
     const ssize_t n = ::read(fd, piece.data(), piece.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) read_fully = false;
     if (n <= 0) break;
-    guess.feed(std::string_view(piece.data(), static_cast<std::size_t>(n)));
+    std::string_view bytes(piece.data(), static_cast<std::size_t>(n));
+    if (++read == pieces && bytes.size() == piece.size()) {
+      // The guess stops here, and not inside a character: at the last line end.
+      const std::size_t line_end = bytes.rfind('\n');
+      if (line_end != std::string_view::npos) bytes = bytes.substr(0, line_end + 1);
+    }
+    guess.feed(bytes);
   }
   ::close(fd);
   return read_fully ? guess.result() : TextEncoding::cp866;
@@ -132,7 +141,18 @@ void TextFileWriter::fail(int err) {
 }
 
 TextEncoding TextFileWriter::encoding_on_disk() const {
-  return mode_ ? encoding_of_file(target_) : TextEncoding::cp866;
+  return mode_ ? encoding_of_file(target_, SIZE_MAX) : TextEncoding::cp866;
+}
+
+TextEncoding TextFileWriter::encoding_at_start() const {
+  return mode_ ? encoding_of_file(target_, 1) : TextEncoding::cp866;
+}
+
+void TextFileWriter::rewind() {
+  if (fd_ < 0) vur::fail(name_, EBADF);
+  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) fail(errno);
+  written_ = 0;
+  flushed_ = 0;
 }
 
 void TextFileWriter::write(std::string_view bytes) {

@@ -39,8 +39,14 @@ class TextFileWriter {
   // The encoding the file being replaced has on disk (see guess_encoding); CP866 for a new file
   // or one that cannot be read.
   TextEncoding encoding_on_disk() const;
+  // The same guess over the first bytes only: at once, and the same as encoding_on_disk for
+  // nearly every file (a CP866 file shows itself in its first line with a letter). May be called
+  // while encoding_on_disk runs on another thread.
+  TextEncoding encoding_at_start() const;
   // Appends bytes to the temporary file.
   void write(std::string_view bytes);
+  // Drops every byte written so far.
+  void rewind();
   // Syncs the temporary file, renames it over the target and syncs the directory.
   void commit();
 

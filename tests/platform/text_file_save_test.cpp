@@ -183,6 +183,47 @@ TEST(TextFileWriter, TheEncodingOnDiskIsTheGuessOverTheWholeFile) {
   }
   test::TempDir dir;
   EXPECT_EQ(TextFileWriter("new.rul").encoding_on_disk(), TextEncoding::cp866);
+  EXPECT_EQ(TextFileWriter("new.rul").encoding_at_start(), TextEncoding::cp866);
+}
+
+// The guess over the start stops at a line end, never inside a character; it can be wrong only
+// where the start is no proof.
+TEST(TextFileWriter, TheEncodingAtTheStartIsTheGuessOverItsFirstLines) {
+  // Every letter two bytes from an odd offset on: one of them stands across each 64 KiB mark.
+  const std::string utf8_lines = "a" + test::repeat(test::repeat("ж", 50) + "\r\n", 2000);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TextEncoding at_start;
+    TextEncoding on_disk;
+  };
+  const Case cases[] = {
+      {"UTF-8 lines", utf8_lines, TextEncoding::utf8, TextEncoding::utf8},
+      {"CP866 lines", cp(utf8_lines), TextEncoding::cp866, TextEncoding::cp866},
+      {"UTF-8 letters far into the file", std::string(200000, 'a') + "жар\r\n", TextEncoding::cp866,
+       TextEncoding::utf8},
+      {"a CP866 letter far into the file", utf8_lines + cp("ж"), TextEncoding::utf8,
+       TextEncoding::cp866},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    dir.write("kb.rul", c.bytes);
+    const TextFileWriter file("kb.rul");
+    EXPECT_EQ(file.encoding_at_start(), c.at_start) << c.what;
+    EXPECT_EQ(file.encoding_on_disk(), c.on_disk) << c.what;
+  }
+}
+
+TEST(TextFileWriter, ARewoundFileHoldsOnlyWhatIsWrittenAfterwards) {
+  test::TempDir dir;
+  dir.write("kb.rul", "old");
+  TextFileWriter file("kb.rul");
+  file.write(std::string(100000, 'x'));
+  file.rewind();
+  file.write("new");
+  file.commit();
+  EXPECT_EQ(dir.read("kb.rul"), "new");
+  EXPECT_EQ(entries("."), 1u);
 }
 
 }  // namespace

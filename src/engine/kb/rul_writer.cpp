@@ -435,8 +435,21 @@ std::string format_facts(const FactStore& store) {
 TextEncoding write_all(const FactStore& store, const std::string& cp866_name,
                        const SaveSplit& split) {
   TextFileWriter file(cp866_name);
-  const TextEncoding encoding = file.encoding_on_disk();
-  make_text(store, split, encoding, [&](const TextPiece& piece) { file.write(piece.text()); });
+  auto write_text = [&](TextEncoding encoding) {
+    make_text(store, split, encoding, [&](const TextPiece& piece) { file.write(piece.text()); });
+  };
+  // The text is written at once in the encoding the start of the replaced file shows, while the
+  // whole of that file is read on another thread; where the whole tells otherwise (a file whose
+  // first letters come late), the text is written again.
+  const TextEncoding likely = file.encoding_at_start();
+  auto on_disk = std::async(std::launch::async | std::launch::deferred,
+                            [&file] { return file.encoding_on_disk(); });
+  write_text(likely);
+  const TextEncoding encoding = on_disk.get();
+  if (encoding != likely) {
+    file.rewind();
+    write_text(encoding);
+  }
   file.commit();
   return encoding;
 }

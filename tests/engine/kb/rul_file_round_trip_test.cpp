@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
@@ -225,6 +226,37 @@ TEST(RulFilePieces, ASaveOverAUtf8FileIsTheUtf8OfTheTextWhereverThePiecesEnd) {
       dir.write("kb.rul", c.old_bytes);
       EXPECT_EQ(write_all(s, "kb.rul", split), c.encoding);
       EXPECT_TRUE(dir.read("kb.rul") == encode_text(text, c.encoding));
+    }
+  }
+}
+
+// A file whose start tells one encoding and whose whole tells the other: the save first writes
+// the text as the start suggests and then writes it again as the whole decides.
+TEST(RulFilePieces, ASaveOverAFileWhoseLaterLettersDecideWritesItsTextInTheirEncoding) {
+  const FactStore s = StoreGenerator(5).store(40);
+  const std::string text = format_facts(s);
+  const std::string ascii_lines = test::repeat("terminal_node(\"a\")\r\n", 10000);
+  const std::string utf8_lines = test::repeat("terminal_node(\"жар\")\r\n", 10000);
+  struct Case {
+    const char* what;
+    std::string old_bytes;
+    TextEncoding encoding;
+  };
+  const Case cases[] = {
+      {"UTF-8 letters after many ASCII lines", ascii_lines + utf8_lines, TextEncoding::utf8},
+      {"a CP866 letter after many UTF-8 lines", utf8_lines + cp866::from_utf8("ж"),
+       TextEncoding::cp866},
+  };
+  for (const Case& c : cases) {
+    for (const SaveSplit split : {SaveSplit{}, SaveSplit{7, 3}}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << split.piece_facts << " facts a piece");
+      test::TempDir dir;
+      dir.write("kb.rul", c.old_bytes);
+      EXPECT_EQ(write_all(s, "kb.rul", split), c.encoding);
+      EXPECT_TRUE(dir.read("kb.rul") == encode_text(text, c.encoding));
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                              std::filesystem::directory_iterator()),
+                1);
     }
   }
 }
