@@ -1,5 +1,5 @@
-// Loading (CP866 and UTF-8) and saving the million-fact rule set, each beside the plain file
-// operation on the same bytes, with the most memory each holds at once.
+// Loading and saving the million-fact rule set (over CP866 and UTF-8 files), each beside the plain
+// file operation on the same bytes, with the most memory each holds at once.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -90,7 +90,8 @@ void BM_SaveUtf8(benchmark::State& state) {
   save(state, files().utf8, "utf8");
 }
 
-// The saving's own share: the file text made in memory, beside a copy of the same bytes.
+// The whole file text made in memory in one string (a save writes it piece by piece instead),
+// beside a copy of the same bytes.
 void BM_FormatFacts(benchmark::State& state) {
   LargeFiles& f = files();
   const std::string bytes = format_facts(f.store);
