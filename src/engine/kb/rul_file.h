@@ -27,6 +27,7 @@ struct SaveSplit {
 };
 TextEncoding write_all(const FactStore& store, const std::string& cp866_name,
                        const SaveSplit& split);
+
 // Appends every fact of the file to the end of its table, in file order, all or nothing: a file
 // that cannot be read, a UTF-8 character without a CP866 form, a malformed line (error 1402,
 // 1403, 1407, 1408, 1409) or too little memory throws PlatformError and leaves the store as it
