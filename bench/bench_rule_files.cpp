@@ -1,5 +1,6 @@
-// Loading (CP866 and UTF-8), checking and saving the million-fact rule set, each beside the
-// plain file operation on the same bytes, with the most memory each holds at once.
+// Loading (CP866 and UTF-8), checking and saving (over CP866 and UTF-8 files) the million-fact
+// rule set, each beside the plain file operation on the same bytes, with the most memory each
+// holds at once.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -83,17 +84,28 @@ void BM_Check(benchmark::State& state) {
   report_peak(state, {"check", file}, file);
 }
 
-void BM_Save(benchmark::State& state) {
+// Saving over a file of the encoding, beside copying that file and syncing the copy.
+void save(benchmark::State& state, const std::string& file, const std::string& what) {
   LargeFiles& f = files();
-  const std::string saved = f.dir.file("saved.rul");
+  const std::string saved = f.dir.file("saved-" + what + ".rul");
   const std::string copied = f.dir.file("copied.rul");
+  copy_and_sync(file, saved);  // the save keeps the encoding of the file it replaces
   measure_against(
       state, [&] { return seconds_of([&] { write_all(f.store, saved); }); },
-      [&] { copy_and_sync(f.cp866, copied); });
-  report_peak(state, {"save", f.cp866, saved}, f.cp866);
+      [&] { copy_and_sync(file, copied); });
+  report_peak(state, {"save", file, saved}, file);
 }
 
-// The saving's own share: the file text made in memory, beside a copy of the same bytes.
+void BM_Save(benchmark::State& state) {
+  save(state, files().cp866, "cp866");
+}
+
+void BM_SaveUtf8(benchmark::State& state) {
+  save(state, files().utf8, "utf8");
+}
+
+// The whole file text made in memory in one string (a save writes it piece by piece instead),
+// beside a copy of the same bytes.
 void BM_FormatFacts(benchmark::State& state) {
   LargeFiles& f = files();
   const std::string bytes = format_facts(f.store);
@@ -124,6 +136,11 @@ BENCHMARK(BM_LoadUtf8)
     ->Repetitions(5);
 BENCHMARK(BM_Check)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
 BENCHMARK(BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_SaveUtf8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
 
 }  // namespace
 }  // namespace vur::bench

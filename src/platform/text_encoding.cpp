@@ -84,8 +84,7 @@ std::string code_text(char32_t cp) {
 }  // namespace
 
 void EncodingGuess::feed(std::string_view piece) {
-  // Once the bytes are no UTF-8 and the place of a byte-order mark is passed, nothing can change.
-  if (!well_formed_ && fed_ >= kByteOrderMark.size()) {
+  if (settled()) {
     fed_ += piece.size();
     return;
   }
@@ -207,6 +206,10 @@ std::optional<std::size_t> convert_to_cp866(std::string_view in, char* out,
   }
   two_byte_letters = letters;
   return written;
+}
+
+bool EncodingGuess::settled() const {
+  return !well_formed_ && fed_ >= kByteOrderMark.size();
 }
 
 void EncodingGuess::join(const EncodingGuess& next) {

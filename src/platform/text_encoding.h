@@ -34,6 +34,9 @@ class EncodingGuess {
 
   // Whether every byte fed so far is well-formed UTF-8 with no sequence left open.
   bool well_formed_utf8() const { return well_formed_ && pending_.empty(); }
+  // Whether no bytes fed later can change the result: they are no UTF-8 already, and the place
+  // of a byte-order mark is passed.
+  bool settled() const;
   // Takes in the guess over the bytes that follow those fed here, made with their offset: the
   // result is the one a single guess over all the bytes would give, provided the bytes fed
   // here end with a line end (the guesses then meet between two characters).

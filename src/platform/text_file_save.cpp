@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -77,54 +78,123 @@ void sync_directory(const fs::path& dir) {
   ::close(fd);
 }
 
-void write_replacing(const std::string& cp866_name, const Target& target, std::string_view bytes) {
-  const fs::path dir = target.path.has_parent_path() ? target.path.parent_path() : fs::path(".");
-  // A short temporary name, so that every name the file system allows can be saved.
-  std::string temp = (dir / ".vurXXXXXX").string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) fail(cp866_name, errno);
+constexpr std::size_t kGuessPiece = std::size_t{1} << 16;
 
-  // The permission bits are kept where the file system allows it; some (FAT) do not.
-  (void)::fchmod(fd, target.mode.value_or(new_file_mode()));
-  int err = 0;
-  if (!write_fully(fd, bytes) || ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err == 0 && ::rename(temp.c_str(), target.path.c_str()) != 0) err = errno;
-  if (err != 0) {
-    ::unlink(temp.c_str());
-    fail(cp866_name, err);
-  }
-  sync_directory(dir);
-}
-
-// The encoding of the regular file at path, read in pieces; CP866 when it cannot be read.
-TextEncoding encoding_on_disk(const fs::path& path) {
+// The encoding of the regular file at path, read in pieces until it is certain or the given
+// number of pieces is read; CP866 when the file cannot be read.
+TextEncoding encoding_of_file(const fs::path& path, std::size_t pieces) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return TextEncoding::cp866;
   EncodingGuess guess;
-  std::array<char, 1 << 16> piece{};
+  std::array<char, kGuessPiece> piece{};
   bool read_fully = true;
-  for (;;) {
+  for (std::size_t read = 0; read < pieces && !guess.settled();) {
     const ssize_t n = ::read(fd, piece.data(), piece.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) read_fully = false;
     if (n <= 0) break;
-    guess.feed(std::string_view(piece.data(), static_cast<std::size_t>(n)));
+    std::string_view bytes(piece.data(), static_cast<std::size_t>(n));
+    if (++read == pieces && bytes.size() == piece.size()) {
+      // The guess stops here, and not inside a character: at the last line end.
+      const std::size_t line_end = bytes.rfind('\n');
+      if (line_end != std::string_view::npos) bytes = bytes.substr(0, line_end + 1);
+    }
+    guess.feed(bytes);
   }
   ::close(fd);
   return read_fully ? guess.result() : TextEncoding::cp866;
 }
 
+// The write-back of a file being written is started every so many bytes, so that the disk works
+// while the rest is still being made and the sync at the end waits only for the last of it.
+constexpr std::size_t kWriteBackStep = std::size_t{8} << 20;
+
 }  // namespace
 
+TextFileWriter::TextFileWriter(const std::string& cp866_name) : name_(cp866_name) {
+  Target target = save_target(cp866_name);
+  target_ = std::move(target.path);
+  mode_ = target.mode;
+  dir_ = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
+  // A short temporary name, so that every name the file system allows can be saved.
+  temp_ = (dir_ / ".vurXXXXXX").string();
+  fd_ = ::mkstemp(temp_.data());
+  if (fd_ < 0) vur::fail(name_, errno);
+  // The permission bits are kept where the file system allows it; some (FAT) do not.
+  (void)::fchmod(fd_, mode_.value_or(new_file_mode()));
+}
+
+TextFileWriter::~TextFileWriter() {
+  discard();
+}
+
+void TextFileWriter::discard() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  fd_ = -1;
+  ::unlink(temp_.c_str());
+}
+
+void TextFileWriter::fail(int err) {
+  discard();
+  vur::fail(name_, err);
+}
+
+TextEncoding TextFileWriter::encoding_on_disk() const {
+  return mode_ ? encoding_of_file(target_, SIZE_MAX) : TextEncoding::cp866;
+}
+
+TextEncoding TextFileWriter::encoding_at_start() const {
+  return mode_ ? encoding_of_file(target_, 1) : TextEncoding::cp866;
+}
+
+void TextFileWriter::rewind() {
+  if (fd_ < 0) vur::fail(name_, EBADF);
+  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) fail(errno);
+  written_ = 0;
+  flushed_ = 0;
+}
+
+void TextFileWriter::write(std::string_view bytes) {
+  if (fd_ < 0) vur::fail(name_, EBADF);
+  if (!write_fully(fd_, bytes)) fail(errno);
+  written_ += bytes.size();
+  if (written_ - flushed_ >= kWriteBackStep) {
+    // Only a hint to the kernel: the sync in commit reports any error of the write-back.
+    (void)::sync_file_range(fd_, static_cast<off_t>(flushed_),
+                            static_cast<off_t>(written_ - flushed_), SYNC_FILE_RANGE_WRITE);
+    flushed_ = written_;
+  }
+}
+
+void TextFileWriter::commit() {
+  if (fd_ < 0) vur::fail(name_, EBADF);
+  if (::fsync(fd_) != 0) fail(errno);
+  const int fd = fd_;
+  fd_ = -1;
+  int err = ::close(fd) != 0 ? errno : 0;
+  if (err == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
+  if (err != 0) {
+    ::unlink(temp_.c_str());
+    vur::fail(name_, err);
+  }
+  sync_directory(dir_);
+}
+
 void save_text_file(const std::string& cp866_name, std::string_view bytes) {
-  write_replacing(cp866_name, save_target(cp866_name), bytes);
+  TextFileWriter file(cp866_name);
+  file.write(bytes);
+  file.commit();
 }
 
 TextEncoding save_text_in_its_encoding(const std::string& cp866_name, std::string_view cp866_text) {
-  const Target target = save_target(cp866_name);
-  const TextEncoding encoding = target.mode ? encoding_on_disk(target.path) : TextEncoding::cp866;
-  write_replacing(cp866_name, target, encode_text(cp866_text, encoding));
+  TextFileWriter file(cp866_name);
+  const TextEncoding encoding = file.encoding_on_disk();
+  if (encoding == TextEncoding::cp866)
+    file.write(cp866_text);
+  else
+    file.write(encode_text(cp866_text, encoding));
+  file.commit();
   return encoding;
 }
 

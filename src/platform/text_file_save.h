@@ -2,6 +2,11 @@
 // file in the same directory, which then replaces the target in one rename.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,5 +23,45 @@ void save_text_file(const std::string& cp866_name, std::string_view bytes);
 // Writes a CP866 text the same way, in the encoding the file being replaced has on disk (see
 // guess_encoding); a new file is CP866. Returns the encoding written.
 TextEncoding save_text_in_its_encoding(const std::string& cp866_name, std::string_view cp866_text);
+
+// The same save for bytes handed in pieces: they go to the temporary file as they come, and
+// commit puts it in the target's place. Until then, and whenever anything fails, the target is
+// left as it was; a writer destroyed uncommitted (an error thrown part-way) removes its
+// temporary file. Every failure throws PlatformError naming cp866_name.
+class TextFileWriter {
+ public:
+  // Checks the target as save_text_file does and creates the temporary file.
+  explicit TextFileWriter(const std::string& cp866_name);
+  ~TextFileWriter();
+  TextFileWriter(const TextFileWriter&) = delete;
+  TextFileWriter& operator=(const TextFileWriter&) = delete;
+
+  // The encoding the file being replaced has on disk (see guess_encoding); CP866 for a new file
+  // or one that cannot be read.
+  TextEncoding encoding_on_disk() const;
+  // The same guess over the first bytes only: at once, and the same as encoding_on_disk for
+  // nearly every file (a CP866 file shows itself in its first line with a letter). May be called
+  // while encoding_on_disk runs on another thread.
+  TextEncoding encoding_at_start() const;
+  // Appends bytes to the temporary file.
+  void write(std::string_view bytes);
+  // Drops every byte written so far.
+  void rewind();
+  // Syncs the temporary file, renames it over the target and syncs the directory.
+  void commit();
+
+ private:
+  [[noreturn]] void fail(int err);
+  void discard();
+
+  std::string name_;
+  std::filesystem::path target_;
+  std::optional<mode_t> mode_;  // of the file replaced
+  std::filesystem::path dir_;
+  std::string temp_;
+  int fd_ = -1;
+  std::size_t written_ = 0;
+  std::size_t flushed_ = 0;  // the bytes whose write-back to the disk has been started
+};
 
 }  // namespace vur

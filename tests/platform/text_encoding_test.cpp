@@ -65,6 +65,33 @@ TEST(EncodingGuess, GivesTheSameAnswerForTheBytesInAnyPieces) {
   }
 }
 
+// A reader may stop at the first point where the guess is settled: its result is then final.
+TEST(EncodingGuess, OnceSettledItsAnswerNoLongerChanges) {
+  for (const GuessCase& c : kGuessCases) {
+    EncodingGuess guess;
+    for (std::size_t i = 0; i < c.bytes.size(); ++i) {
+      guess.feed(std::string_view(c.bytes).substr(i, 1));
+      if (guess.settled()) {
+        EXPECT_EQ(guess.result(), c.expected) << c.what << ", settled after " << i + 1;
+        break;
+      }
+    }
+  }
+  struct Case {
+    std::string bytes;
+    bool settled;
+  };
+  const Case cases[] = {
+      {"", false},         {"abc", false},    {"\xEF\xBB\xBF", false}, {"\xAA\xA0", false},
+      {"\xAA\xA0x", true}, {"ab\xD0", false}, {"ab\xD0x", true},
+  };
+  for (const Case& c : cases) {
+    EncodingGuess guess;
+    guess.feed(c.bytes);
+    EXPECT_EQ(guess.settled(), c.settled) << c.bytes;
+  }
+}
+
 // Every printable CP866 character, on two lines.
 std::string every_cp866_character() {
   std::string text = "terminal_node(\"";

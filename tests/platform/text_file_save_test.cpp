@@ -9,6 +9,7 @@
 
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
+#include "support/files.h"
 #include "support/screen.h"
 
 namespace vur {
@@ -110,6 +111,119 @@ TEST(SaveTextInItsEncoding, WritesTheEncodingTheReplacedFileHasOnDisk) {
   EXPECT_EQ(save_text_in_its_encoding("link.rul", text), TextEncoding::utf8);
   EXPECT_EQ(dir.read("real.rul"), cp866::to_utf8(text));
   EXPECT_TRUE(fs::is_symlink("link.rul"));
+}
+
+TEST(TextFileWriter, PiecesGoOutInOrderAndReplaceTheFileOnlyAtTheCommit) {
+  test::TempDir dir;
+  dir.write("kb.rul", "old");
+  ::chmod("kb.rul", 0640);
+  TextFileWriter file("kb.rul");
+  for (const char* piece : {"new ", "", "text", "\r\n"}) file.write(piece);
+  EXPECT_EQ(dir.read("kb.rul"), "old");
+  EXPECT_EQ(entries("."), 2u);  // the file and the temporary one beside it
+  file.commit();
+  EXPECT_EQ(dir.read("kb.rul"), "new text\r\n");
+  EXPECT_EQ(fs::status("kb.rul").permissions(), fs::perms(0640));
+  EXPECT_EQ(entries("."), 1u);
+}
+
+// A caller that gives up part-way (its own error thrown), and a write the disk refuses: the old
+// file stays, no temporary file is left, and the writer takes nothing more.
+TEST(TextFileWriter, AWriteThatFailsOrAWriterNeverCommittedLeavesTheOldFileAndNoTemporary) {
+  test::TempDir dir;
+  dir.write("kb.rul", "old");
+  {
+    TextFileWriter file("kb.rul");
+    file.write("half of it");
+  }
+  EXPECT_EQ(dir.read("kb.rul"), "old");
+  EXPECT_EQ(entries("."), 1u);
+
+  TextFileWriter file("kb.rul");
+  {
+    test::FileSizeLimit limit(4096);
+    file.write(std::string(4000, 'x'));
+    try {
+      file.write(std::string(4000, 'y'));
+      ADD_FAILURE() << "the write did not fail";
+    } catch (const PlatformError& e) {
+      EXPECT_EQ(e.file(), "kb.rul");
+      EXPECT_EQ(cp866::to_utf8(e.cause()).rfind("Не удается записать файл: ", 0), 0u);
+    }
+  }
+  EXPECT_EQ(entries("."), 1u);
+  EXPECT_THROW(file.write("more"), PlatformError);
+  EXPECT_THROW(file.commit(), PlatformError);
+  EXPECT_EQ(dir.read("kb.rul"), "old");
+  EXPECT_EQ(entries("."), 1u);
+}
+
+// The replaced file is read only until its encoding is certain, in pieces: what lies past the
+// first of them decides as well.
+TEST(TextFileWriter, TheEncodingOnDiskIsTheGuessOverTheWholeFile) {
+  const std::string ascii(200000, 'a');
+  const std::string letters = test::repeat("жар ", 40000);  // UTF-8
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TextEncoding expected;
+  };
+  const Case cases[] = {
+      {"UTF-8 letters far into the file", ascii + letters, TextEncoding::utf8},
+      {"a CP866 letter far into the file", ascii + cp("ж"), TextEncoding::cp866},
+      {"UTF-8 cut off at the very end", letters + "\xD0", TextEncoding::cp866},
+      {"UTF-8 after a CP866 letter", cp("ж") + letters, TextEncoding::cp866},
+      {"a byte-order mark and ASCII", "\xEF\xBB\xBF" + ascii, TextEncoding::utf8_bom},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    dir.write("kb.rul", c.bytes);
+    EXPECT_EQ(TextFileWriter("kb.rul").encoding_on_disk(), c.expected) << c.what;
+    EXPECT_EQ(entries("."), 1u);
+  }
+  test::TempDir dir;
+  EXPECT_EQ(TextFileWriter("new.rul").encoding_on_disk(), TextEncoding::cp866);
+  EXPECT_EQ(TextFileWriter("new.rul").encoding_at_start(), TextEncoding::cp866);
+}
+
+// The guess over the start stops at a line end, never inside a character; it can be wrong only
+// where the start is no proof.
+TEST(TextFileWriter, TheEncodingAtTheStartIsTheGuessOverItsFirstLines) {
+  // Every letter two bytes from an odd offset on: one of them stands across each 64 KiB mark.
+  const std::string utf8_lines = "a" + test::repeat(test::repeat("ж", 50) + "\r\n", 2000);
+  struct Case {
+    const char* what;
+    std::string bytes;
+    TextEncoding at_start;
+    TextEncoding on_disk;
+  };
+  const Case cases[] = {
+      {"UTF-8 lines", utf8_lines, TextEncoding::utf8, TextEncoding::utf8},
+      {"CP866 lines", cp(utf8_lines), TextEncoding::cp866, TextEncoding::cp866},
+      {"UTF-8 letters far into the file", std::string(200000, 'a') + "жар\r\n", TextEncoding::cp866,
+       TextEncoding::utf8},
+      {"a CP866 letter far into the file", utf8_lines + cp("ж"), TextEncoding::utf8,
+       TextEncoding::cp866},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    dir.write("kb.rul", c.bytes);
+    const TextFileWriter file("kb.rul");
+    EXPECT_EQ(file.encoding_at_start(), c.at_start) << c.what;
+    EXPECT_EQ(file.encoding_on_disk(), c.on_disk) << c.what;
+  }
+}
+
+TEST(TextFileWriter, ARewoundFileHoldsOnlyWhatIsWrittenAfterwards) {
+  test::TempDir dir;
+  dir.write("kb.rul", "old");
+  TextFileWriter file("kb.rul");
+  file.write(std::string(100000, 'x'));
+  file.rewind();
+  file.write("new");
+  file.commit();
+  EXPECT_EQ(dir.read("kb.rul"), "new");
+  EXPECT_EQ(entries("."), 1u);
 }
 
 }  // namespace

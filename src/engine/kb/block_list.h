@@ -5,11 +5,13 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -109,8 +111,8 @@ class BlockList {
     blocks_.swap(other.blocks_);
     std::swap(size_, other.size_);
     std::swap(spare_, other.spare_);
-    starts_.clear();
-    other.starts_.clear();
+    changed();
+    other.changed();
   }
 
   std::size_t size() const { return size_; }
@@ -123,22 +125,21 @@ class BlockList {
   const T& back() const { return blocks_.back().slots[blocks_.back().hi - 1]; }
   T& back() { return blocks_.back().slots[blocks_.back().hi - 1]; }
 
-  const T& operator[](std::size_t i) const {
-    if (blocks_.size() == 1) return blocks_.front().slots[blocks_.front().lo + i];
-    if (starts_.empty()) {
-      starts_.reserve(blocks_.size());
-      std::size_t start = 0;
-      for (const Block& b : blocks_) {
-        starts_.push_back(start);
-        start += b.hi - b.lo;
-      }
-    }
+  const T& operator[](std::size_t i) const { return *iterator_at(i); }
+
+  // The record at index i, end() for size(). Safe on several threads at once, as every other
+  // const member, while nobody changes the list.
+  const_iterator iterator_at(std::size_t i) const {
+    if (i >= size_) return end();
+    if (blocks_.size() == 1)
+      return const_iterator(&blocks_, 0, blocks_.front().lo + static_cast<std::uint32_t>(i));
+    const std::vector<std::size_t>& starts = block_starts();
     const std::size_t block =
-        static_cast<std::size_t>(std::upper_bound(starts_.begin(), starts_.end(), i) -
-                                 starts_.begin()) -
+        static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), i) -
+                                 starts.begin()) -
         1;
-    const Block& b = blocks_[block];
-    return b.slots[b.lo + (i - starts_[block])];
+    return const_iterator(&blocks_, block,
+                          blocks_[block].lo + static_cast<std::uint32_t>(i - starts[block]));
   }
 
   template <class... Args>
@@ -205,7 +206,7 @@ class BlockList {
     }
     blocks_.clear();
     size_ = 0;
-    starts_.clear();
+    changed();
   }
 
   // Joins the records of other on at the end, in their order; other is left empty.
@@ -215,8 +216,8 @@ class BlockList {
     size_ += other.size_;
     other.blocks_.clear();
     other.size_ = 0;
-    other.starts_.clear();
-    starts_.clear();
+    other.changed();
+    changed();
   }
 
  private:
@@ -255,18 +256,38 @@ class BlockList {
   }
   void grown() {
     ++size_;
-    starts_.clear();
+    changed();
   }
   void shrunk() {
     --size_;
-    starts_.clear();
+    changed();
+  }
+  void changed() { starts_fresh_.store(false, std::memory_order_relaxed); }
+
+  // The index of each block's first record, made when first needed after a change.
+  const std::vector<std::size_t>& block_starts() const {
+    if (!starts_fresh_.load(std::memory_order_acquire)) {
+      std::lock_guard<std::mutex> lock(starts_mutex_);
+      if (!starts_fresh_.load(std::memory_order_relaxed)) {
+        starts_.clear();
+        starts_.reserve(blocks_.size());
+        std::size_t start = 0;
+        for (const Block& b : blocks_) {
+          starts_.push_back(start);
+          start += b.hi - b.lo;
+        }
+        starts_fresh_.store(true, std::memory_order_release);
+      }
+    }
+    return starts_;
   }
 
   Blocks blocks_;
   std::size_t size_ = 0;
   T* spare_ = nullptr;
-  // The index of each block's first record, made when a record is looked up by index.
   mutable std::vector<std::size_t> starts_;
+  mutable std::atomic<bool> starts_fresh_{false};
+  mutable std::mutex starts_mutex_;
 };
 
 }  // namespace vur

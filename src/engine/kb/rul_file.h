@@ -16,6 +16,18 @@ namespace vur {
 // replaced (see save_text_file). Throws PlatformError when the file cannot be written; the
 // existing file is then left as it was.
 TextEncoding write_all(const FactStore& store, const std::string& cp866_name);
+
+// How write_all and format_facts make the file text: in pieces of piece_facts facts in file order
+// (the last one shorter), up to `threads` of them formatted at once (0: as many as the processors
+// this program may run on, within a cap) while the finished ones are written in order. The text
+// is the same whatever the split.
+struct SaveSplit {
+  std::size_t piece_facts = 8192;
+  unsigned threads = 0;
+};
+TextEncoding write_all(const FactStore& store, const std::string& cp866_name,
+                       const SaveSplit& split);
+
 // Appends every fact of the file to the end of its table, in file order, all or nothing: a file
 // that cannot be read, a UTF-8 character without a CP866 form, a malformed line (error 1402,
 // 1403, 1407, 1408, 1409) or too little memory throws PlatformError and leaves the store as it
@@ -33,6 +45,7 @@ TextEncoding read_all(FactStore& store, const std::string& cp866_name, const Loa
 
 // The file text of the store: every fact in kind order, each kind in table order.
 std::string format_facts(const FactStore& store);
+std::string format_facts(const FactStore& store, const SaveSplit& split);
 
 // Appends the facts of a CP866 file text (CR LF or LF line ends) and returns the number of lines
 // read. file_name goes into errors.

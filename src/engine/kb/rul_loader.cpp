@@ -16,6 +16,7 @@
 
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
+#include "platform/cpu_count.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"
 #include "platform/system_services.h"
@@ -262,7 +263,7 @@ std::optional<TextEncoding> load_in_pieces(FactStore& loaded, const std::string&
 
   const unsigned threads = split.threads != 0
                                ? split.threads
-                               : std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads);
+                               : std::clamp(usable_processors(), 1u, kMaxThreads);
   std::deque<std::future<ParsedPiece>> running;
   // Joined while the later pieces are parsed.
   auto join_oldest = [&] {

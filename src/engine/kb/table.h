@@ -107,6 +107,8 @@ class Table {
   const T& front() const { return records_.front(); }
   const T& back() const { return records_.back(); }
   const T& operator[](std::size_t i) const { return records_[i]; }
+  // The position of the record at index i; end() for size().
+  auto iterator_at(std::size_t i) const { return records_.iterator_at(i); }
 
   // The records as they stand now: a record added at the front while the copy is read is not seen.
   std::vector<T> snapshot() const { return {records_.begin(), records_.end()}; }

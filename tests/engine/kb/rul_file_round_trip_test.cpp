@@ -6,11 +6,15 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
 
 #include "engine/kb/rul_file.h"
+#include "platform/cp866.h"
 #include "platform/real_text.h"
+#include "platform/text_encoding.h"
 #include "support/screen.h"
 
 namespace vur {
@@ -164,6 +168,105 @@ TEST(RulFileRoundTrip, TextsOfOnlyEscapedCharactersDoubleInLength) {
   parse_facts(loaded, format_facts(s), "worst.rul");
   EXPECT_TRUE(loaded.vur[0] == s.vur[0]);
   EXPECT_EQ(loaded.terminal_node.size(), 3u);
+}
+
+std::size_t fact_count(const FactStore& s) {
+  return s.adjustflag.size() + s.convstack.size() + s.danswer.size() + s.dbvur.size() +
+         s.define.size() + s.evidence.size() + s.hypotesis_node.size() + s.vur.size() +
+         s.infer_summary.size() + s.stackvalue.size() + s.tdbvur.size() + s.terminal_node.size() +
+         s.varvalue.size();
+}
+
+// The text of the whole store made in one piece on the calling thread.
+constexpr SaveSplit kOnePiece{std::numeric_limits<std::size_t>::max(), 1};
+
+// Tables of one, two and five records a kind, cut at every place: pieces that end inside a
+// table, at its end, span several small tables or hold the whole store.
+TEST(RulFilePieces, TheTextIsTheSameWhereverThePiecesEndAndOnAnyNumberOfThreads) {
+  for (int per_kind : {1, 2, 5}) {
+    const FactStore s = StoreGenerator(per_kind).store(per_kind);
+    const std::string whole = format_facts(s, kOnePiece);
+    ASSERT_TRUE(whole == format_facts(s));
+    const std::size_t facts = fact_count(s);
+    for (std::size_t piece = 1; piece <= facts + 1; ++piece)
+      for (unsigned threads : {1u, 2u, 3u, 8u})
+        ASSERT_TRUE(format_facts(s, {piece, threads}) == whole)
+            << per_kind << " a kind, " << piece << " facts a piece, " << threads << " threads";
+  }
+  // Many pieces of the usual size.
+  const FactStore large = StoreGenerator(7).store(1500);
+  EXPECT_TRUE(format_facts(large) == format_facts(large, kOnePiece));
+}
+
+// A text holding every byte there is: each one's UTF-8 form comes out of every piece, and the
+// byte-order mark once at the start of the file.
+TEST(RulFilePieces, ASaveOverAUtf8FileIsTheUtf8OfTheTextWhereverThePiecesEnd) {
+  FactStore s = StoreGenerator(11).store(3);
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte += static_cast<char>(b);
+  s.terminal_node.add_first({every_byte});
+  s.vur.add_last(Rule{"s", every_byte, every_byte, "pos", every_byte, "empty", kEmpty, 0.5});
+  const std::string text = format_facts(s, kOnePiece);
+  struct Case {
+    const char* what;
+    std::string old_bytes;
+    TextEncoding encoding;
+  };
+  const Case cases[] = {
+      {"UTF-8", "terminal_node(\"жар\")\r\n", TextEncoding::utf8},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBFterminal_node(\"a\")\r\n",
+       TextEncoding::utf8_bom},
+      {"CP866", cp866::from_utf8("terminal_node(\"жар\")\r\n"), TextEncoding::cp866},
+  };
+  for (const Case& c : cases) {
+    for (const SaveSplit split : {kOnePiece, SaveSplit{1, 1}, SaveSplit{1, 3}, SaveSplit{4, 2}}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << split.piece_facts << " facts a piece, "
+                                      << split.threads << " threads");
+      test::TempDir dir;
+      dir.write("kb.rul", c.old_bytes);
+      EXPECT_EQ(write_all(s, "kb.rul", split), c.encoding);
+      EXPECT_TRUE(dir.read("kb.rul") == encode_text(text, c.encoding));
+    }
+  }
+}
+
+// A file whose start tells one encoding and whose whole tells the other: the save first writes
+// the text as the start suggests and then writes it again as the whole decides.
+TEST(RulFilePieces, ASaveOverAFileWhoseLaterLettersDecideWritesItsTextInTheirEncoding) {
+  const FactStore s = StoreGenerator(5).store(40);
+  const std::string text = format_facts(s);
+  const std::string ascii_lines = test::repeat("terminal_node(\"a\")\r\n", 10000);
+  const std::string utf8_lines = test::repeat("terminal_node(\"жар\")\r\n", 10000);
+  struct Case {
+    const char* what;
+    std::string old_bytes;
+    TextEncoding encoding;
+  };
+  const Case cases[] = {
+      {"UTF-8 letters after many ASCII lines", ascii_lines + utf8_lines, TextEncoding::utf8},
+      {"a CP866 letter after many UTF-8 lines", utf8_lines + cp866::from_utf8("ж"),
+       TextEncoding::cp866},
+  };
+  for (const Case& c : cases) {
+    for (const SaveSplit split : {SaveSplit{}, SaveSplit{7, 3}}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << split.piece_facts << " facts a piece");
+      test::TempDir dir;
+      dir.write("kb.rul", c.old_bytes);
+      EXPECT_EQ(write_all(s, "kb.rul", split), c.encoding);
+      EXPECT_TRUE(dir.read("kb.rul") == encode_text(text, c.encoding));
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                              std::filesystem::directory_iterator()),
+                1);
+    }
+  }
+}
+
+// No fact at all: a UTF-8 file written over keeps just its byte-order mark.
+TEST(RulFilePieces, AnEmptyStoreOverAUtf8FileWithAByteOrderMarkLeavesTheMarkAlone) {
+  test::TempDir dir;
+  dir.write("kb.rul", "\xEF\xBB\xBFterminal_node(\"a\")\r\n");
+  EXPECT_EQ(write_all(FactStore{}, "kb.rul", {1, 2}), TextEncoding::utf8_bom);
+  EXPECT_EQ(dir.read("kb.rul"), "\xEF\xBB\xBF");
 }
 
 }  // namespace

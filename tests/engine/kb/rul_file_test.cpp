@@ -1,11 +1,9 @@
 #include "engine/kb/rul_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cmath>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -441,43 +439,28 @@ TEST(RulFile, SaveThroughASymbolicLinkReplacesTheFileItPointsTo) {
   EXPECT_EQ(dir.read("real/kb.rul"), fixture("known_store.rul"));
 }
 
-// Lets files grow only to a few kilobytes while it lives, like a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limited = old_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*old_handler_)(int);
-};
-
+// On one thread, and with pieces still being made on others when the write fails.
 TEST(RulFile, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
   test::TempDir dir;
   dir.write("kb.rul", "old contents\r\n");
   FactStore big;
   for (int i = 0; i < 200000; ++i) big.terminal_node.add_last({"node " + std::to_string(i)});
-  {
-    FileSizeLimit limit(64 * 1024);
-    try {
-      write_all(big, "kb.rul");
-      FAIL() << "the save did not fail";
-    } catch (const PlatformError& e) {
-      EXPECT_EQ(e.file(), "kb.rul");
-      EXPECT_FALSE(e.cause().empty());
+  for (const SaveSplit split : {SaveSplit{}, SaveSplit{1000, 1}, SaveSplit{1000, 4}}) {
+    SCOPED_TRACE(testing::Message()
+                 << split.piece_facts << " facts a piece, " << split.threads << " threads");
+    {
+      test::FileSizeLimit limit(64 * 1024);
+      try {
+        write_all(big, "kb.rul", split);
+        ADD_FAILURE() << "the save did not fail";
+      } catch (const PlatformError& e) {
+        EXPECT_EQ(e.file(), "kb.rul");
+        EXPECT_FALSE(e.cause().empty());
+      }
     }
+    EXPECT_EQ(dir.read("kb.rul"), "old contents\r\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
   }
-  EXPECT_EQ(dir.read("kb.rul"), "old contents\r\n");
-  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
 }
 
 TEST(RulFile, SaveIntoAMissingDirectoryFailsWithTheName) {
