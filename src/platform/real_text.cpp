@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -134,6 +135,33 @@ std::optional<double> convert(std::string_view number) {
   return v;
 }
 
+// The value of digits with at most one point and no exponent, when its digits are few enough that
+// the integer of them and the power of ten dividing it are both exact doubles: the quotient of
+// the two is then the correctly rounded value itself, as from_chars would give it.
+std::optional<double> short_decimal(std::string_view number) {
+  constexpr std::size_t kExactDigits = 15;  // 10^15 < 2^53
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  if (number.size() > kExactDigits + 1) return std::nullopt;
+  std::uint64_t digits = 0;
+  std::size_t count = 0;
+  std::size_t after_point = 0;
+  bool point = false;
+  for (char c : number) {
+    if (c == '.') {
+      if (point) return std::nullopt;
+      point = true;
+      continue;
+    }
+    if (!is_digit(c)) return std::nullopt;
+    digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+    ++count;
+    if (point) ++after_point;
+  }
+  if (count == 0 || count > kExactDigits) return std::nullopt;
+  return static_cast<double>(digits) / kPowers[after_point];
+}
+
 }  // namespace
 
 std::optional<ReadReal> read_real_at(std::string_view text, std::size_t pos) {
@@ -143,7 +171,8 @@ std::optional<ReadReal> read_real_at(std::string_view text, std::size_t pos) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
   std::size_t len = scan_unsigned_real(text, i, kFileReal);
   if (len == 0) return std::nullopt;
-  auto v = convert(text.substr(i, len));
+  auto v = short_decimal(text.substr(i, len));
+  if (!v) v = convert(text.substr(i, len));
   if (!v || !std::isfinite(*v)) return std::nullopt;
   return ReadReal{negative ? -*v : *v, i + len};
 }

@@ -5,6 +5,7 @@
 #include <array>
 #include <bit>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -254,6 +255,45 @@ TEST(RealText, RandomDoublesRoundTripThroughWriterAndReader) {
     EXPECT_TRUE(equal_in_eleven_digits(v, back->value)) << v << " -> " << text;
     // Writing again gives the same text: nothing drifts through a save and a load.
     EXPECT_EQ(real_to_text(back->value), text);
+  }
+}
+
+// Short decimals are read without from_chars; they must come out bit for bit as from_chars
+// reads them.
+TEST(RealText, ShortDecimalsReadExactlyAsTheLibraryReadsThem) {
+  auto library = [](const std::string& text) {
+    double v = 0;
+    std::from_chars(text.data(), text.data() + text.size(), v);
+    return v;
+  };
+  std::vector<std::string> texts = {"0.1",
+                                    "0.3",
+                                    "0.7",
+                                    "1.0",
+                                    "0.05",
+                                    "0.95",
+                                    "123456789012345",
+                                    "1234567890.12345",
+                                    "0.000000000000001",
+                                    "000000000000000.5",
+                                    "9007199254740993",
+                                    "0.33333333333",
+                                    "99999999999999.9",
+                                    "5"};
+  std::mt19937_64 gen(7);
+  for (int i = 0; i < 200000; ++i) {
+    std::string digits = std::to_string(gen() % 1000000000000000ULL);
+    const std::size_t point = gen() % (digits.size() + 1);
+    if (point < digits.size()) digits.insert(point, ".");
+    if (digits.front() == '.') digits.insert(digits.begin(), '0');
+    texts.push_back(digits);
+  }
+  for (const std::string& text : texts) {
+    auto read = read_real_at(text);
+    ASSERT_TRUE(read) << text;
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(read->value),
+              std::bit_cast<std::uint64_t>(library(text)))
+        << text;
   }
 }
 
