@@ -51,6 +51,11 @@ class FlagText {
 
   // Whether the text is one of the known ones, held without a heap copy.
   bool known() const noexcept { return !owned(); }
+  // The known text equal to text; the empty text when there is none.
+  static FlagText known_only(std::string_view text) noexcept {
+    const std::string* known = find_known(text);
+    return FlagText(known ? known : &known_texts()[0]);
+  }
 
   friend bool operator==(const FlagText& a, const FlagText& b) noexcept {
     return a.text_ == b.text_ || *a.text_ == *b.text_;
@@ -61,6 +66,8 @@ class FlagText {
   friend bool operator==(const FlagText& a, const char* b) noexcept { return *a.text_ == b; }
 
  private:
+  explicit FlagText(const std::string* known) noexcept : text_(known) {}
+
   // The known texts; the first one is the empty text of a field not yet filled.
   static constexpr std::size_t kKnownCount = 12;
   static const std::array<std::string, kKnownCount>& known_texts() noexcept {

@@ -63,7 +63,7 @@ class LineReader {
   // view is of the line, or of a scratch copy kept until the next string when it holds an escape.
   std::string_view field_text() {
     next_field();
-    if (!at('"')) fail(kStringExpected, label() + ": ожидается строка в двойных кавычках"_cp);
+    if (!at('"')) no_string();
     ++pos_;
     // Most strings hold no escape: they are taken in one piece.
     std::size_t stop = quote_or_backslash(pos_);
@@ -75,6 +75,25 @@ class LineReader {
     return escaped_string(stop);
   }
   Text text() { return texts_ ? texts_->make(field_text()) : Text(field_text()); }
+
+  // A kind, reversibility or polarity: nearly always one of the known texts, one, three or five
+  // characters long, none of them holding a quote or a backslash. Such a text is taken straight
+  // from where its closing quote must stand.
+  FlagText flag() {
+    if (at('"')) {
+      for (std::size_t length : {1, 3, 5}) {
+        const std::size_t close = pos_ + 1 + length;
+        if (close >= line_.size()) break;
+        if (line_[close] != '"') continue;
+        FlagText known = FlagText::known_only(line_.substr(pos_ + 1, length));
+        if (!known.known() || known.empty()) break;
+        next_field();
+        pos_ = close + 1;
+        return known;
+      }
+    }
+    return FlagText(field_text());
+  }
   std::string plain_string() { return std::string(field_text()); }
 
   // The rest of a string holding an escape or not closed, from its first quote or backslash.
@@ -104,7 +123,7 @@ class LineReader {
   double real() {
     next_field();
     auto read = read_real_at(line_, pos_);
-    if (!read) fail(kRealExpected, label() + ": ожидается число"_cp);
+    if (!read) no_number();
     pos_ = read->end;
     return read->value;
   }
@@ -116,7 +135,7 @@ class LineReader {
       ++pos_;
       return;
     }
-    fail(kSeparatorExpected, "После "_cp + label(true) + " ожидается \""_cp + wanted + '"');
+    no_separator(wanted);
   }
 
   // Just past what has been read.
@@ -125,7 +144,7 @@ class LineReader {
   // The 8 fields of a rule and the ")" after them, into a rule that is empty.
   void rule_fields(Rule& r) {
     auto flag = [&](FlagText& field) {
-      field = FlagText(field_text());
+      field = this->flag();
       separator(false);
     };
     auto node = [&](Text& field) {
@@ -195,6 +214,17 @@ class LineReader {
   static std::string shown(std::string_view name) {
     if (name.size() <= kShownNameLength) return '"' + std::string(name) + '"';
     return '"' + std::string(name.substr(0, kShownNameLength)) + "...\"";
+  }
+
+  // The failures, out of the way of the reading itself.
+  [[noreturn]] [[gnu::noinline]] [[gnu::cold]] void no_string() const {
+    fail(kStringExpected, label() + ": ожидается строка в двойных кавычках"_cp);
+  }
+  [[noreturn]] [[gnu::noinline]] [[gnu::cold]] void no_number() const {
+    fail(kRealExpected, label() + ": ожидается число"_cp);
+  }
+  [[noreturn]] [[gnu::noinline]] [[gnu::cold]] void no_separator(char wanted) const {
+    fail(kSeparatorExpected, "После "_cp + label(true) + " ожидается \""_cp + wanted + '"');
   }
 
   [[noreturn]] void fail(int error, const std::string& cause) const {
