@@ -13,12 +13,15 @@ const std::string* FlagText::find_known(std::string_view text) noexcept {
       for (std::size_t i = 1; i <= 8; ++i)
         if (known[i][0] == text[0]) return &known[i];
       return nullptr;
+    // Compared a character at a time: a call of memcmp costs more than these few bytes.
     case 3:
-      if (text == known[9]) return &known[9];
-      if (text == known[10]) return &known[10];
+      if (text[1] == 'o' && text[0] == 'p' && text[2] == 's') return &known[9];
+      if (text[1] == 'e' && text[0] == 'n' && text[2] == 'g') return &known[10];
       return nullptr;
     case 5:
-      return text == known[11] ? &known[11] : nullptr;
+      return text[0] == 'e' && text[1] == 'm' && text[2] == 'p' && text[3] == 't' && text[4] == 'y'
+                 ? &known[11]
+                 : nullptr;
     default:
       return nullptr;
   }
