@@ -38,7 +38,12 @@ void push_rule_copies(FactStore& store, Rule copy) {
 }
 
 void push_stack_copies(FactStore& store, const Rule& rule) {
-  if (one_premise(rule))
+  push_stack_copies(store, rule,
+                    one_premise(rule) ? ChainedKind::simple : ChainedKind::conjunction);
+}
+
+void push_stack_copies(FactStore& store, const Rule& rule, ChainedKind kind) {
+  if (kind == ChainedKind::simple || kind == ChainedKind::relational)
     store.dbvur.emplace_first(rule.kind, rule.reversibility, rule.conclusion, rule.polarity1,
                               rule.premise1, kEmpty, kEmpty, rule.certainty);
   else
@@ -53,9 +58,14 @@ void pop_rule_copies(FactStore& store, const Rule& copy) {
 }
 
 void pop_innermost_rule_copies(FactStore& store) {
-  const Rule& innermost = store.tdbvur.front();
-  store.dbvur.drop_first_match([&](const Rule& r) { return same_copy(r, innermost); });
-  store.tdbvur.drop_first_match([](const Rule&) { return true; });
+  auto first = [](const Rule&) { return true; };
+  if (store.adjustflag.empty()) {
+    store.dbvur.drop_first_match(first);
+  } else {
+    const Rule& innermost = store.tdbvur.front();
+    store.dbvur.drop_first_match([&](const Rule& r) { return same_copy(r, innermost); });
+  }
+  store.tdbvur.drop_first_match(first);
 }
 
 }  // namespace vur
