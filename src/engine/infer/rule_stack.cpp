@@ -22,6 +22,13 @@ bool one_premise(const Rule& rule) {
   return rule.kind == "s" || rule.kind == "f";
 }
 
+// The polarity of an absent second premise, made once: made from its text at every push, it was
+// looked up among the known flag texts each time.
+const FlagText& no_polarity() {
+  static const FlagText polarity(kEmpty);
+  return polarity;
+}
+
 }  // namespace
 
 Rule stack_copy(const Rule& rule) {
@@ -45,7 +52,7 @@ void push_stack_copies(FactStore& store, const Rule& rule) {
 void push_stack_copies(FactStore& store, const Rule& rule, ChainedKind kind) {
   if (kind == ChainedKind::simple || kind == ChainedKind::relational)
     store.dbvur.emplace_first(rule.kind, rule.reversibility, rule.conclusion, rule.polarity1,
-                              rule.premise1, kEmpty, kEmpty, rule.certainty);
+                              rule.premise1, no_polarity(), kEmpty, rule.certainty);
   else
     store.dbvur.emplace_first(rule);
   store.tdbvur.emplace_first(store.dbvur.front());
