@@ -10,6 +10,9 @@ namespace vur {
 std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, ConsultationIo& io) {
   std::vector<std::optional<double>> values;
   std::size_t rule_evaluations = 0;  // progress counts over the whole consultation
+  // The last consultation's summary goes newest record first, while those are still in the cache;
+  // oldest first, from memory long since left, made a large consultation a tenth slower.
+  while (!store.infer_summary.empty()) store.infer_summary.remove_last();
   store.clear_consultation_state();
   store.clear_formula_stacks();
   // The hypothesis table is not changed by the evaluation; indexing keeps the loop independent of

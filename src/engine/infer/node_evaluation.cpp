@@ -12,26 +12,13 @@ namespace vur {
 
 namespace {
 
-// A node being evaluated, with the rule of it that is being evaluated now. The chaining's stack
-// holds one level per node under way: a level's rule waits for the node on the level above.
-struct Level {
-  enum class Stage : std::uint8_t { start, first_premise, second_premise };
-  NodeId node = kNoNode;              // kNoNode for a text that no rule or terminal node names
-  std::string_view text;  // the node's text, in the rule table or the caller's
-  std::uint8_t kind = 0;  // the ChainedKind whose rules come next; past the last once they are done
-  Stage stage = Stage::start;
-  bool has_value = false;
-  std::uint32_t next_rule = 0;        // within the rules of kind
-  const IndexedRule* rule = nullptr;  // the rule under evaluation, if any
-  double value = 0;                   // the node's values folded so far
-  double first = 0;                   // premise 1 of a two-premise rule
-  std::optional<double> received;     // the premise value that came back last
-};
+using Level = ChainLevel;
 
 // The chaining runs on an explicit stack of levels instead of the call stack, so that the depth
 // of a rule chain is limited by memory only. A step either opens a level above and returns, or
 // finishes the top level and hands its result to the level below. Nodes are taken by their ids
-// in the rule index; the rule and terminal tables do not change during a chaining.
+// in the rule index; the rule and terminal tables do not change during a chaining. The stack and
+// the marks live in the index's scratch, so that a consultation allocates nothing per node.
 class Chaining {
  public:
   Chaining(FactStore& store, ConsultationIo& io, std::size_t& rule_evaluations)
@@ -46,8 +33,9 @@ class Chaining {
     }
   }
   ~Chaining() {
-    for (const Level& level : levels_)
+    for (const Level& level : levels())
       if (level.node != kNoNode) scratch_->under_way[level.node] = 0;
+    levels().clear();
     if (scratch_ != &own_scratch_) index_.release_scratch();
   }
   Chaining(const Chaining&) = delete;
@@ -56,8 +44,9 @@ class Chaining {
   std::vector<double> values_of(std::string_view node) {
     try {
       open_node(index_.find(node), node);
-      while (!levels_.empty()) {
-        if (levels_.back().rule)
+      auto& stack = levels();
+      while (!stack.empty()) {
+        if (stack.back().rule)
           step_rule();
         else
           step_node();
@@ -71,47 +60,53 @@ class Chaining {
   }
 
  private:
+  std::vector<Level>& levels() { return scratch_->levels; }
+
   void open_node(NodeId node, std::string_view text) {
+    const IndexedRule* rules = nullptr;
+    const IndexedRule* end = nullptr;
     if (node != kNoNode) {
       std::uint8_t& mark = scratch_->under_way[node];
       if (mark) {
         io_.node_under_way(text);
-        return deliver(std::nullopt);
+        return deliver_nothing();
       }
       mark = 1;
+      const auto span = index_.rules(node);
+      rules = span.data();
+      end = rules + span.size();
     }
     io_.node_entered(text);
-    Level& level = levels_.emplace_back();
-    level.node = node;
-    level.text = text;
+    levels().push_back(
+        Level{text, nullptr, rules, end, 0, 0, 0, node, Level::Stage::start, false, false});
   }
 
   // Hands a finished level's or rule's result to the level now on top: to its rule when it has
   // one, else to the node's values.
-  void deliver(std::optional<double> value) {
-    Level& level = levels_.back();
+  void deliver(double value) {
+    Level& level = levels().back();
     if (level.rule) {
       level.received = value;
+      level.has_received = true;
       return;
     }
-    if (!value) return;
-    if (levels_.size() == 1) root_values_.push_back(*value);
-    level.value = level.has_value ? combine_two_certainties(level.value, *value) : *value;
+    if (levels().size() == 1) root_values_.push_back(value);
+    level.value = level.has_value ? combine_two_certainties(level.value, value) : value;
     level.has_value = true;
+  }
+  void deliver_nothing() {
+    Level& level = levels().back();
+    if (level.rule) level.has_received = false;
   }
 
   void step_node() {
-    Level& level = levels_.back();
-    if (level.node == kNoNode) return finish_node();
-    for (; level.kind < kChainedKindCount; ++level.kind, level.next_rule = 0) {
-      const auto rules = index_.rules(level.node, static_cast<ChainedKind>(level.kind));
-      if (level.next_rule < rules.size()) {
-        level.rule = &rules[level.next_rule++];
-        level.stage = Level::Stage::start;
-        return;
-      }
+    Level& level = levels().back();
+    if (level.next != level.end) {
+      level.rule = level.next++;
+      level.stage = Level::Stage::start;
+      return;
     }
-    if (index_.terminal(level.node)) {
+    if (level.node != kNoNode && index_.terminal(level.node)) {
       const Evidence* answer = answer_of(level.node);
       deliver(answer ? answer->certainty : ask(level.node));
     }
@@ -119,37 +114,43 @@ class Chaining {
   }
 
   void finish_node() {
-    const Level level = levels_.back();
-    levels_.pop_back();
+    auto& stack = levels();
+    const Level& level = stack.back();
     if (level.node != kNoNode) scratch_->under_way[level.node] = 0;
-    const auto value = level.has_value ? std::optional<double>(level.value) : std::nullopt;
-    io_.node_left(level.text, value);
-    if (!levels_.empty()) deliver(value);
+    const std::string_view text = level.text;
+    const bool has_value = level.has_value;
+    const double value = level.value;
+    stack.pop_back();
+    io_.node_left(text, has_value ? std::optional<double>(value) : std::nullopt);
+    if (stack.empty()) return;
+    if (has_value)
+      deliver(value);
+    else
+      deliver_nothing();
   }
 
   void step_rule() {
-    Level& level = levels_.back();
+    Level& level = levels().back();
     const IndexedRule& indexed = *level.rule;
     const Rule& rule = *indexed.rule;
-    const auto kind = static_cast<ChainedKind>(level.kind);
     switch (level.stage) {
       case Level::Stage::start:
         if (++rule_evaluations_ % kProgressInterval == 0) io_.progress(rule_evaluations_);
-        push_stack_copies(store_, rule);
+        push_stack_copies(store_, rule, indexed.kind);
         io_.rule_entered(store_.tdbvur.front());
-        if (kind == ChainedKind::relational) return finish_rule(relational_value(indexed));
+        if (indexed.kind == ChainedKind::relational) return finish_rule(relational_value(indexed));
         level.stage = Level::Stage::first_premise;
         return open_node(indexed.premise1, rule.premise1);
       case Level::Stage::first_premise:
-        if (!level.received) return finish_rule(std::nullopt);
-        if (kind == ChainedKind::simple)
-          return finish_rule(simple_rule_value(indexed.terms, *level.received));
-        level.first = *level.received;
+        if (!level.has_received) return finish_rule(std::nullopt);
+        if (indexed.kind == ChainedKind::simple)
+          return finish_rule(simple_rule_value(indexed.terms(), level.received));
+        level.first = level.received;
         level.stage = Level::Stage::second_premise;
         return open_node(indexed.premise2, rule.premise2);
       case Level::Stage::second_premise:
-        if (!level.received) return finish_rule(std::nullopt);
-        return finish_rule(two_premise_rule_value(indexed.terms, level.first, *level.received));
+        if (!level.has_received) return finish_rule(std::nullopt);
+        return finish_rule(two_premise_rule_value(indexed.terms(), level.first, level.received));
     }
   }
 
@@ -190,25 +191,28 @@ class Chaining {
     auto holds = relation_value(io_, store_, rule.rule->premise1, &fault);
     io_.relation_evaluated(rule.rule->premise1, holds, fault);
     if (!holds) return std::nullopt;
-    return relational_rule_value(rule.terms, *holds);
+    return relational_rule_value(rule.terms(), *holds);
   }
 
   // The copy of the rule is the innermost record of the rule stack until it is popped here.
   void finish_rule(std::optional<double> value) {
+    const IndexedRule& rule = *levels().back().rule;
     if (value) {
       const Rule& copy = store_.tdbvur.front();
       store_.infer_summary.emplace_last(copy, *value);
       io_.rule_value_obtained(copy, *value);
-      const Level& level = levels_.back();
-      if (static_cast<ChainedKind>(level.kind) == ChainedKind::relational)
-        confirm_formula_questions(store_, io_, level.rule->rule->conclusion, *value);
+      if (rule.kind == ChainedKind::relational)
+        confirm_formula_questions(store_, io_, rule.rule->conclusion, *value);
     }
     io_.rule_left(store_.tdbvur.front(), value);
     pop_innermost_rule_copies(store_);
-    Level& level = levels_.back();
+    Level& level = levels().back();
     level.rule = nullptr;
-    level.received.reset();
-    deliver(value);
+    level.has_received = false;
+    if (value)
+      deliver(*value);
+    else
+      deliver_nothing();
   }
 
   FactStore& store_;
@@ -217,7 +221,6 @@ class Chaining {
   std::size_t& rule_evaluations_;
   NodeScratch* scratch_;
   NodeScratch own_scratch_;
-  std::vector<Level> levels_;
   std::vector<double> root_values_;
 };
 

@@ -22,6 +22,13 @@ bool one_premise(const Rule& rule) {
   return rule.kind == "s" || rule.kind == "f";
 }
 
+// The polarity of an absent second premise, made once: made from its text at every push, it was
+// looked up among the known flag texts each time.
+const FlagText& no_polarity() {
+  static const FlagText polarity(kEmpty);
+  return polarity;
+}
+
 }  // namespace
 
 Rule stack_copy(const Rule& rule) {
@@ -38,9 +45,14 @@ void push_rule_copies(FactStore& store, Rule copy) {
 }
 
 void push_stack_copies(FactStore& store, const Rule& rule) {
-  if (one_premise(rule))
+  push_stack_copies(store, rule,
+                    one_premise(rule) ? ChainedKind::simple : ChainedKind::conjunction);
+}
+
+void push_stack_copies(FactStore& store, const Rule& rule, ChainedKind kind) {
+  if (kind == ChainedKind::simple || kind == ChainedKind::relational)
     store.dbvur.emplace_first(rule.kind, rule.reversibility, rule.conclusion, rule.polarity1,
-                              rule.premise1, kEmpty, kEmpty, rule.certainty);
+                              rule.premise1, no_polarity(), kEmpty, rule.certainty);
   else
     store.dbvur.emplace_first(rule);
   store.tdbvur.emplace_first(store.dbvur.front());
@@ -53,9 +65,14 @@ void pop_rule_copies(FactStore& store, const Rule& copy) {
 }
 
 void pop_innermost_rule_copies(FactStore& store) {
-  const Rule& innermost = store.tdbvur.front();
-  store.dbvur.drop_first_match([&](const Rule& r) { return same_copy(r, innermost); });
-  store.tdbvur.drop_first_match([](const Rule&) { return true; });
+  auto first = [](const Rule&) { return true; };
+  if (store.adjustflag.empty()) {
+    store.dbvur.drop_first_match(first);
+  } else {
+    const Rule& innermost = store.tdbvur.front();
+    store.dbvur.drop_first_match([&](const Rule& r) { return same_copy(r, innermost); });
+  }
+  store.tdbvur.drop_first_match(first);
 }
 
 }  // namespace vur

@@ -38,7 +38,15 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
     const auto kind = kind_of(r);
     if (!kind) continue;
     const NodeId conclusion = intern(r.conclusion);
-    IndexedRule indexed{&r, kNoNode, kNoNode, rule_terms(r)};
+    const RuleTerms terms = rule_terms(r);
+    IndexedRule indexed{&r,
+                        kNoNode,
+                        kNoNode,
+                        terms.certainty,
+                        terms.polarity1,
+                        terms.polarity2,
+                        terms.reversibility,
+                        *kind};
     if (*kind != ChainedKind::relational) indexed.premise1 = intern(r.premise1);
     if (*kind == ChainedKind::conjunction || *kind == ChainedKind::disjunction)
       indexed.premise2 = intern(r.premise2);

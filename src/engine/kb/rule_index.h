@@ -28,7 +28,29 @@ struct IndexedRule {
   const Rule* rule;  // the record in the rule table
   NodeId premise1;   // kNoNode for a relational rule, whose premise is an expression
   NodeId premise2;   // AND and OR rules only
-  RuleTerms terms;   // its polarities, flag and certainty, read once
+  double certainty;  // the rule's terms, read once
+  Polarity polarity1;
+  Polarity polarity2;
+  Reversibility reversibility;
+  ChainedKind kind;
+
+  RuleTerms terms() const { return RuleTerms{polarity1, polarity2, reversibility, certainty}; }
+};
+
+// One node under evaluation in a chaining, with the rule of it that is under evaluation now.
+struct ChainLevel {
+  enum class Stage : std::uint8_t { start, first_premise, second_premise };
+  std::string_view text;    // the node's text, in the rule table or the chaining's caller's
+  const IndexedRule* rule;  // the rule under evaluation; null between two rules
+  const IndexedRule* next;  // the node's rules still to use, in their order of use
+  const IndexedRule* end;
+  double value;     // the node's values folded so far, when has_value
+  double first;     // premise 1 of a two-premise rule
+  double received;  // the premise value that came back last, when has_received
+  NodeId node;      // kNoNode for a text that no rule or terminal node names
+  Stage stage;
+  bool has_value;
+  bool has_received;
 };
 
 // What a chaining keeps per node between its steps, reused from one chaining to the next so that
@@ -38,6 +60,8 @@ struct NodeScratch {
   // The first evidence record of each node, valid while the evidence table has answers_version.
   std::vector<const Evidence*> answers;
   std::uint64_t answers_version = ~std::uint64_t{0};
+  // The chaining's stack, empty whenever no chaining holds the scratch; kept for its capacity.
+  std::vector<ChainLevel> levels;
 };
 
 class RuleIndex {
@@ -55,11 +79,16 @@ class RuleIndex {
     const std::size_t slot = node * kChainedKindCount + static_cast<std::size_t>(kind);
     return {rules_.data() + first_[slot], rules_.data() + first_[slot + 1]};
   }
+  // All rules of the node in their order of use: by kind, each kind in rule table order.
+  std::span<const IndexedRule> rules(NodeId node) const {
+    const std::size_t slot = node * kChainedKindCount;
+    return {rules_.data() + first_[slot], rules_.data() + first_[slot + kChainedKindCount]};
+  }
   std::size_t size() const { return texts_.size(); }
 
   // The scratch sized for this index; null while another chaining holds it.
   NodeScratch* claim_scratch() const;
-  // Pre: every under_way flag is clear again.
+  // Pre: every under_way flag is clear again and levels is empty.
   void release_scratch() const { scratch_claimed_ = false; }
 
  private:
