@@ -133,6 +133,14 @@ TEST(RulFilePieces, GoodFilesOfEveryEncodingAndLineEndReadAsAWhole) {
       {"a line far longer than a piece",
        lines({"terminal_node(\"" + std::string(500, 'x') + "\")", "adjustflag"})},
       {"an empty file", ""},
+      // UTF-8 by one letter more than rare characters, so refused for the character CP866
+      // lacks; one letter fewer, and the file is CP866: the letters of every piece count.
+      {"letters just outnumbering rare characters",
+       lines({"terminal_node(\"\xD0\x90\xD0\x91\xD0\x92\")",
+              "terminal_node(\"\xF0\x90\x98\x88\xF0\x90\x98\x88\")"})},
+      {"letters just not outnumbering rare characters",
+       lines({"terminal_node(\"\xD0\x90\xD0\x91\")",
+              "terminal_node(\"\xF0\x90\x98\x88\xF0\x90\x98\x88\")"})},
       {"ASCII only", lines({"terminal_node(\"a\")",
                             "vur(\"s\",\"r\",\"h\",\"pos\",\"a\","
                             "\"empty\",\"empty\",1)"})},
