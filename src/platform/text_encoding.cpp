@@ -1,6 +1,7 @@
 #include "platform/text_encoding.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -73,6 +74,24 @@ std::size_t ascii_run_end(const char* bytes, std::size_t i, std::size_t size) {
 bool is_basic_cyrillic(unsigned char lead, unsigned char next) {
   return (lead == 0xD0 && next >= 0x90 && next <= 0xBF) ||
          (lead == 0xD1 && next >= 0x80 && next <= 0x8F);
+}
+
+// Eight bytes that are four letters of the basic Cyrillic alphabet, as their four CP866 bytes.
+// Each pair is a lead D0 or D1 and a continuation 80..BF; the continuation's high nibble is 8
+// exactly for a letter led by D1 (U+0440..U+044F), and never for one led by D0 (U+0410..U+043F).
+std::optional<std::uint32_t> four_basic_cyrillic(std::uint64_t word) {
+  constexpr std::uint64_t kLow = 0x0001000100010001;
+  if ((word & 0x00FE00FE00FE00FE) != 0x00D000D000D000D0) return std::nullopt;
+  if ((word & 0xC000C000C000C000) != 0x8000800080008000) return std::nullopt;
+  const std::uint64_t led_by_d1 = word & kLow;
+  const std::uint64_t bits45 = word & 0x3000300030003000;
+  const std::uint64_t nibble_8 = (((bits45 >> 12) | (bits45 >> 13)) & kLow) ^ kLow;
+  if (nibble_8 != led_by_d1) return std::nullopt;
+  // D0 xx is CP866 xx - 10, D1 xx is xx + 60: added in 16-bit lanes, where nothing carries over.
+  std::uint64_t bytes = ((word >> 8) & 0x00FF00FF00FF00FF) + 0x00F000F000F000F0 - 0x90 * led_by_d1;
+  bytes &= 0x00FF00FF00FF00FF;
+  bytes = (bytes | (bytes >> 8)) & 0x0000FFFF0000FFFF;
+  return static_cast<std::uint32_t>(bytes | (bytes >> 16));
 }
 
 std::string code_text(char32_t cp) {
@@ -184,6 +203,19 @@ std::optional<std::size_t> convert_to_cp866(std::string_view in, char* out,
     }
     if (i + 1 < size && is_basic_cyrillic(b, static_cast<unsigned char>(bytes[i + 1]))) {
       const std::size_t start = i;
+      if constexpr (std::endian::native == std::endian::little) {
+        for (std::uint64_t word; i + 8 <= size; i += 8, written += 4) {
+          std::memcpy(&word, bytes + i, 8);
+          const auto four = four_basic_cyrillic(word);
+          if (!four) break;
+          std::memcpy(out + written, &*four, 4);
+        }
+        if (i + 1 >= size || !is_basic_cyrillic(static_cast<unsigned char>(bytes[i]),
+                                                static_cast<unsigned char>(bytes[i + 1]))) {
+          letters += (i - start) / 2;
+          continue;
+        }
+      }
       do {
         const auto lead = static_cast<unsigned char>(bytes[i]);
         const auto next = static_cast<unsigned char>(bytes[i + 1]);

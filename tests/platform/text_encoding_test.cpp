@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
 #include "support/screen.h"
@@ -121,6 +123,46 @@ TEST(TextEncoding, AFileDecodedAndEncodedAgainGetsBackItsOwnBytes) {
                         "a",
                         TextEncoding::utf8_bom, "t.rul"),
             "a");
+}
+
+// The one-pass conversion of a loader's piece against the plain decoding, on random runs of
+// ASCII, Russian letters and the other characters CP866 has, at every alignment.
+TEST(TextEncoding, ConvertingInOnePassGivesThePlainDecoding) {
+  std::mt19937 random(99);
+  const std::string russian =
+      cp("абвгдежзийклмнопрстуфхцчшщъыьэюяАБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int runs = static_cast<int>(random() % 12);
+    for (int r = 0; r < runs; ++r) {
+      const int length = static_cast<int>(random() % 11);
+      const unsigned kind = random() % 4;
+      for (int k = 0; k < length; ++k) {
+        if (kind == 0) text += static_cast<char>(' ' + random() % 90);
+        if (kind == 1 || kind == 2) text += russian[random() % russian.size()];
+        if (kind == 3) text += static_cast<char>(0xB0 + random() % 0x50);  // box drawing, Ё, °, ...
+      }
+    }
+    const std::string utf8 = cp866::to_utf8(text);
+    std::string out(utf8.size(), '\0');
+    std::size_t letters = 0;
+    const auto size = convert_to_cp866(utf8, out.data(), letters);
+    ASSERT_TRUE(size) << utf8;
+    out.resize(*size);
+    ASSERT_EQ(out, decode_text(utf8, TextEncoding::utf8, "t.rul")) << utf8;
+    EncodingGuess whole;
+    whole.feed(utf8);
+    EncodingGuess converted;
+    converted.feed_converted(utf8, letters);
+    ASSERT_EQ(converted.result(), whole.result()) << utf8;
+  }
+  std::size_t letters = 0;
+  char out[16];
+  // Malformed, cut off, or without a CP866 form: no conversion.
+  for (std::string bad : {"\xD0", "a\xD0\x90\xD0", "\x90", "\xE2\x80\x94", "\xC0\x80", "\xD1\x90",
+                          // four letters but for one without a CP866 form: U+0450, U+0400
+                          "\xD0\x90\xD0\x91\xD1\x90\xD0\x92", "\xD0\x80\xD0\x91\xD0\x92\xD0\x93"})
+    EXPECT_FALSE(convert_to_cp866(bad, out, letters)) << bad;
 }
 
 TEST(TextEncoding, ACharacterCp866LacksIsNamedWithItsLineAndColumn) {
