@@ -58,6 +58,17 @@ bool has_non_ascii(std::string_view bytes) {
                      [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
+// Whether the first byte beyond ASCII could begin a UTF-8 character: in a CP866 text it seldom
+// can, and the piece need not be tried as UTF-8.
+bool may_be_utf8(std::string_view bytes) {
+  const auto first = std::find_if(bytes.begin(), bytes.end(),
+                                  [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (first == bytes.end() || first + 1 == bytes.end()) return false;
+  const auto lead = static_cast<unsigned char>(*first);
+  const auto next = static_cast<unsigned char>(*(first + 1));
+  return lead >= 0xC2 && lead <= 0xF4 && (next & 0xC0) == 0x80;
+}
+
 // The facts of a piece's text, with its line ends counted.
 void parse_converted(ParsedPiece& out, std::string_view text, const std::string& file_name) {
   try {
@@ -80,7 +91,7 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name) {
     std::string_view text = piece.text();
     // Most pieces of a UTF-8 file are converted and checked in one pass; any other piece is
     // looked at byte by byte below.
-    if (has_non_ascii(text) && !(piece.offset == 0 && text.starts_with(kByteOrderMark))) {
+    if (may_be_utf8(text) && !(piece.offset == 0 && text.starts_with(kByteOrderMark))) {
       std::unique_ptr<char[]> converted(new char[text.size()]);
       std::size_t letters = 0;
       if (auto size = convert_to_cp866(text, converted.get(), letters)) {
