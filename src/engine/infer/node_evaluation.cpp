@@ -108,7 +108,7 @@ class Chaining {
     }
     if (level.node != kNoNode && index_.terminal(level.node)) {
       const Evidence* answer = answer_of(level.node);
-      deliver(answer ? answer->certainty : ask(level.node));
+      deliver(answer ? answer->certainty : ask(level.node, *level.text));
     }
     finish_node();
   }
@@ -172,8 +172,8 @@ class Chaining {
 
   // Asks for a terminal node without a remembered answer. The answer handler puts the new answer
   // first, where it is the node's answer from now on; any other change makes answer_of look again.
-  double ask(NodeId node) {
-    const std::string& text = index_.text(node);
+  // text: the node's, as the level has it (in the rule just copied, so already at hand).
+  double ask(NodeId node, const std::string& text) {
     const std::uint64_t before = store_.evidence.version();
     const double certainty = ask_terminal_node(store_, io_, text);
     const auto& evidence = store_.evidence;
