@@ -108,7 +108,7 @@ class Chaining {
     }
     if (level.node != kNoNode && index_.terminal(level.node)) {
       const Evidence* answer = answer_of(level.node);
-      deliver(answer ? answer->certainty : ask(level.node));
+      deliver(answer ? answer->certainty : ask(level.node, level.text));
     }
     finish_node();
   }
@@ -172,8 +172,8 @@ class Chaining {
 
   // Asks for a terminal node without a remembered answer. The answer handler puts the new answer
   // first, where it is the node's answer from now on; any other change makes answer_of look again.
-  double ask(NodeId node) {
-    std::string_view text = index_.text(node);
+  // text: the node's, as the level has it (in the rule just copied, so already at hand).
+  double ask(NodeId node, std::string_view text) {
     const std::uint64_t before = store_.evidence.version();
     const double certainty = ask_terminal_node(store_, io_, text);
     const auto& evidence = store_.evidence;
@@ -194,23 +194,29 @@ class Chaining {
     return relational_rule_value(rule.terms(), *holds);
   }
 
-  // The copy of the rule is the innermost record of the rule stack until it is popped here.
+  // Unpacked here, so that the value goes on in a register: passed on as an optional, its flag
+  // went through memory in pieces too small for the processor to forward at once.
   void finish_rule(std::optional<double> value) {
+    finish_rule(value.has_value(), value.value_or(0.0));
+  }
+
+  // The copy of the rule is the innermost record of the rule stack until it is popped here.
+  void finish_rule(bool has_value, double value) {
     const IndexedRule& rule = *levels().back().rule;
-    if (value) {
+    if (has_value) {
       const Rule& copy = store_.tdbvur.front();
-      store_.infer_summary.emplace_last(copy, *value);
-      io_.rule_value_obtained(copy, *value);
+      store_.infer_summary.emplace_last(copy, value);
+      io_.rule_value_obtained(copy, value);
       if (rule.kind == ChainedKind::relational)
-        confirm_formula_questions(store_, io_, rule.rule->conclusion, *value);
+        confirm_formula_questions(store_, io_, rule.rule->conclusion, value);
     }
-    io_.rule_left(store_.tdbvur.front(), value);
+    io_.rule_left(store_.tdbvur.front(), has_value ? std::optional<double>(value) : std::nullopt);
     pop_innermost_rule_copies(store_);
     Level& level = levels().back();
     level.rule = nullptr;
     level.has_received = false;
-    if (value)
-      deliver(*value);
+    if (has_value)
+      deliver(value);
     else
       deliver_nothing();
   }

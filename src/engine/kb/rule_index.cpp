@@ -21,7 +21,7 @@ NodeId RuleIndex::intern(const Text& text) {
   auto [it, fresh] = ids_.emplace(text.view(), static_cast<NodeId>(texts_.size()));
   if (fresh) {
     texts_.push_back(&text);
-    terminal_.push_back(0);
+    nodes_.emplace_back();
   }
   return it->second;
 }
@@ -52,7 +52,7 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
       indexed.premise2 = intern(r.premise2);
     placed.push_back({conclusion * kChainedKindCount + static_cast<std::size_t>(*kind), indexed});
   }
-  for (const TerminalNode& t : terminals) terminal_[intern(t.text)] = 1;
+  for (const TerminalNode& t : terminals) nodes_[intern(t.text)].terminal = true;
 
   // Counting sort by slot keeps the table order within a slot.
   first_.assign(texts_.size() * kChainedKindCount + 1, 0);
@@ -61,6 +61,10 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
   std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
   rules_.resize(placed.size());
   for (const Placed& p : placed) rules_[next[p.slot]++] = p.rule;
+  for (std::size_t node = 0; node < nodes_.size(); ++node) {
+    nodes_[node].first = first_[node * kChainedKindCount];
+    nodes_[node].end = first_[(node + 1) * kChainedKindCount];
+  }
 }
 
 NodeScratch* RuleIndex::claim_scratch() const {
@@ -78,7 +82,7 @@ void RuleIndex::clear() {
   scratch_claimed_ = false;
   ids_.clear();
   texts_.clear();
-  terminal_.clear();
+  nodes_.clear();
   first_.assign(1, 0);
   rules_.clear();
 }

@@ -74,15 +74,15 @@ class RuleIndex {
   // kNoNode for a text that no rule and no terminal node names.
   NodeId find(std::string_view text) const;
   const Text& text(NodeId node) const { return *texts_[node]; }
-  bool terminal(NodeId node) const { return terminal_[node] != 0; }
+  bool terminal(NodeId node) const { return nodes_[node].terminal; }
   std::span<const IndexedRule> rules(NodeId node, ChainedKind kind) const {
     const std::size_t slot = node * kChainedKindCount + static_cast<std::size_t>(kind);
     return {rules_.data() + first_[slot], rules_.data() + first_[slot + 1]};
   }
   // All rules of the node in their order of use: by kind, each kind in rule table order.
   std::span<const IndexedRule> rules(NodeId node) const {
-    const std::size_t slot = node * kChainedKindCount;
-    return {rules_.data() + first_[slot], rules_.data() + first_[slot + kChainedKindCount]};
+    const NodeEntry& entry = nodes_[node];
+    return {rules_.data() + entry.first, rules_.data() + entry.end};
   }
   std::size_t size() const { return texts_.size(); }
 
@@ -96,7 +96,14 @@ class RuleIndex {
 
   std::unordered_map<std::string_view, NodeId> ids_;
   std::vector<const Text*> texts_;
-  std::vector<std::uint8_t> terminal_;
+  // What a chaining reads of a node when it opens it, side by side: rules_[first .. end) are all
+  // its rules.
+  struct NodeEntry {
+    std::uint32_t first = 0;
+    std::uint32_t end = 0;
+    bool terminal = false;
+  };
+  std::vector<NodeEntry> nodes_;
   // rules_[first_[slot] .. first_[slot + 1]) are the rules of slot node * kinds + kind.
   std::vector<std::uint32_t> first_;
   std::vector<IndexedRule> rules_;

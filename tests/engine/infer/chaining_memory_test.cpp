@@ -84,8 +84,8 @@ TEST(ChainingMemory, AnEvaluationInsideAQuestionSharesTheAnswers) {
   EXPECT_TRUE(store.tdbvur.empty());
 }
 
-// A consultation stopped in the middle of a chain leaves no node marked as under way: the next
-// one evaluates the same nodes in full.
+// A consultation stopped in the middle of a chain leaves no node marked as under way and no step
+// of its own behind: the next one evaluates the same nodes in full, and only those.
 TEST(ChainingMemory, AStoppedConsultationLeavesNoNodeUnderWay) {
   FactStore store;
   store.vur.add_last(simple("H", "N", 1.0));
@@ -102,6 +102,11 @@ TEST(ChainingMemory, AStoppedConsultationLeavesNoNodeUnderWay) {
   ScriptedIo io;
   io.answers["T"] = {yes()};
   EXPECT_EQ(evaluate_hypotheses(store, io), (std::vector<std::optional<double>>{0.5}));
+  std::vector<std::string> summary;
+  for (const InferSummary& record : store.infer_summary)
+    summary.push_back(record.rule.conclusion.str());
+  EXPECT_EQ(summary, (std::vector<std::string>{"M", "N", "H"}));
+  EXPECT_TRUE(store.tdbvur.empty());
   EXPECT_EQ(node_values(store, io, "N"), std::vector<double>{0.5});
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/infer/answers.h"
 #include "engine/infer/node_evaluation.h"
 #include "scripted_io.h"
 
@@ -40,6 +41,34 @@ TEST(RuleStack, ARuleOfNoNumberLeavesBothStacksEmptyAfterItsEvaluation) {
   EXPECT_EQ(node_values(store, io, "H"), std::vector<double>{0.5});
   EXPECT_TRUE(io.answers["A"].empty());
   EXPECT_TRUE(io.answers["B"].empty());
+  EXPECT_TRUE(store.dbvur.empty());
+  EXPECT_TRUE(store.tdbvur.empty());
+}
+
+// A WHY step the front end takes outside a question leaves dbvur short of the innermost copy
+// until the next answer: the pops then take each rule's own copy, and no other.
+TEST(RuleStack, AfterAWhyStepOutsideAQuestionEachPopTakesItsOwnCopy) {
+  FactStore store;
+  const Rule outer{"s", "r", "H", "pos", "M", kEmpty, kEmpty, 1.0};
+  const Rule inner{"s", "r", "M", "pos", "T", kEmpty, kEmpty, 0.5};
+  store.vur.add_last(outer);
+  store.vur.add_last(inner);
+  store.terminal_node.add_last({"T"});
+  store.evidence.add_last({"T", 1.0});  // answered before: no question, so no answer restores
+  struct WhyOnEnteringIo : test::ScriptedIo {
+    FactStore* store = nullptr;
+    std::vector<std::vector<Rule>> at_rule_left;  // dbvur as each rule's evaluation ends
+    void node_entered(std::string_view node) override {
+      if (node == "T") why_step(*store, *this);
+    }
+    void rule_left(const Rule&, std::optional<double>) override {
+      at_rule_left.push_back(store->dbvur.snapshot());
+    }
+  } io;
+  io.store = &store;
+  EXPECT_EQ(node_values(store, io, "H"), std::vector<double>{0.5});
+  EXPECT_EQ(io.log_without({"value"}), std::vector<std::string>{"why M"});
+  EXPECT_EQ(io.at_rule_left, (std::vector<std::vector<Rule>>{{outer}, {outer}}));
   EXPECT_TRUE(store.dbvur.empty());
   EXPECT_TRUE(store.tdbvur.empty());
 }

@@ -12,19 +12,29 @@
 namespace vur {
 namespace {
 
-// The rules of a kind as "premise1 premise2" texts ("-" for no premise id).
+std::string rule_text(const RuleIndex& index, const IndexedRule& r) {
+  std::string text = r.premise1 == kNoNode ? "-" : index.text(r.premise1).str();
+  text += " ";
+  text += r.premise2 == kNoNode ? "-" : index.text(r.premise2).str();
+  text += " " + r.rule->conclusion;
+  return text;
+}
+
+// The rules of a kind as "premise1 premise2 conclusion" texts ("-" for no premise id).
 std::vector<std::string> rules_of(const RuleIndex& index, const std::string& node,
                                   ChainedKind kind) {
   std::vector<std::string> out;
   const NodeId id = index.find(node);
   if (id == kNoNode) return out;
-  for (const IndexedRule& r : index.rules(id, kind)) {
-    std::string text = r.premise1 == kNoNode ? "-" : index.text(r.premise1).str();
-    text += " ";
-    text += r.premise2 == kNoNode ? "-" : index.text(r.premise2).str();
-    text += " " + r.rule->conclusion;
-    out.push_back(text);
-  }
+  for (const IndexedRule& r : index.rules(id, kind)) out.push_back(rule_text(index, r));
+  return out;
+}
+
+// All rules of the node in their order of use, each with its kind's letter in front.
+std::vector<std::string> all_rules_of(const RuleIndex& index, const std::string& node) {
+  std::vector<std::string> out;
+  for (const IndexedRule& r : index.rules(index.find(node)))
+    out.push_back(std::string(1, "saof"[static_cast<int>(r.kind)]) + " " + rule_text(index, r));
   return out;
 }
 
@@ -51,6 +61,11 @@ TEST(RuleIndex, RulesByNodeAndKindInTableOrderWithTheirPremises) {
   EXPECT_EQ(index.rules(index.find("H"), ChainedKind::relational)[0].rule->premise1, "x > 1");
   EXPECT_EQ(rules_of(index, "A", ChainedKind::disjunction), (std::vector<std::string>{"B A A"}));
   EXPECT_EQ(rules_of(index, "h", ChainedKind::simple), (std::vector<std::string>{"B - h"}));
+  // Used in this order: simple, AND, OR and relational rules, each kind in table order.
+  EXPECT_EQ(all_rules_of(index, "H"),
+            (std::vector<std::string>{"s A - H", "s B - H", "a A B H", "f - - H"}));
+  EXPECT_EQ(all_rules_of(index, "A"), (std::vector<std::string>{"o B A A"}));
+  EXPECT_TRUE(all_rules_of(index, "B").empty());
   for (ChainedKind kind : {ChainedKind::simple, ChainedKind::conjunction, ChainedKind::disjunction,
                            ChainedKind::relational})
     EXPECT_TRUE(rules_of(index, "B", kind).empty());
