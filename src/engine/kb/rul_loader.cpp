@@ -36,6 +36,9 @@ struct Piece {
   std::size_t capacity = 0;
   std::size_t size = 0;
   std::size_t offset = 0;  // in the file
+  // Room for the CP866 text of a UTF-8 piece, kept with the piece's bytes to be used again.
+  std::unique_ptr<char[]> converted;
+  std::size_t converted_capacity = 0;
   std::string_view text() const { return {bytes.get(), size}; }
 };
 
@@ -92,12 +95,15 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name) {
     // Most pieces of a UTF-8 file are converted and checked in one pass; any other piece is
     // looked at byte by byte below.
     if (may_be_utf8(text) && !(piece.offset == 0 && text.starts_with(kByteOrderMark))) {
-      std::unique_ptr<char[]> converted(new char[text.size()]);
+      if (piece.converted_capacity < text.size()) {
+        piece.converted.reset(new char[text.size()]);
+        piece.converted_capacity = text.size();
+      }
       std::size_t letters = 0;
-      if (auto size = convert_to_cp866(text, converted.get(), letters)) {
+      if (auto size = convert_to_cp866(text, piece.converted.get(), letters)) {
         out.guess.feed_converted(text, letters);
         out.decoded = true;
-        parse_converted(out, std::string_view(converted.get(), *size), file_name);
+        parse_converted(out, std::string_view(piece.converted.get(), *size), file_name);
         out.spent = std::move(piece);
         return out;
       }
@@ -183,6 +189,8 @@ class PieceCutter {
   // than reused memory.
   void recycle(Piece piece) {
     if (piece.bytes && piece.capacity == piece_size_) spare_.push_back(std::move(piece.bytes));
+    if (piece.converted && piece.converted_capacity >= piece_size_)
+      spare_converted_.push_back({std::move(piece.converted), piece.converted_capacity});
   }
 
  private:
@@ -195,12 +203,18 @@ class PieceCutter {
     } else {
       piece.bytes.reset(new char[size]);
     }
+    if (!spare_converted_.empty()) {
+      piece.converted = std::move(spare_converted_.back().first);
+      piece.converted_capacity = spare_converted_.back().second;
+      spare_converted_.pop_back();
+    }
     return piece;
   }
 
   FileReader& file_;
   std::size_t piece_size_;
   std::vector<std::unique_ptr<char[]>> spare_;
+  std::vector<std::pair<std::unique_ptr<char[]>, std::size_t>> spare_converted_;
   std::string carry_;  // the start of a line cut off at the end of the last piece
   std::size_t offset_ = 0;
   bool at_end_ = false;
@@ -272,9 +286,8 @@ std::optional<TextEncoding> load_in_pieces(FactStore& loaded, const std::string&
     return joined.finish();
   }
 
-  const unsigned threads = split.threads != 0
-                               ? split.threads
-                               : std::clamp(usable_processors(), 1u, kMaxThreads);
+  const unsigned threads =
+      split.threads != 0 ? split.threads : std::clamp(usable_processors(), 1u, kMaxThreads);
   std::deque<std::future<ParsedPiece>> running;
   // Joined while the later pieces are parsed.
   auto join_oldest = [&] {
