@@ -27,14 +27,14 @@ const std::string* FlagText::find_known(std::string_view text) noexcept {
   }
 }
 
-const std::string* FlagText::make(std::string_view text) {
-  if (const std::string* known = find_known(text)) return known;
-  return new std::string(text);
+std::uintptr_t FlagText::make(std::string_view text) {
+  if (const std::string* known = find_known(text)) return known_bits(known);
+  return owned_bits(new std::string(text));
 }
 
 FlagText::FlagText(std::string&& text) {
   const std::string* known = find_known(text);
-  text_ = known ? known : new std::string(std::move(text));
+  bits_ = known ? known_bits(known) : owned_bits(new std::string(std::move(text)));
 }
 
 std::ostream& operator<<(std::ostream& out, const FlagText& flag) {
