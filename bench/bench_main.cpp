@@ -33,6 +33,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
                   optional(run, "peak_x_file", "%.2f").c_str(),
                   optional(run, "us_per_rule", "%.3f").c_str());
     }
+    for (const Run& run : medians_)
+      if (run.counters.count("x_cp866"))
+        std::printf("\n%s against the CP866 load in the same iterations: %.2f\n",
+                    shown_name(run).c_str(), counter(run, "x_cp866"));
     print_scaling();
   }
 

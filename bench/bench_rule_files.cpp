@@ -50,25 +50,39 @@ void report_peak(benchmark::State& state, const std::vector<std::string>& operat
   state.counters["file_MiB"] = static_cast<double>(file_size(file)) / (1 << 20);
 }
 
-void load(benchmark::State& state, const std::string& file) {
+double load_seconds(const std::string& file) {
+  FactStore loaded;
+  const double t = seconds_of([&] { read_all(loaded, file); });
+  benchmark::DoNotOptimize(loaded.vur.size());
+  return t;  // the freeing is no part of the load
+}
+
+void BM_Load(benchmark::State& state) {
+  const std::string& file = files().cp866;
   measure_against(
-      state,
-      [&] {
-        FactStore loaded;
-        const double t = seconds_of([&] { read_all(loaded, file); });
-        benchmark::DoNotOptimize(loaded.vur.size());
-        return t;  // the freeing is no part of the load
-      },
+      state, [&] { return load_seconds(file); },
       [&] { benchmark::DoNotOptimize(read_and_count_lines(file)); });
   report_peak(state, {"load", file}, file);
 }
 
-void BM_Load(benchmark::State& state) {
-  load(state, files().cp866);
-}
-
+// Beside the plain read of the UTF-8 file, and beside the load of its CP866 twin in the same
+// iterations ("x_cp866"), so that a machine slowing down between two benchmarks cannot tilt the
+// comparison of the two loads.
 void BM_LoadUtf8(benchmark::State& state) {
-  load(state, files().utf8);
+  const std::string& file = files().utf8;
+  double utf8_total = 0;
+  double cp866_total = 0;
+  measure_against(
+      state,
+      [&] {
+        cp866_total += load_seconds(files().cp866);
+        const double t = load_seconds(file);
+        utf8_total += t;
+        return t;
+      },
+      [&] { benchmark::DoNotOptimize(read_and_count_lines(file)); });
+  state.counters["x_cp866"] = utf8_total / cp866_total;
+  report_peak(state, {"load", file}, file);
 }
 
 // The load and every check of the command line, beside the same plain read.
