@@ -94,6 +94,51 @@ std::optional<std::uint32_t> four_basic_cyrillic(std::uint64_t word) {
   return static_cast<std::uint32_t>(bytes | (bytes >> 16));
 }
 
+// Where a conversion stands: the next byte to read, the next to write.
+struct Position {
+  std::size_t read;
+  std::size_t written;
+};
+
+// The run of ASCII bytes at at.read, copied to out. out may be bytes itself, as long as it stands
+// behind what is read. Runs between words are short: eight bytes at a time, then one by one.
+Position copy_ascii_run(const char* bytes, std::size_t size, char* out, Position at) {
+  auto [i, written] = at;
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  for (std::uint64_t word; i + 8 <= size; i += 8, written += 8) {
+    std::memcpy(&word, bytes + i, 8);
+    if (word & kHigh) break;
+    std::memcpy(out + written, &word, 8);
+  }
+  while (i < size && static_cast<unsigned char>(bytes[i]) < 0x80) out[written++] = bytes[i++];
+  return {i, written};
+}
+
+// The run of letters of the basic Cyrillic alphabet at at.read (none when no letter begins there),
+// as CP866 at out like copy_ascii_run: U+0410..U+043F are CP866 80..AF, U+0440..U+044F are E0..EF.
+// The number of letters is what the two positions moved apart by.
+Position convert_russian_run(const char* bytes, std::size_t size, char* out, Position at) {
+  auto [i, written] = at;
+  auto letter_at = [&](std::size_t k) {
+    return k + 1 < size && is_basic_cyrillic(static_cast<unsigned char>(bytes[k]),
+                                             static_cast<unsigned char>(bytes[k + 1]));
+  };
+  if constexpr (std::endian::native == std::endian::little) {
+    for (std::uint64_t word; i + 8 <= size; i += 8, written += 4) {
+      std::memcpy(&word, bytes + i, 8);
+      const auto four = four_basic_cyrillic(word);
+      if (!four) break;
+      std::memcpy(out + written, &*four, 4);
+    }
+  }
+  for (; letter_at(i); i += 2) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const auto next = static_cast<unsigned char>(bytes[i + 1]);
+    out[written++] = static_cast<char>(lead == 0xD0 ? next - 0x10 : next + 0x60);
+  }
+  return {i, written};
+}
+
 std::string code_text(char32_t cp) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(cp));
@@ -191,39 +236,16 @@ std::optional<std::size_t> convert_to_cp866(std::string_view in, char* out,
   while (i < size) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b < 0x80) {
-      // Runs between words are short: eight bytes at a time, then one by one.
-      constexpr std::uint64_t kHigh = 0x8080808080808080;
-      for (std::uint64_t word; i + 8 <= size; i += 8, written += 8) {
-        std::memcpy(&word, bytes + i, 8);
-        if (word & kHigh) break;
-        std::memcpy(out + written, &word, 8);
-      }
-      while (i < size && static_cast<unsigned char>(bytes[i]) < 0x80) out[written++] = bytes[i++];
+      const Position run = copy_ascii_run(bytes, size, out, {i, written});
+      i = run.read;
+      written = run.written;
       continue;
     }
-    if (i + 1 < size && is_basic_cyrillic(b, static_cast<unsigned char>(bytes[i + 1]))) {
-      const std::size_t start = i;
-      if constexpr (std::endian::native == std::endian::little) {
-        for (std::uint64_t word; i + 8 <= size; i += 8, written += 4) {
-          std::memcpy(&word, bytes + i, 8);
-          const auto four = four_basic_cyrillic(word);
-          if (!four) break;
-          std::memcpy(out + written, &*four, 4);
-        }
-        if (i + 1 >= size || !is_basic_cyrillic(static_cast<unsigned char>(bytes[i]),
-                                                static_cast<unsigned char>(bytes[i + 1]))) {
-          letters += (i - start) / 2;
-          continue;
-        }
-      }
-      do {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        const auto next = static_cast<unsigned char>(bytes[i + 1]);
-        out[written++] = static_cast<char>(lead == 0xD0 ? next - 0x10 : next + 0x60);
-        i += 2;
-      } while (i + 1 < size && is_basic_cyrillic(static_cast<unsigned char>(bytes[i]),
-                                                 static_cast<unsigned char>(bytes[i + 1])));
-      letters += (i - start) / 2;
+    if (const Position run = convert_russian_run(bytes, size, out, {i, written});
+        run.written != written) {
+      letters += run.written - written;
+      i = run.read;
+      written = run.written;
       continue;
     }
     const auto length = static_cast<std::size_t>(sequence_length(b));
@@ -285,36 +307,16 @@ std::size_t decode_in_place(char* bytes, std::size_t size, TextEncoding encoding
   while (i < size) {
     const auto b = static_cast<unsigned char>(in[i]);
     if (b < 0x80) {
-      const std::size_t end = ascii_run_end(bytes, i, size);
-      std::memmove(bytes + out, bytes + i, end - i);
-      out += end - i;
-      i = end;
+      const Position run = copy_ascii_run(bytes, size, bytes, {i, out});
+      i = run.read;
+      out = run.written;
       continue;
     }
-    // Runs of Russian letters: U+0410..U+043F are CP866 80..AF, U+0440..U+044F are E0..EF.
-    if (i + 1 < size && is_basic_cyrillic(b, static_cast<unsigned char>(in[i + 1]))) {
-      do {
-        const auto lead = static_cast<unsigned char>(in[i]);
-        const auto next = static_cast<unsigned char>(in[i + 1]);
-        bytes[out++] = static_cast<char>(lead == 0xD0 ? next - 0x10 : next + 0x60);
-        i += 2;
-      } while (i + 1 < size && is_basic_cyrillic(static_cast<unsigned char>(in[i]),
-                                                 static_cast<unsigned char>(in[i + 1])));
+    if (const Position run = convert_russian_run(bytes, size, bytes, {i, out});
+        run.written != out) {
+      i = run.read;
+      out = run.written;
       continue;
-    }
-    // Other Cyrillic letters: two bytes, one byte of CP866 each.
-    if ((b >> 5) == 6 && i + 1 < size && (static_cast<unsigned char>(in[i + 1]) & 0xC0) == 0x80) {
-      const char32_t two = (static_cast<char32_t>(b & 0x1F) << 6) | (in[i + 1] & 0x3F);
-      if (two >= 0x0410 && two <= 0x043F) {
-        bytes[out++] = static_cast<char>(0x80 + (two - 0x0410));
-        i += 2;
-        continue;
-      }
-      if (two >= 0x0440 && two <= 0x044F) {
-        bytes[out++] = static_cast<char>(0xE0 + (two - 0x0440));
-        i += 2;
-        continue;
-      }
     }
     const char32_t cp = cp866::decode_utf8(in, i);
     if (auto c = cp866::from_unicode(cp)) {

@@ -123,7 +123,6 @@ class BlockList {
   const_iterator end() const { return const_iterator(&blocks_, blocks_.size(), 0); }
   const T& front() const { return blocks_.front().slots[blocks_.front().lo]; }
   const T& back() const { return blocks_.back().slots[blocks_.back().hi - 1]; }
-  T& back() { return blocks_.back().slots[blocks_.back().hi - 1]; }
 
   const T& operator[](std::size_t i) const { return *iterator_at(i); }
 
