@@ -1,5 +1,6 @@
 #include "cli/check_graph.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -121,6 +122,40 @@ void find_evaluation_blowups(const RuleSetModel& model, Findings& out, std::uint
       if (--waiting[e->premise] == 0) ready.push_back(e->premise);
     }
   }
+  auto over = [&](TextId n) { return counted[n] && count[n] > limit; };
+  // Who uses each node above the limit, among the nodes above it: the way up from a deepest one
+  // to the rungs where the count first went over.
+  std::vector<std::vector<TextId>> users(g.nodes());
+  for (TextId n = 0; n < g.nodes(); ++n)
+    if (over(n))
+      for (const Edge* e = g.begin(n); e != g.end(n); ++e)
+        if (over(e->premise)) users[e->premise].push_back(n);
+  std::vector<bool> seen(g.nodes(), false);
+  std::vector<TextId> visited;
+  auto first_over = [&](TextId leaf) {
+    std::vector<TextId> found;
+    std::vector<TextId> todo{leaf};
+    seen[leaf] = true;
+    visited.assign(1, leaf);
+    while (!todo.empty()) {
+      const TextId n = todo.back();
+      todo.pop_back();
+      if (users[n].empty()) found.push_back(n);
+      for (TextId u : users[n])
+        if (!seen[u]) {
+          seen[u] = true;
+          visited.push_back(u);
+          todo.push_back(u);
+        }
+    }
+    for (TextId n : visited) seen[n] = false;
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  auto times = [&](TextId n) {
+    return (count[n] == std::numeric_limits<std::uint64_t>::max() ? "больше "_cp : std::string()) +
+           std::to_string(count[n]);
+  };
   for (TextId n = 0; n < g.nodes(); ++n) {
     if (!counted[n] || count[n] <= limit) continue;
     bool deeper = false;
@@ -131,7 +166,16 @@ void find_evaluation_blowups(const RuleSetModel& model, Findings& out, std::uint
     std::string text = "узел "_cp + shown(model.texts.text(n)) +
                        " вычисляется за консультацию "_cp +
                        (saturated ? "больше "_cp : std::string()) + std::to_string(count[n]) +
-                       " раз (узел вычисляется заново при каждом использовании)"_cp;
+                       " раз (узел вычисляется заново при каждом использовании"_cp;
+    const std::vector<TextId> rungs = first_over(n);
+    if (rungs != std::vector<TextId>{n}) {
+      constexpr std::size_t kNamed = 5;
+      text += "; больше "_cp + std::to_string(limit) + " раз впервые: "_cp;
+      for (std::size_t i = 0; i < rungs.size() && i < kNamed; ++i)
+        text += (i ? ", " : "") + shown(model.texts.text(rungs[i])) + " " + times(rungs[i]);
+      if (rungs.size() > kNamed) text += " и еще "_cp + std::to_string(rungs.size() - kNamed);
+    }
+    text += ")";
     const long line = n < model.nodes.size() ? model.nodes[n].first_line : 0;
     out.push_back({line, Severity::warning, std::move(text)});
   }

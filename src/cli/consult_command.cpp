@@ -156,7 +156,8 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
   }
 
   if (options.rule_file == kStandardInput && options.answers_file == kStandardInput) {
-    err << kName << ": стандартный ввод может быть только одним из файлов\n";
+    err << kName << ": standard input (-) can be only one of the files\n"
+        << "Try '" << kName << " --help'.\n";
     return kConsultUsageError;
   }
   FactStore store;
@@ -197,7 +198,8 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
     bool ok = true;
     why_not_node = cp866::from_utf8(options.why_not, &ok);
     if (!ok || !names_a_node(store, why_not_node)) {
-      err << kName << ": --why-not: «" << options.why_not << "» нет среди узлов набора правил\n";
+      err << kName << ": --why-not: '" << options.why_not << "' is no node of the rule set\n"
+          << "Try '" << kName << " --help'.\n";
       return kConsultUsageError;
     }
   }

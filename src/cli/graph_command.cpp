@@ -6,7 +6,7 @@
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"
-#include "platform/system_services.h"
+#include "platform/any_file_read.h"
 
 namespace vur {
 
@@ -33,7 +33,7 @@ int run(const std::filesystem::path& file, const Consult* consult, std::ostream&
     dot = consult ? rule_network_dot(store, (*consult)(store)) : rule_network_dot(store);
   } catch (const PlatformError& error) {
     report(error, err);
-    return 1;
+    return 2;
   }
   out << dot;
   out.flush();
@@ -45,7 +45,7 @@ int run(const std::filesystem::path& file, const Consult* consult, std::ostream&
 FactStore read_rule_file(const std::filesystem::path& file) {
   const std::string shown = from_fs_path(file);
   FactStore store;
-  parse_facts(store, rule_file_text(read_file_at(file, shown), shown), shown);
+  parse_facts(store, rule_file_text(read_any_file(file, shown), shown), shown);
   return store;
 }
 
