@@ -73,7 +73,8 @@ Expectation read_expectation(std::string_view cp_body, long line) {
       const auto low = certainty_number(value.substr(0, dots));
       const auto high = certainty_number(value.substr(dots + 2));
       if (!low || !high) throw CaseFileError(line, bad_number);
-      if (*low > *high) throw CaseFileError(line, "в интервале " + e.written + " начало больше конца");
+      if (*low > *high)
+        throw CaseFileError(line, "в интервале " + e.written + " начало больше конца");
       e.kind = Expectation::Kind::range;
       e.low = *low;
       e.high = *high;
@@ -89,8 +90,8 @@ Expectation read_expectation(std::string_view cp_body, long line) {
   if (!number)
     throw CaseFileError(line, "после «" + std::string(op) + "» ожидается коэффициент от -1 до 1");
   e.low = e.high = *number;
-  e.kind = op == ">="  ? Expectation::Kind::at_least
-           : op == ">" ? Expectation::Kind::above
+  e.kind = op == ">="   ? Expectation::Kind::at_least
+           : op == ">"  ? Expectation::Kind::above
            : op == "<=" ? Expectation::Kind::at_most
                         : Expectation::Kind::below;
   return e;
@@ -111,8 +112,8 @@ CaseFile parse_case_file(std::string name, std::string bytes) {
     raw.remove_prefix(3);
   }
   for_each_answers_line(raw, [&](std::string_view raw_line, long number) {
-    const std::string line = c.encoding == TextEncoding::cp866 ? std::string(raw_line)
-                                                               : cp866::from_utf8(raw_line);
+    const std::string line =
+        c.encoding == TextEncoding::cp866 ? std::string(raw_line) : cp866::from_utf8(raw_line);
     const auto start = expectation_start(line);
     if (!start) return;
     Expectation e = read_expectation(std::string_view(line).substr(*start), number);
@@ -120,7 +121,8 @@ CaseFile parse_case_file(std::string name, std::string bytes) {
       if (other.hypothesis == e.hypothesis)
         throw CaseFileError(number, "ожидание для «" + cp866::to_utf8(e.hypothesis) +
                                         "» уже было в строке " + std::to_string(other.line));
-    const std::size_t line_offset = skipped + static_cast<std::size_t>(raw_line.data() - raw.data());
+    const std::size_t line_offset =
+        skipped + static_cast<std::size_t>(raw_line.data() - raw.data());
     // The same sign in the bytes as read: it is found by its ASCII bytes alone, after the colon
     // of "ожидается:", the first one of the line.
     const std::size_t colon = raw_line.find(':');
@@ -128,7 +130,8 @@ CaseFile parse_case_file(std::string name, std::string bytes) {
     e.replace_begin = line_offset + colon + 1 + sign.begin;
     e.replace_end = line_offset + raw_line.size();
     const std::size_t after = colon + 1 + sign.end;
-    e.blank_after_sign = after >= raw_line.size() || raw_line[after] == ' ' || raw_line[after] == '\t';
+    e.blank_after_sign =
+        after >= raw_line.size() || raw_line[after] == ' ' || raw_line[after] == '\t';
     c.expectations.push_back(std::move(e));
   });
   return c;
@@ -162,7 +165,8 @@ std::string result_text(std::optional<double> value) {
 }
 
 std::string updated_case_bytes(
-    const CaseFile& c, const std::vector<std::pair<std::size_t, std::optional<double>>>& new_values) {
+    const CaseFile& c,
+    const std::vector<std::pair<std::size_t, std::optional<double>>>& new_values) {
   std::vector<std::pair<std::size_t, std::optional<double>>> sorted = new_values;
   std::sort(sorted.begin(), sorted.end(), [&](const auto& a, const auto& b) {
     return c.expectations[a.first].replace_begin < c.expectations[b.first].replace_begin;

@@ -24,8 +24,8 @@ struct Expectation {
   long line = 0;
   std::string hypothesis;  // CP866
   Kind kind = Kind::equal;
-  double low = 0;   // equal, range, at_least, above
-  double high = 0;  // range, at_most, below
+  double low = 0;       // equal, range, at_least, above
+  double high = 0;      // range, at_most, below
   std::string written;  // UTF-8: what the hypothesis is expected to get, as the line says it
   // The bytes of the file that --update replaces: from the sign to the end of the line.
   std::size_t replace_begin = 0;
@@ -64,9 +64,9 @@ std::string result_text(std::optional<double> value);
 
 // The file bytes with the expectations given replaced by "= VALUE" of the values given; every
 // other byte as it was. Pre: each index is one of case_file.expectations, each at most once.
-std::string updated_case_bytes(const CaseFile& case_file,
-                               const std::vector<std::pair<std::size_t, std::optional<double>>>&
-                                   new_values);
+std::string updated_case_bytes(
+    const CaseFile& case_file,
+    const std::vector<std::pair<std::size_t, std::optional<double>>>& new_values);
 
 // A node text or hypothesis as a key: in double quotes when it would not read back otherwise
 // (blanks at its ends, a leading "#" or quote). CP866 in, CP866 out.

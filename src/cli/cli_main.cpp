@@ -121,7 +121,7 @@ constexpr Subcommand kSubcommands[] = {
      },
      true},
     {"test", "FILE.rul CASE... [--json] [--update] [--coverage] [--threads N]",
-     "consult every case file and report results that differ from their expectations",
+     "consult case files and report results that differ from what they expect",
      "Consult the rule set once per case file, without asking anything: a question the case\n"
      "does not answer fails that case (вопрос без ответа: NODE). A case file is an answers\n"
      "file (KEY = VALUE lines, as for vurshell consult --answers) whose expectation lines say\n"
@@ -183,7 +183,8 @@ void write_lines(std::ostream& out, std::string_view text) {
 
 std::string command_names() {
   std::string names;
-  for (const Subcommand& s : kSubcommands) names += (names.empty() ? "" : ", ") + std::string(s.name);
+  for (const Subcommand& s : kSubcommands)
+    names += (names.empty() ? "" : ", ") + std::string(s.name);
   return names;
 }
 
@@ -197,10 +198,9 @@ bool looks_like_a_command(const std::string& word) {
 
 // One screen at most: the details of a form are in its own --help.
 void print_usage(std::ostream& out) {
-  out << "Usage: vurshell [FILE.rul | --help | --version]\n";
-  for (const Subcommand& s : kSubcommands)
-    out << "       vurshell " << s.name << ' ' << s.synopsis << '\n';
-  out << "\n"
+  out << "Usage: vurshell [FILE.rul | --help | --version]\n"
+         "       vurshell COMMAND ARGUMENTS...\n"
+         "\n"
          "An expert-system shell with rules and certainty factors on an 80x25 text screen.\n"
          "Started without arguments it opens the main menu; it needs a terminal of at least\n"
          "80 columns and 25 lines. Rule sets (*.rul) are picked from the current directory.\n"
@@ -212,14 +212,14 @@ void print_usage(std::ostream& out) {
     out << "  " << left << std::string(kColumn - 2 - std::min(left.size(), kColumn - 3), ' ')
         << right << '\n';
   };
+  // One line a command, so that the text stays one screen: options and examples are in its
+  // own --help.
   for (const Subcommand& s : kSubcommands) {
-    // The options of a form are in its own --help; its files fit the column.
     const std::string_view files = s.synopsis.substr(0, s.synopsis.find(' '));
     item(std::string(s.name) + ' ' + std::string(files), s.summary);
-    item("", "e.g. " + std::string(s.example));
   }
   item("FILE.rul", "open the main menu with this rule set loaded");
-  item("COMMAND --help", "tell more about one command");
+  item("COMMAND --help", "tell more about one command, with its options and an example");
   item("--help", "show this text");
   item("--version", "show the version");
 }

@@ -158,8 +158,8 @@ std::vector<AnswersFile::Entry> AnswersFile::unused() const {
 }
 
 std::string answers_text(std::string bytes, const std::string& name) {
-  return rule_file_text(std::move(bytes), name == kStandardInput ? "стандартный ввод"_cp
-                                                                 : cp866::from_utf8(name));
+  return rule_file_text(std::move(bytes),
+                        name == kStandardInput ? "стандартный ввод"_cp : cp866::from_utf8(name));
 }
 
 AnswersFile read_answers_file(const std::string& name, const FactStore& store, std::istream& in) {

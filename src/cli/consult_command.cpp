@@ -7,10 +7,10 @@
 
 #include "cli/case_file.h"
 #include "cli/consult_answers.h"
-#include "cli/input_files.h"
 #include "cli/consult_line_io.h"
 #include "cli/consult_report.h"
 #include "cli/consult_trace.h"
+#include "cli/input_files.h"
 #include "cli/sensitivity.h"
 #include "cli/why_not.h"
 #include "engine/infer/consultation.h"
@@ -125,7 +125,8 @@ std::string case_text(const std::string& rule_file, const FactStore& store,
   }
   std::set<std::string> named;
   for (const AskedVariable& v : variables)
-    if (v.value && named.insert(v.name).second) text += cp866::to_utf8(written_key(v.name)) + " = " + real_to_text(*v.value) + "\n";
+    if (v.value && named.insert(v.name).second)
+      text += cp866::to_utf8(written_key(v.name)) + " = " + real_to_text(*v.value) + "\n";
   std::vector<std::string> written;
   for (std::size_t i = 0; i < store.hypotesis_node.size() && i < values.size(); ++i) {
     const std::string hypothesis(store.hypotesis_node[i].text);
@@ -170,8 +171,7 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
 
   AnswersFile answers;
   try {
-    if (!options.answers_file.empty())
-      answers = read_answers_file(options.answers_file, store, in);
+    if (!options.answers_file.empty()) answers = read_answers_file(options.answers_file, store, in);
   } catch (const PlatformError& error) {
     err << kName << ": " << describe(error, options.answers_file) << '\n';
     return kConsultUsageError;

@@ -89,7 +89,7 @@ class LineConsultationIo final : public ConsultationIo {
   std::ostream& prompts_;
   bool echo_;
   bool notice_pending_ = false;
-  bool typed_variable_ = false;  // since the last formula notice
+  bool typed_variable_ = false;           // since the last formula notice
   std::optional<std::string> kept_line_;  // read after a formula, for the next question
   const FactStore* store_ = nullptr;
   MemoryLimit limit_;

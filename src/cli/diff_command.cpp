@@ -241,8 +241,8 @@ int run_diff(const std::vector<std::string>& args, std::istream& in, std::ostrea
     try {
       names = case_file_names(case_names);
     } catch (const PlatformError& error) {
-      err << kName << ": " << cp866::to_utf8(error.file()) << ": "
-          << cp866::to_utf8(error.cause()) << '\n';
+      err << kName << ": " << cp866::to_utf8(error.file()) << ": " << cp866::to_utf8(error.cause())
+          << '\n';
       return kDiffInputError;
     }
     auto cases = read_case_files(names, in, err, kName);
@@ -254,8 +254,8 @@ int run_diff(const std::vector<std::string>& args, std::istream& in, std::ostrea
     const auto before = run_cases(old_rules.store, *old_answers, 0);
     const auto after = run_cases(new_rules.store, *new_answers, 0);
     for (std::size_t i = 0; i < cases->size(); ++i)
-      if (auto change = case_change((*cases)[i].name, old_rules.store, before[i],
-                                    new_rules.store, after[i]))
+      if (auto change =
+              case_change((*cases)[i].name, old_rules.store, before[i], new_rules.store, after[i]))
         changes.push_back(std::move(*change));
   }
   if (json)

@@ -25,7 +25,8 @@ std::string shown_name(const std::string& name) {
 std::string read_input_bytes(const std::string& name, std::istream& in) {
   if (name != kStandardInput) return read_any_file(std::filesystem::path(name), shown_name(name));
   std::string bytes(std::istreambuf_iterator<char>(in), {});
-  if (in.bad()) throw PlatformError("Не удается прочитать стандартный ввод"_cp, 0, shown_name(name));
+  if (in.bad())
+    throw PlatformError("Не удается прочитать стандартный ввод"_cp, 0, shown_name(name));
   return bytes;
 }
 

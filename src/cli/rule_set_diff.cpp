@@ -42,8 +42,8 @@ long line_at(const std::vector<long>& lines, std::size_t i) {
 // Texts of a table by their first record, with its line.
 template <class Table, class Text>
 std::map<std::string, std::pair<long, std::size_t>> by_text(const Table& table,
-                                                           const std::vector<long>& lines,
-                                                           Text text_of) {
+                                                            const std::vector<long>& lines,
+                                                            Text text_of) {
   std::map<std::string, std::pair<long, std::size_t>> out;
   for (std::size_t i = 0; i < table.size(); ++i)
     out.emplace(std::string(text_of(table[i])), std::pair{line_at(lines, i), i});
@@ -107,7 +107,8 @@ RuleSetDiff diff_rule_sets(const LoadedRuleSet& old_rules, const LoadedRuleSet& 
   }
   for (std::size_t j = 0; j < n.vur.size(); ++j)
     if (!matched[j])
-      diff.rules.push_back({Change::added, 0, line_at(new_rules.lines.rules, j), rule_text(n.vur[j]), {}});
+      diff.rules.push_back(
+          {Change::added, 0, line_at(new_rules.lines.rules, j), rule_text(n.vur[j]), {}});
 
   auto node_text = [](const auto& record) { return std::string_view(record.text); };
   diff_names(NameChange::Kind::terminal, o.terminal_node, old_rules.lines.terminals,

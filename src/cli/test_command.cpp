@@ -51,7 +51,8 @@ CaseResult compare(const CaseFile& c, const CaseOutcome& outcome, const FactStor
   for (std::size_t i = 0; i < c.expectations.size(); ++i) {
     const Expectation& e = c.expectations[i];
     const std::size_t h = *hypothesis_index(store, e.hypothesis);
-    const std::optional<double> value = h < outcome.values.size() ? outcome.values[h] : std::nullopt;
+    const std::optional<double> value =
+        h < outcome.values.size() ? outcome.values[h] : std::nullopt;
     if (!expectation_met(e, value)) result.differences.push_back({i, value});
   }
   return result;
@@ -141,7 +142,8 @@ bool update_cases(const std::vector<CaseFile>& cases, const std::vector<CaseResu
   for (std::size_t i = 0; i < cases.size(); ++i) {
     if (results[i].differences.empty() || !results[i].stopped.empty()) continue;
     std::vector<std::pair<std::size_t, std::optional<double>>> values;
-    for (const Difference& d : results[i].differences) values.emplace_back(d.expectation, d.obtained);
+    for (const Difference& d : results[i].differences)
+      values.emplace_back(d.expectation, d.obtained);
     try {
       save_text_file(cp866::from_utf8(cases[i].name), updated_case_bytes(cases[i], values));
       err << kName << ": " << cases[i].name << ": ожидания обновлены\n";
