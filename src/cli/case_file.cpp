@@ -15,21 +15,17 @@ const std::string kExpectedWord = "ожидается:"_cp;
 const std::string kNoConclusion = "нет заключения"_cp;
 
 // Where the sign between hypothesis and expectation stands in an expectation's text (CP866 or
-// UTF-8 alike: only ASCII bytes are looked at): the last "=" (with the "<" or ">" before it), else
-// the last "<" or ">". A hypothesis text may hold any of them; its expectation cannot.
+// UTF-8 alike: only ASCII bytes are looked at): the last "=", "<" or ">", with the "<" or ">"
+// before an "=". A hypothesis text may hold any of them; its expectation holds none.
 struct Sign {
   std::size_t begin = std::string_view::npos;
   std::size_t end = 0;
 };
 Sign find_sign(std::string_view text) {
-  const std::size_t eq = text.rfind('=');
-  if (eq != std::string_view::npos) {
-    const bool two = eq > 0 && (text[eq - 1] == '<' || text[eq - 1] == '>');
-    return two ? Sign{eq - 1, eq + 1} : Sign{eq, eq + 1};
-  }
-  const std::size_t angle = text.find_last_of("<>");
-  if (angle != std::string_view::npos) return {angle, angle + 1};
-  return {};
+  const std::size_t at = text.find_last_of("=<>");
+  if (at == std::string_view::npos) return {};
+  const bool two = text[at] == '=' && at > 0 && (text[at - 1] == '<' || text[at - 1] == '>');
+  return two ? Sign{at - 1, at + 1} : Sign{at, at + 1};
 }
 
 // Where the text after "#" and "ожидается:" begins in the line (CP866); none for any other line.
