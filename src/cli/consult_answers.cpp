@@ -70,7 +70,9 @@ std::optional<AnswersFile::Entry> AnswersFile::read_line(std::string_view line, 
   entry.key = std::string(unquoted_key(trim_blanks(line.substr(0, eq))));
   const std::string value(trim_blanks(line.substr(eq + 1)));
   if (entry.key.empty()) throw AnswersFileError(number, "пустой ключ перед «=»");
-  entry.node = store.is_terminal(entry.key);
+  // With unknown keys kept, a yes or no tells a node of another version of the rule set.
+  entry.node = store.is_terminal(entry.key) ||
+               (unknown == UnknownKeys::kept && yes_no_word(value).has_value());
   if (entry.node) {
     if (auto word = yes_no_word(value)) {
       entry.answer = NodeAnswer{*word};

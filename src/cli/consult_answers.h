@@ -52,8 +52,9 @@ void for_each_answers_line(std::string_view text, Visit&& visit) {
 }
 
 // What becomes of a key that is neither a terminal node of the rule set nor a variable of its
-// formulas: refused (a typing error would otherwise go unnoticed), or kept as a variable (for
-// answers used with two versions of a rule set, where either may lack it).
+// formulas: refused (a typing error would otherwise go unnoticed), or kept (for answers used with
+// two versions of a rule set, where either may lack it): as a node's answer when its value is a
+// yes or no, else as a variable.
 enum class UnknownKeys { refused, kept };
 
 class AnswersFile {
