@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <exception>
 #include <new>
 #include <thread>
 #include <unordered_map>
 
 #include "engine/infer/consultation.h"
+#include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/cpu_count.h"
 #include "platform/memory_use.h"
@@ -53,23 +53,27 @@ struct CoverageIndex {
   std::unordered_map<std::string, std::vector<std::size_t>> terminals;
 };
 
+// Answers from the case alone: its entries are looked up, not marked, so that one case file
+// serves every run without a copy.
 class CaseIo final : public ConsultationIo {
  public:
-  CaseIo(AnswersFile& answers, CaseCoverage* coverage, const CoverageIndex* index)
-      : answers_(answers), coverage_(coverage), index_(index) {}
+  CaseIo(const AnswersFile& answers, MemoryWatch& memory, CaseCoverage* coverage,
+         const CoverageIndex* index)
+      : answers_(answers), memory_(memory), coverage_(coverage), index_(index) {}
 
   NodeAnswer answer_for(std::string_view node) override {
-    auto answer = answers_.take_node(std::string(node));
+    const std::string text(node);
+    auto answer = answers_.node_answer(text);
     if (!answer) throw Unanswered(cp866::to_utf8(node));
     if (coverage_)
-      if (auto it = index_->terminals.find(std::string(node)); it != index_->terminals.end())
+      if (auto it = index_->terminals.find(text); it != index_->terminals.end())
         for (std::size_t i : it->second) coverage_->terminals[i] = true;
     return *answer;
   }
   bool explain_rule(const Rule&) override { return false; }
   void formula_notice() override {}
   std::optional<double> variable_value(std::string_view name) override {
-    auto value = answers_.take_variable(std::string(name));
+    auto value = answers_.variable(std::string(name));
     if (!value) throw Unanswered("значение переменной " + cp866::to_utf8(name));
     return value;
   }
@@ -81,24 +85,19 @@ class CaseIo final : public ConsultationIo {
       for (std::size_t i : it->second) coverage_->rules[i] = true;
   }
   void progress(std::size_t) override {
-    const auto now = std::chrono::steady_clock::now();
-    if (now < next_memory_check_) return;
-    next_memory_check_ = now + std::chrono::milliseconds(50);
-    if (exceeds(read_memory_use(), limit_)) throw OutOfMemory{};
+    if (memory_.exceeded()) throw OutOfMemory{};
   }
 
  private:
-  AnswersFile& answers_;
+  const AnswersFile& answers_;
+  MemoryWatch& memory_;
   CaseCoverage* coverage_;
   const CoverageIndex* index_;
-  MemoryLimit limit_ = memory_limit_of_machine();
-  std::chrono::steady_clock::time_point next_memory_check_{};
 };
 
-CaseOutcome run_one(FactStore& store, const AnswersFile& answers, CaseCoverage* coverage,
-                    const CoverageIndex* index) {
-  AnswersFile own = answers;
-  CaseIo io(own, coverage, index);
+CaseOutcome run_one(FactStore& store, const AnswersFile& answers, MemoryWatch& memory,
+                    CaseCoverage* coverage, const CoverageIndex* index) {
+  CaseIo io(answers, memory, coverage, index);
   CaseOutcome outcome;
   try {
     outcome.values = evaluate_hypotheses(store, io);
@@ -112,6 +111,15 @@ CaseOutcome run_one(FactStore& store, const AnswersFile& answers, CaseCoverage* 
     outcome.out_of_memory = true;
   }
   return outcome;
+}
+
+// A copy of the rule set whose texts are this thread's own: a plain copy would share them, and
+// every rule copy the chaining makes would count its holders on the same few counters as every
+// other thread does.
+FactStore own_copy(const FactStore& rules) {
+  FactStore store;
+  parse_facts(store, format_facts(rules, SaveSplit{8192, 1}), {});
+  return store;
 }
 
 CaseCoverage empty_coverage(const FactStore& store) {
@@ -128,10 +136,11 @@ void CaseCoverage::merge(const CaseCoverage& other) {
     if (other.terminals[i]) terminals[i] = true;
 }
 
-CaseOutcome run_case(FactStore& store, const AnswersFile& answers, CaseCoverage* coverage) {
-  if (!coverage) return run_one(store, answers, nullptr, nullptr);
+CaseOutcome run_case(FactStore& store, const AnswersFile& answers, MemoryWatch& memory,
+                     CaseCoverage* coverage) {
+  if (!coverage) return run_one(store, answers, memory, nullptr, nullptr);
   const CoverageIndex index(store);
-  return run_one(store, answers, coverage, &index);
+  return run_one(store, answers, memory, coverage, &index);
 }
 
 std::vector<CaseOutcome> run_cases(const FactStore& rules, const std::vector<AnswersFile>& cases,
@@ -147,11 +156,13 @@ std::vector<CaseOutcome> run_cases(const FactStore& rules, const std::vector<Ans
   std::vector<CaseCoverage> covered(threads, coverage ? empty_coverage(rules) : CaseCoverage{});
   std::atomic<std::size_t> next{0};
   std::vector<std::exception_ptr> failures(threads);
+  const MemoryLimit limit = memory_limit_of_machine();
   auto work = [&](unsigned worker) {
     try {
-      FactStore store = rules;
+      FactStore store = threads == 1 ? rules : own_copy(rules);
+      MemoryWatch memory(limit);
       for (std::size_t i; (i = next.fetch_add(1)) < cases.size();)
-        outcomes[i] = run_one(store, cases[i], coverage ? &covered[worker] : nullptr,
+        outcomes[i] = run_one(store, cases[i], memory, coverage ? &covered[worker] : nullptr,
                               index ? &*index : nullptr);
     } catch (...) {
       failures[worker] = std::current_exception();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/consult_answers.h"
+#include "cli/memory_watch.h"
 #include "engine/kb/fact_store.h"
 
 namespace vur::cli {
@@ -34,9 +35,11 @@ struct CaseCoverage {
 };
 
 // One case on the store given (a copy of the loaded rule set that this thread owns; its
-// consultation tables are emptied first). answers is copied, so that the same one serves again.
-// coverage: none, or sized for the store, is marked.
-CaseOutcome run_case(FactStore& store, const AnswersFile& answers, CaseCoverage* coverage);
+// consultation tables are emptied first). answers is only read. memory: this thread's watch.
+// coverage: none, or sized for the store, is marked. The one place that runs a case: the rest
+// of test and diff see outcomes only.
+CaseOutcome run_case(FactStore& store, const AnswersFile& answers, MemoryWatch& memory,
+                     CaseCoverage* coverage);
 
 // Every case, on up to `threads` threads (0: every processor this process may use), in the
 // order of cases. coverage: none, or filled for the whole run.

@@ -29,10 +29,7 @@ std::optional<NodeAnswer> typed_node_answer(std::string_view cp866, bool& out_of
 }
 
 void LineConsultationIo::progress(std::size_t) {
-  const auto now = std::chrono::steady_clock::now();
-  if (now < next_memory_check_) return;
-  next_memory_check_ = now + std::chrono::milliseconds(50);
-  if (exceeds(read_memory_use(), limit_)) throw MemoryExhausted{};
+  if (memory_.exceeded()) throw MemoryExhausted{};
 }
 
 std::optional<std::string> LineConsultationIo::next_line() {

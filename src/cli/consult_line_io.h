@@ -2,7 +2,6 @@
 // the error stream and answered by one line of the input stream.
 #pragma once
 
-#include <chrono>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "cli/consult_answers.h"
+#include "cli/memory_watch.h"
 #include "engine/infer/consultation_io.h"
 #include "engine/kb/fact_store.h"
 #include "platform/memory_use.h"
@@ -51,7 +51,7 @@ class LineConsultationIo final : public ConsultationIo {
   // limit: the memory the consultation may make the process use (see memory_limit_of_machine).
   LineConsultationIo(AnswersFile& answers, std::istream& in, std::ostream& prompts, bool echo,
                      MemoryLimit limit = memory_limit_of_machine())
-      : answers_(answers), in_(in), prompts_(prompts), echo_(echo), limit_(limit) {}
+      : answers_(answers), in_(in), prompts_(prompts), echo_(echo), memory_(limit) {}
 
   // The rule stack of the store being consulted, read for почему at a variable's question (the
   // chain of the relational rule that needs it, innermost first). Without it почему there
@@ -92,8 +92,7 @@ class LineConsultationIo final : public ConsultationIo {
   bool typed_variable_ = false;           // since the last formula notice
   std::optional<std::string> kept_line_;  // read after a formula, for the next question
   const FactStore* store_ = nullptr;
-  MemoryLimit limit_;
-  std::chrono::steady_clock::time_point next_memory_check_{};
+  MemoryWatch memory_;
   std::vector<AskedQuestion> questions_;
   std::vector<AskedVariable> variables_;
 };

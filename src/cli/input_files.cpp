@@ -23,7 +23,12 @@ std::string shown_name(const std::string& name) {
 }  // namespace
 
 std::string read_input_bytes(const std::string& name, std::istream& in) {
-  if (name != kStandardInput) return read_any_file(std::filesystem::path(name), shown_name(name));
+  if (name != kStandardInput) {
+    std::string bytes = read_any_file(std::filesystem::path(name), shown_name(name));
+    // The reader grows its buffer in large pieces; thousands of small case files are kept.
+    bytes.shrink_to_fit();
+    return bytes;
+  }
   std::string bytes(std::istreambuf_iterator<char>(in), {});
   if (in.bad())
     throw PlatformError("Не удается прочитать стандартный ввод"_cp, 0, shown_name(name));

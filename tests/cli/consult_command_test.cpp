@@ -3,10 +3,13 @@
 #include "cli/consult_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/files.h"
@@ -248,6 +251,44 @@ TEST(Consult, ErrorsConsultNothing) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("Для этого условия"), std::string::npos) << run.err;
   }
+}
+
+TEST(Consult, RuleAndAnswersFilesFromStandardInputPipesAndTheCommandLine) {
+  const std::string golden = test::fixture_bytes("cli/car.txt");
+  const std::string car = test::fixture_bytes("../../data/examples/car.rul");
+  const std::string answers = test::fixture_bytes("cli/car.answers");
+  // "-" is standard input, for either file.
+  const ConsultRun rules_in = consult({"-", "--answers", kFixtures + "car.answers"}, car);
+  EXPECT_EQ(rules_in.status, kConsultDone) << rules_in.err;
+  EXPECT_EQ(rules_in.out, golden);
+  const ConsultRun answers_in = consult({kExamples + "car.rul", "--answers", "-"}, answers);
+  EXPECT_EQ(answers_in.status, kConsultDone) << answers_in.err;
+  EXPECT_EQ(answers_in.out, golden);
+
+  // A FIFO is read like a file, its writer coming later.
+  test::TempDir dir;
+  ASSERT_EQ(mkfifo("rules.fifo", 0600), 0);
+  std::thread writer([&] {
+    std::ofstream fifo("rules.fifo", std::ios::binary);
+    fifo << car;
+  });
+  const ConsultRun from_fifo = consult({"rules.fifo", "--answers", kFixtures + "car.answers"});
+  writer.join();
+  EXPECT_EQ(from_fifo.status, kConsultDone) << from_fifo.err;
+  EXPECT_EQ(from_fifo.out, golden);
+
+  // --answer beside the file takes the place of its answer; alone, with a quoted key.
+  const ConsultRun turned = consult({kExamples + "car.rul", "--answers", kFixtures + "car.answers",
+                                     "--answer", "фары тусклые=нет"});
+  EXPECT_EQ(turned.status, kConsultDone) << turned.err;
+  EXPECT_EQ(turned.out,
+            "разряжен аккумулятор: -0.9\nнет топлива: 0\nнеисправно зажигание: -0.85\n");
+  dir.write("kb.rul",
+            test::cp("hypotesis_node(\"h\")\r\nterminal_node(\"  т \")\r\n"
+                     "vur(\"s\",\"д\",\"h\",\"pos\",\"  т \",\"empty\",\"empty\",0.5)\r\n"));
+  const ConsultRun quoted = consult({"kb.rul", "--answer", "\"  т \" = да"});
+  EXPECT_EQ(quoted.status, kConsultDone) << quoted.err;
+  EXPECT_EQ(quoted.out, "h: 0.5\n");
 }
 
 TEST(Consult, HelpDescribesTheFormWithAnExample) {
