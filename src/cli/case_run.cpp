@@ -62,18 +62,17 @@ class CaseIo final : public ConsultationIo {
       : answers_(answers), memory_(memory), coverage_(coverage), index_(index) {}
 
   NodeAnswer answer_for(std::string_view node) override {
-    const std::string text(node);
-    auto answer = answers_.node_answer(text);
+    auto answer = answers_.node_answer(node);
     if (!answer) throw Unanswered(cp866::to_utf8(node));
     if (coverage_)
-      if (auto it = index_->terminals.find(text); it != index_->terminals.end())
+      if (auto it = index_->terminals.find(std::string(node)); it != index_->terminals.end())
         for (std::size_t i : it->second) coverage_->terminals[i] = true;
     return *answer;
   }
   bool explain_rule(const Rule&) override { return false; }
   void formula_notice() override {}
   std::optional<double> variable_value(std::string_view name) override {
-    auto value = answers_.variable(std::string(name));
+    auto value = answers_.variable(name);
     if (!value) throw Unanswered("значение переменной " + cp866::to_utf8(name));
     return value;
   }

@@ -21,11 +21,6 @@ std::string in_quotes(const std::string& cp866) {
   return "«" + cp866::to_utf8(cp866) + "»";
 }
 
-// Node and variable keys live apart: a variable "x" and a node "x" do not collide.
-std::string index_key(const std::string& key, bool node) {
-  return (node ? "n:" : "v:") + key;
-}
-
 }  // namespace
 
 std::optional<Answer> yes_no_word(std::string_view cp866) {
@@ -107,7 +102,8 @@ std::optional<AnswersFile::Entry> AnswersFile::read_line(std::string_view line, 
 }
 
 void AnswersFile::add(Entry entry, bool replace) {
-  const auto [it, fresh] = index_.emplace(index_key(entry.key, entry.node), entries_.size());
+  auto& index = entry.node ? node_index_ : variable_index_;
+  const auto [it, fresh] = index.emplace(entry.key, entries_.size());
   if (fresh) {
     entries_.push_back(std::move(entry));
   } else if (replace) {
@@ -118,22 +114,24 @@ void AnswersFile::add(Entry entry, bool replace) {
   }
 }
 
-AnswersFile::Entry* AnswersFile::find(const std::string& key, bool node) {
-  auto it = index_.find(index_key(key, node));
-  return it == index_.end() ? nullptr : &entries_[it->second];
+AnswersFile::Entry* AnswersFile::find(std::string_view key, bool node) {
+  const auto& index = node ? node_index_ : variable_index_;
+  auto it = index.find(key);
+  return it == index.end() ? nullptr : &entries_[it->second];
 }
 
-const AnswersFile::Entry* AnswersFile::find(const std::string& key, bool node) const {
-  auto it = index_.find(index_key(key, node));
-  return it == index_.end() ? nullptr : &entries_[it->second];
+const AnswersFile::Entry* AnswersFile::find(std::string_view key, bool node) const {
+  const auto& index = node ? node_index_ : variable_index_;
+  auto it = index.find(key);
+  return it == index.end() ? nullptr : &entries_[it->second];
 }
 
-std::optional<NodeAnswer> AnswersFile::node_answer(const std::string& node) const {
+std::optional<NodeAnswer> AnswersFile::node_answer(std::string_view node) const {
   const Entry* entry = find(node, true);
   return entry ? std::optional<NodeAnswer>(entry->answer) : std::nullopt;
 }
 
-std::optional<double> AnswersFile::variable(const std::string& name) const {
+std::optional<double> AnswersFile::variable(std::string_view name) const {
   const Entry* entry = find(name, false);
   return entry ? std::optional<double>(entry->value) : std::nullopt;
 }

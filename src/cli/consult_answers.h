@@ -88,14 +88,14 @@ class AnswersFile {
   std::optional<NodeAnswer> take_node(const std::string& node);
   std::optional<double> take_variable(const std::string& name);
   // The same without marking it used.
-  std::optional<NodeAnswer> node_answer(const std::string& node) const;
-  std::optional<double> variable(const std::string& name) const;
+  std::optional<NodeAnswer> node_answer(std::string_view node) const;
+  std::optional<double> variable(std::string_view name) const;
   // Entries the consultation never asked for, in file order.
   std::vector<Entry> unused() const;
 
  private:
-  Entry* find(const std::string& key, bool node);
-  const Entry* find(const std::string& key, bool node) const;
+  Entry* find(std::string_view key, bool node);
+  const Entry* find(std::string_view key, bool node) const;
   // The entry of a line that is no comment; none for a comment or an empty line.
   std::optional<Entry> read_line(std::string_view line, long number, const FactStore& store,
                                  UnknownKeys unknown);
@@ -105,7 +105,9 @@ class AnswersFile {
   bool variables_found_ = false;
 
   std::vector<Entry> entries_;
-  std::map<std::string, std::size_t> index_;  // key (with its kind) -> entry
+  // Node and variable keys live apart: a variable "x" and a node "x" do not collide.
+  std::map<std::string, std::size_t, std::less<>> node_index_;
+  std::map<std::string, std::size_t, std::less<>> variable_index_;
 };
 
 // The CP866 text of an answers file's bytes, UTF-8 or CP866 told apart as for a rule file.
