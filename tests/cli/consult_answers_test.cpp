@@ -81,6 +81,7 @@ TEST(AnswersFile, EveryErrorNamesItsLine) {
       {"y = 1\n", 1, "«y» не узел-факт этого набора правил и не переменная его формул"},
       // Line ends of any kind count lines alike.
       {"Жар = да\r\rЖар = нет\r", 3, "уже был в строке 1"},
+      {"Жар = да\r\n\r\nЖар = нет\r\n", 3, "уже был в строке 1"},
   };
   const FactStore store = nodes({"Жар"}, "x + price > 0");
   for (const Case& c : cases) {

@@ -2,8 +2,10 @@
 // through a stream, and the errors.
 #include "cli/consult_command.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -183,6 +185,8 @@ TEST(Consult, WhyAtAVariableExplainsTheChainOutwardsAndAsksAgain) {
   ASSERT_NE(outer, std::string::npos) << run.err;
   EXPECT_LT(inner, outer);
   EXPECT_EQ(count(run.err, "ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ"), 2u) << run.err;
+  // почему is no value that failed.
+  EXPECT_EQ(run.err.find("должно быть числом"), std::string::npos) << run.err;
 }
 
 TEST(Consult, TheChoiceAfterARelationalRuleInLines) {
@@ -273,7 +277,10 @@ TEST(Consult, RuleAndAnswersFilesFromStandardInputPipesAndTheCommandLine) {
     fifo << car;
   });
   const ConsultRun from_fifo = consult({"rules.fifo", "--answers", kFixtures + "car.answers"});
+  // A reader that never opened the FIFO would leave the writer waiting: this one lets it go.
+  const int release = open("rules.fifo", O_RDONLY | O_NONBLOCK);
   writer.join();
+  close(release);
   EXPECT_EQ(from_fifo.status, kConsultDone) << from_fifo.err;
   EXPECT_EQ(from_fifo.out, golden);
 
