@@ -156,7 +156,7 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
     return kConsultUsageError;
   }
 
-  if (options.rule_file == kStandardInput && options.answers_file == kStandardInput) {
+  if (standard_input_twice({options.rule_file, options.answers_file})) {
     err << kName << ": standard input (-) can be only one of the files\n"
         << "Try '" << kName << " --help'.\n";
     return kConsultUsageError;

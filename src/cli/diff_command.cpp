@@ -230,6 +230,13 @@ int run_diff(const std::vector<std::string>& args, std::istream& in, std::ostrea
     err << kName << ": " << error.what() << "\nTry '" << kName << " --help'.\n";
     return kDiffInputError;
   }
+  std::vector<std::string> inputs = case_names;
+  inputs.insert(inputs.end(), {old_file, new_file});
+  if (standard_input_twice(inputs)) {
+    err << kName << ": standard input (-) can be only one of the files\nTry '" << kName
+        << " --help'.\n";
+    return kDiffInputError;
+  }
   LoadedRuleSet old_rules, new_rules;
   if (!load(old_file, in, err, old_rules) || !load(new_file, in, err, new_rules))
     return kDiffInputError;

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iterator>
 
@@ -21,6 +22,10 @@ std::string shown_name(const std::string& name) {
 }
 
 }  // namespace
+
+bool standard_input_twice(const std::vector<std::string>& names) {
+  return std::count(names.begin(), names.end(), kStandardInput) > 1;
+}
 
 std::string read_input_bytes(const std::string& name, std::istream& in) {
   if (name != kStandardInput) {

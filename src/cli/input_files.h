@@ -13,6 +13,9 @@ namespace vur::cli {
 
 inline constexpr std::string_view kStandardInput = "-";
 
+// Whether "-" stands more than once among the names: standard input can be read once.
+bool standard_input_twice(const std::vector<std::string>& names);
+
 // The bytes of the file of that name (UTF-8 as typed), or of in for "-". Throws PlatformError
 // when it cannot be read.
 std::string read_input_bytes(const std::string& name, std::istream& in);

@@ -177,6 +177,13 @@ int run_test(const std::vector<std::string>& args, std::istream& in, std::ostrea
     return kTestInputError;
   }
 
+  std::vector<std::string> inputs = options.cases;
+  inputs.push_back(options.rule_file);
+  if (standard_input_twice(inputs)) {
+    err << kName << ": standard input (-) can be only one of the files\nTry '" << kName
+        << " --help'.\n";
+    return kTestInputError;
+  }
   LoadedRuleSet rules;
   try {
     rules = load_rule_set(options.rule_file, in);

@@ -104,6 +104,7 @@ TEST(TestCommand, FilesThatCannotBeUsedStopTheRunWithTwo) {
       {{"broken.rul", "good.case"}, "vurshell test: broken.rul:2: "},
       {{"missing.rul", "good.case"}, "vurshell test: missing.rul: Не удается прочитать"},
       {{kExamples + "car.rul"}, "vurshell test: CASE is required"},
+      {{"-", "good.case", "-"}, "vurshell test: standard input (-) can be only one"},
       {{kExamples + "car.rul", "good.case", "--bogus"}, "vurshell test: "},
   };
   for (const auto& c : cases) {
