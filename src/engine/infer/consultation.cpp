@@ -8,7 +8,7 @@
 namespace vur {
 
 std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, ConsultationIo& io) {
-  ConsultationRun run(store.rule_set_view(), store, io);
+  ConsultationRun run(store.rule_set_view(), store, io, dense_run());
   run.begin_consultation();
   drive_to_end(run, io, store);
   return run.hypothesis_values();

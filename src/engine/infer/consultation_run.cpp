@@ -30,7 +30,12 @@ struct ConsultationRun::Level {
 
 ConsultationRun::ConsultationRun(RuleSetView rules, ConsultationTables& state, ConsultationIo& sink,
                                  RunLimits limits)
-    : rules_(rules), state_(state), sink_(sink), limits_(limits) {}
+    : rules_(rules), state_(state), sink_(sink), limits_(limits) {
+  if (limits.dense) {
+    under_way_.make_dense(rules.index.size());
+    answers_.make_dense(rules.index.size());
+  }
+}
 
 ConsultationRun::~ConsultationRun() = default;
 

@@ -37,7 +37,16 @@ struct RunLimits {
   const std::atomic<bool>* cancelled = nullptr;
   std::size_t memory_bytes = 0;               // the consultation's own records and stack
   std::size_t rule_evaluations_per_step = 0;  // between two needs
+  // What it keeps per node sized by the rule set rather than by what it recorded: a little
+  // faster, for a program that runs one consultation at a time.
+  bool dense = false;
 };
+
+inline RunLimits dense_run() {
+  RunLimits limits;
+  limits.dense = true;
+  return limits;
+}
 
 class ConsultationRun {
  public:

@@ -1,5 +1,7 @@
-// Small open-addressing containers keyed by node id, sized by what they hold rather than by the
-// rule set: a consultation keeps the nodes on its chain and the answers it has recorded in them.
+// Containers keyed by node id for what a consultation keeps per node: the nodes on its chain and
+// the answers it has recorded. Sparse ones (open addressing) are sized by what they hold, for the
+// many consultations of a shared rule set; dense ones are arrays over every node of the index,
+// a little faster, for the one consultation of a program.
 #pragma once
 
 #include <cstddef>
@@ -19,8 +21,19 @@ inline std::size_t node_slot(NodeId node, std::size_t mask) {
 // A set of node ids with removal (linear probing, removal by shifting back).
 class NodeSet {
  public:
+  // Dense over nodes [0, count) from now on; count 0 makes it sparse again.
+  void make_dense(std::size_t count) {
+    clear();
+    flags_.assign(count, 0);
+  }
   // False when the node was in the set already.
   bool insert(NodeId node) {
+    if (!flags_.empty()) {
+      if (flags_[node]) return false;
+      flags_[node] = 1;
+      ++size_;
+      return true;
+    }
     if ((size_ + 1) * 2 > slots_.size()) grow();
     std::size_t i = detail::node_slot(node, mask());
     for (; slots_[i] != kNoNode; i = (i + 1) & mask())
@@ -30,6 +43,11 @@ class NodeSet {
     return true;
   }
   void erase(NodeId node) {
+    if (!flags_.empty()) {
+      size_ -= flags_[node];
+      flags_[node] = 0;
+      return;
+    }
     if (slots_.empty()) return;
     std::size_t i = detail::node_slot(node, mask());
     for (; slots_[i] != node; i = (i + 1) & mask())
@@ -48,10 +66,13 @@ class NodeSet {
   void clear() {
     if (size_ == 0) return;
     slots_.assign(slots_.size(), kNoNode);
+    flags_.assign(flags_.size(), 0);
     size_ = 0;
   }
   std::size_t size() const { return size_; }
-  std::size_t memory_bytes() const { return slots_.capacity() * sizeof(NodeId); }
+  std::size_t memory_bytes() const {
+    return slots_.capacity() * sizeof(NodeId) + flags_.capacity();
+  }
 
  private:
   std::size_t mask() const { return slots_.size() - 1; }
@@ -64,14 +85,21 @@ class NodeSet {
   }
 
   std::vector<NodeId> slots_;
+  std::vector<std::uint8_t> flags_;  // dense: one per node
   std::size_t size_ = 0;
 };
 
 // A value for each of some node ids; entries are only added, or all cleared.
 class NodeValues {
  public:
+  // Dense over nodes [0, count) from now on; count 0 makes it sparse again.
+  void make_dense(std::size_t count) {
+    clear();
+    dense_.assign(count, Dense{});
+  }
   // The value of the node, or null.
   const double* find(NodeId node) const {
+    if (!dense_.empty()) return dense_[node].present ? &dense_[node].value : nullptr;
     if (slots_.empty()) return nullptr;
     for (std::size_t i = detail::node_slot(node, mask()); slots_[i].node != kNoNode;
          i = (i + 1) & mask())
@@ -80,6 +108,10 @@ class NodeValues {
   }
   // Keeps the value already there, if any.
   void insert(NodeId node, double value) {
+    if (!dense_.empty()) {
+      if (!dense_[node].present) dense_[node] = Dense{value, true};
+      return;
+    }
     if ((size_ + 1) * 2 > slots_.size()) grow();
     std::size_t i = detail::node_slot(node, mask());
     for (; slots_[i].node != kNoNode; i = (i + 1) & mask())
@@ -88,11 +120,14 @@ class NodeValues {
     ++size_;
   }
   void clear() {
+    if (!dense_.empty()) dense_.assign(dense_.size(), Dense{});
     if (size_ == 0) return;
     slots_.assign(slots_.size(), Slot{});
     size_ = 0;
   }
-  std::size_t memory_bytes() const { return slots_.capacity() * sizeof(Slot); }
+  std::size_t memory_bytes() const {
+    return slots_.capacity() * sizeof(Slot) + dense_.capacity() * sizeof(Dense);
+  }
 
  private:
   struct Slot {
@@ -108,7 +143,13 @@ class NodeValues {
       if (slot.node != kNoNode) insert(slot.node, slot.value);
   }
 
+  struct Dense {
+    double value = 0;
+    bool present = false;
+  };
+
   std::vector<Slot> slots_;
+  std::vector<Dense> dense_;
   std::size_t size_ = 0;
 };
 
