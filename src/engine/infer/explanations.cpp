@@ -130,4 +130,16 @@ std::vector<std::string> how_answer_lines(const FactStore& store, std::string_vi
   return how_answer_lines(store, store, node);
 }
 
+std::vector<std::string> how_lines(const RuleTables& rules, const ConsultationTables& state,
+                                   std::string_view node) {
+  const auto summaries = rule_summaries_for(state, node);
+  if (summaries.empty()) return how_answer_lines(rules, state, node);
+  std::vector<std::string> lines{how_heading()};
+  for (const auto& [rule, value] : summaries) {
+    const ExplanationText text = how_application_text(node, rule, value);
+    lines.insert(lines.end(), text.lines.begin(), text.lines.end());
+  }
+  return lines;
+}
+
 }  // namespace vur

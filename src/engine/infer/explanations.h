@@ -42,5 +42,9 @@ ExplanationText how_application_text(std::string_view node, const Rule& rule, do
 std::vector<std::string> how_answer_lines(const RuleTables& rules, const ConsultationTables& state,
                                           std::string_view node);
 std::vector<std::string> how_answer_lines(const FactStore& store, std::string_view node);
+// The whole HOW explanation of a node: the heading and the rule applications that gave it its
+// value, else the user's own answers; no lines for a node with neither.
+std::vector<std::string> how_lines(const RuleTables& rules, const ConsultationTables& state,
+                                   std::string_view node);
 
 }  // namespace vur
