@@ -1,6 +1,7 @@
 #include "cli/consult_command.h"
 
 #include <CLI/CLI.hpp>
+#include <iostream>
 #include <new>
 
 #include "cli/consult_answers.h"
@@ -28,6 +29,7 @@ struct ConsultOptions {
   std::string why_not;  // UTF-8, as typed
   bool how = false;
   bool sensitivity = false;
+  std::size_t sensitivity_limit = 0;
   bool json = false;
   std::string protocol;
 };
@@ -67,6 +69,8 @@ void describe_options(CLI::App& app, ConsultOptions& options) {
                  "explain why the node got no value or the value it got");
   app.add_flag("--sensitivity", options.sensitivity,
                "rerun with each answer turned round and show what changes");
+  app.add_option("--sensitivity-limit", options.sensitivity_limit,
+                 "rerun for the first N questions asked only");
   app.add_flag("--json", options.json, "print one JSON document instead of lines");
   app.add_option("--protocol", options.protocol,
                  "json: a host program drives the consultation, one JSON object a line each way")
@@ -188,7 +192,10 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
   }
   std::vector<SensitivityRun> runs;
   if (options.sensitivity) {
-    runs = sensitivity_runs(store, io.questions(), io.variables(), answers);
+    SensitivitySettings settings;
+    settings.limit = options.sensitivity_limit;
+    if (&err == &std::cerr) settings.progress = terminal_progress(err, 2);
+    runs = sensitivity_runs(store, io.questions(), io.variables(), answers, settings);
     report.sensitivity = &runs;
   }
   if (options.json)

@@ -1,12 +1,19 @@
 #include "cli/sensitivity.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <numeric>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "engine/infer/consultation.h"
+#include "engine/infer/consultation_run.h"
+#include "platform/cpu_count.h"
 #include "platform/real_text.h"
 
 namespace vur::cli {
@@ -99,23 +106,55 @@ AskedQuestion turned_answer(const AskedQuestion& question) {
 std::vector<SensitivityRun> sensitivity_runs(const FactStore& consulted,
                                              const std::vector<AskedQuestion>& questions,
                                              const std::vector<AskedVariable>& variables,
-                                             const AnswersFile& answers) {
+                                             const AnswersFile& answers,
+                                             const SensitivitySettings& settings) {
   std::unordered_map<std::string, NodeAnswer> recorded;
   for (const AskedQuestion& q : questions)
     recorded.try_emplace(q.node, NodeAnswer{q.answer, q.certainty});
   RerunIo::VariableAnswers variable_answers;
   for (const AskedVariable& v : variables) variable_answers[v.name].push_back(v.value);
 
-  FactStore work = consulted;  // each run empties its consultation state first
-  std::vector<SensitivityRun> runs;
-  for (const AskedQuestion& q : questions) {
-    SensitivityRun run;
-    run.turned = turned_answer(q);
-    RerunIo io(recorded, variable_answers, answers, run.turned);
-    run.results = evaluate_hypotheses(work, io);
-    run.new_questions = io.take_new_questions();
-    runs.push_back(std::move(run));
+  const std::size_t count =
+      settings.limit ? std::min(settings.limit, questions.size()) : questions.size();
+  std::vector<SensitivityRun> runs(count);
+  // The rule set is only read from here on: its lookups are built now, on this thread.
+  const RuleSetView rules = consulted.rule_set_view();
+  consulted.define.find(std::string_view{});
+
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> done{0};
+  auto work = [&] {
+    ConsultationTables tables;  // each run empties them first
+    for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+      SensitivityRun& run = runs[i];
+      run.turned = turned_answer(questions[i]);
+      RerunIo io(recorded, variable_answers, answers, run.turned);
+      ConsultationRun rerun(rules, tables, io, dense_run());
+      rerun.begin_consultation();
+      drive_to_end(rerun, io, tables);
+      run.results = rerun.hypothesis_values();
+      run.new_questions = io.take_new_questions();
+      done.fetch_add(1);
+    }
+  };
+  const unsigned threads = static_cast<unsigned>(
+      std::min<std::size_t>(settings.threads ? settings.threads : usable_processors(), count));
+  // With someone to tell, this thread reports while the others work; else it works too.
+  const bool reporting = static_cast<bool>(settings.progress);
+  std::vector<std::thread> workers;
+  for (unsigned t = reporting ? 0 : 1; t < threads; ++t) workers.emplace_back(work);
+  if (reporting) {
+    const auto start = std::chrono::steady_clock::now();
+    while (done.load() < count) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(1))
+        settings.progress(done.load(), count);
+    }
+  } else {
+    work();
   }
+  for (auto& worker : workers) worker.join();
+  if (settings.progress) settings.progress(count, count);
   return runs;
 }
 
@@ -185,6 +224,16 @@ Json sensitivity_json(const FactStore& store, const std::vector<SensitivityRun>&
                     {"new_questions", fresh}});
   }
   return list;
+}
+
+std::function<void(std::size_t, std::size_t)> terminal_progress(std::ostream& err, int fd) {
+  if (!isatty(fd)) return {};
+  return [&err, shown = false](std::size_t done, std::size_t total) mutable {
+    if (done == total && !shown) return;  // done within the second: nothing was shown
+    shown = true;
+    err << "\rповторные консультации: " << done << " из " << total << (done == total ? "\n" : "")
+        << std::flush;
+  };
 }
 
 }  // namespace vur::cli
