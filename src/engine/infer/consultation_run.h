@@ -40,6 +40,9 @@ struct RunLimits {
   // What it keeps per node sized by the rule set rather than by what it recorded: a little
   // faster, for a program that runs one consultation at a time.
   bool dense = false;
+  // The rule set outlives the consultation tables: their rule copies borrow its texts rather than
+  // count in them (see Text::borrowed), so that runs on many threads write no shared counter.
+  bool borrow_rule_texts = false;
 };
 
 inline RunLimits dense_run() {
