@@ -237,10 +237,10 @@ class Protocol {
     ConsultReport report{file_name_, store_, values, questions_, variables_};
     std::ostringstream document;
     write_json_report(document, report, true);
-    Json object = Json::parse(document.str(), nullptr, false);
-    if (!object.is_object()) object = Json::object();
-    object["type"] = "results";
-    out_.send(std::move(object));
+    const Json members = Json::parse(document.str(), nullptr, false);
+    Json object = {{"type", "results"}};
+    if (members.is_object()) object.update(members);
+    out_.send(object);
     std::string line;
     while (std::getline(in_, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
