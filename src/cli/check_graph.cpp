@@ -1,5 +1,6 @@
 #include "cli/check_graph.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -133,6 +134,53 @@ void find_evaluation_blowups(const RuleSetModel& model, Findings& out, std::uint
     const long line = n < model.nodes.size() ? model.nodes[n].first_line : 0;
     out.push_back({line, Severity::warning, std::move(text)});
   }
+}
+
+std::vector<std::uint32_t> rule_graph_components(const RuleSetModel& model) {
+  // Tarjan's algorithm with an explicit stack of its own.
+  const RuleGraph g = build_graph(model);
+  constexpr std::uint32_t kUnseen = ~std::uint32_t{0};
+  std::vector<std::uint32_t> index(g.nodes(), kUnseen), low(g.nodes(), 0),
+      component(g.nodes(), kUnseen);
+  std::vector<NodeId> stack;
+  struct Step {
+    NodeId node;
+    const Edge* next;
+  };
+  std::vector<Step> path;
+  std::uint32_t counter = 0, components = 0;
+  for (NodeId root = 0; root < g.nodes(); ++root) {
+    if (index[root] != kUnseen) continue;
+    index[root] = low[root] = counter++;
+    stack.push_back(root);
+    path.push_back({root, g.begin(root)});
+    while (!path.empty()) {
+      Step& top = path.back();
+      if (top.next != g.end(top.node)) {
+        const NodeId to = (top.next++)->premise;
+        if (index[to] == kUnseen) {
+          index[to] = low[to] = counter++;
+          stack.push_back(to);
+          path.push_back({to, g.begin(to)});
+        } else if (component[to] == kUnseen) {
+          low[top.node] = std::min(low[top.node], index[to]);
+        }
+        continue;
+      }
+      const NodeId n = top.node;
+      path.pop_back();
+      if (!path.empty()) low[path.back().node] = std::min(low[path.back().node], low[n]);
+      if (low[n] != index[n]) continue;
+      NodeId m;
+      do {
+        m = stack.back();
+        stack.pop_back();
+        component[m] = components;
+      } while (m != n);
+      ++components;
+    }
+  }
+  return component;
 }
 
 }  // namespace vur::cli

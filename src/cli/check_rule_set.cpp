@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "cli/check_evidence.h"
 #include "cli/check_graph.h"
 #include "cli/check_nodes.h"
+#include "cli/check_paths.h"
 
 namespace vur::cli {
 
@@ -16,6 +18,9 @@ Findings check_read_rule_set(ReadRuleSet& read) {
   find_look_alike_nodes(model, look_alikes, out);
   find_cycles(model, out);
   find_evaluation_blowups(model, out);
+  find_evidence_anomalies(model, out);
+  find_repeated_paths(model, out);
+  find_futile_questions(model, out);
   std::stable_sort(out.begin(), out.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   return std::move(out);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "engine/kb/rule_terms.h"
+
 namespace vur::cli {
 
 namespace {
@@ -131,6 +133,29 @@ void RuleSetModel::build() {
     NodeUse& use = nodes[n];
     if (use.hypothesis_line == 0) use.hypothesis_line = line;
     ++use.hypothesis_records;
+  }
+  for (CheckedRule& c : rules) {
+    if (c.shape == RuleShape::unknown || c.shape == RuleShape::passed_over) continue;
+    const RuleTerms terms = rule_terms(*c.rule);
+    const double cf = c.rule->certainty;
+    bool usable = terms.reversibility != Reversibility::unknown &&
+                  terms.polarity1 != Polarity::unknown && cf >= 0.0 && cf <= 1.0;
+    if (has_two_premises(c.shape)) usable = usable && terms.polarity2 != Polarity::unknown;
+    for (NodeId p : {c.premise1, c.premise2})
+      if (p != kNoNode) usable = usable && asked_or_concluded(nodes[p]);
+    c.usable = usable;
+  }
+
+  conclusion_first_.assign(nodes.size() + 1, 0);
+  for (const CheckedRule& c : rules)
+    if (c.conclusion != kNoNode) ++conclusion_first_[c.conclusion + 1];
+  for (std::size_t n = 1; n < conclusion_first_.size(); ++n)
+    conclusion_first_[n] += conclusion_first_[n - 1];
+  by_conclusion_.resize(conclusion_first_.back());
+  {
+    std::vector<std::uint32_t> next(conclusion_first_.begin(), conclusion_first_.end() - 1);
+    for (std::uint32_t r = 0; r < rules.size(); ++r)
+      if (rules[r].conclusion != kNoNode) by_conclusion_[next[rules[r].conclusion]++] = r;
   }
 }
 

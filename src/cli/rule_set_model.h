@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -39,6 +40,10 @@ struct CheckedRule {
   NodeId premise2 = kNoNode;    // AND and OR rules only
   std::uint32_t line = 0;
   RuleShape shape = RuleShape::unknown;
+  // It can give a value as the file means it: a kind, polarities and reversibility the chaining
+  // knows, a certainty in [0, 1] and premises that can get a value. The checks of how rules
+  // combine look at these rules only; every other one has a finding of its own.
+  bool usable = false;
 };
 
 // What is known of one node; lines are 0 when it never stood so.
@@ -64,6 +69,13 @@ class RuleSetModel {
   std::vector<CheckedRule> rules;  // one per record of store.vur
   std::vector<NodeUse> nodes;      // by node id
 
+  // The rules of each conclusion in table order: rules[by_conclusion[first[n]] ..
+  // by_conclusion[first[n + 1]]) conclude node n.
+  std::span<const std::uint32_t> rules_of(NodeId n) const {
+    return {by_conclusion_.data() + conclusion_first_[n],
+            by_conclusion_.data() + conclusion_first_[n + 1]};
+  }
+
   // Pre: store and notes hold what the loader read. Resolves every rule and node.
   void build();
 
@@ -84,6 +96,8 @@ class RuleSetModel {
   void first_named(NodeId node, std::uint32_t line, std::uint8_t field);
 
   std::size_t indexed_ = 0;
+  std::vector<std::uint32_t> conclusion_first_;
+  std::vector<std::uint32_t> by_conclusion_;
   std::vector<std::string_view> extra_texts_;
   std::unordered_map<std::string_view, NodeId> extra_ids_;
 };

@@ -348,8 +348,7 @@ void note_tail(LineNotes& notes, std::string_view tail, long number) {
                                  [](char c) { return is_blank(static_cast<std::uint8_t>(c)); });
   if (blank) return;
   const bool longer = tail.size() > LineNotes::kShownBytes;
-  notes.tails.push_back(
-      {number, std::string(tail.substr(0, LineNotes::kShownBytes)), longer});
+  notes.tails.push_back({number, std::string(tail.substr(0, LineNotes::kShownBytes)), longer});
 }
 
 void note_line(FactStore& store, std::string_view line, long number, const std::string& file_name,
