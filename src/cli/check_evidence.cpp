@@ -50,13 +50,19 @@ std::string bound(double value, bool closed, bool low) {
 // A bounded interval as (0.4, 0.5]; an unbounded one as the condition that gives it.
 std::string interval_text(const Condition& c) {
   const bool low = c.low != -kInfinity, high = c.high != kInfinity;
-  if (low && high && c.low == c.high) return "точка "_cp + real_to_text(c.low);
   if (low && high)
     return bound(c.low, c.low_closed, true) + ", " + bound(c.high, c.high_closed, false);
-  const std::string name = c.variable;
-  if (low) return name + (c.low_closed ? " >= " : " > ") + real_to_text(c.low);
-  if (high) return name + (c.high_closed ? " <= " : " < ") + real_to_text(c.high);
-  return "все значения"_cp;
+  if (low) return c.variable + (c.low_closed ? " >= " : " > ") + real_to_text(c.low);
+  if (high) return c.variable + (c.high_closed ? " <= " : " < ") + real_to_text(c.high);
+  return "любом "_cp + c.variable;
+}
+
+// Where an interval lies, to follow a verb: "на (0.4, 0.5]", "при x = 0.4", "при x < 0.3".
+std::string where_text(const Condition& c) {
+  const bool low = c.low != -kInfinity, high = c.high != kInfinity;
+  if (low && high && c.low == c.high) return "при "_cp + c.variable + " = " + real_to_text(c.low);
+  if (low && high) return "на "_cp + interval_text(c);
+  return "при "_cp + interval_text(c);
 }
 
 // Whether the interval a ends before b begins with nothing between them: no gap.
@@ -318,10 +324,9 @@ class EvidenceChecks {
         const auto common = intersection(conditions_[i].first, conditions_[k].first);
         if (!common) continue;
         const std::uint32_t early = std::min(line(a), line(b)), late = std::max(line(a), line(b));
-        warn(late, "условие правила выполняется вместе с условием правила"_cp + line_text(early) +
-                       " того же знака, вывод "_cp + shown(model_.text(n)) + ", на "_cp +
-                       interval_text(*common) +
-                       ": при таких значениях одно свидетельство учитывается дважды"_cp);
+        warn(late, "условие правила и условие правила"_cp + line_text(early) +
+                       " того же знака для "_cp + shown(model_.text(n)) + " выполняются оба "_cp +
+                       where_text(*common) + ": одно свидетельство учитывается дважды"_cp);
       }
     }
   }
@@ -472,9 +477,8 @@ void find_futile_questions(const RuleSetModel& model, Findings& out) {
     out.push_back(
         {model.nodes[futile[i]].terminal_line, Severity::warning,
          "вопрос "_cp + shown(model.text(futile[i])) +
-             " не может изменить ни одного результата: его значение в правилах строк "_cp + lines +
-             " гасится правилом с обратным знаком или обращается в 0 по пути к каждой "
-             "гипотезе"_cp});
+             " не может изменить ни одного результата: все его использования (строки "_cp + lines +
+             ") гасятся правилом с обратным знаком или обращаются в 0 по пути к гипотезам"_cp});
   }
 }
 
