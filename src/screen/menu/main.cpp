@@ -13,6 +13,7 @@
 
 #include "cli/cli_main.h"
 #include "engine/kb/fact_store.h"
+#include "lsp/lsp_command.h"
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"
@@ -116,6 +117,7 @@ int run(const char* argv0, const std::optional<std::string>& rule_file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = vur::lsp::run_lsp_command(argc, argv)) return *status;
   if (auto status = vur::cli::run_command_line(argc, argv)) return *status;
   std::optional<std::string> rule_file;
   if (argc == 2) rule_file = vur::from_fs_path(argv[1]);
