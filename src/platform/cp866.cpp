@@ -1,5 +1,7 @@
 #include "platform/cp866.h"
 
+#include <cstring>
+
 namespace vur::cp866 {
 
 namespace {
@@ -77,14 +79,29 @@ void append_utf8_text(std::string& out, std::string_view cp866) {
   // Room for the longest form of every byte, given back at the end.
   out.resize(start + 3 * cp866.size());
   char* to = out.data() + start;
-  for (char c : cp866) {
+  const char* from = cp866.data();
+  const char* const end = from + cp866.size();
+  auto one = [&](char c) {
     const Utf8Form& f = kUtf8Forms[static_cast<std::uint8_t>(c)];
     // Three bytes stored whatever the length: the room is there, and no branch is taken.
     to[0] = f.bytes[0];
     to[1] = f.bytes[1];
     to[2] = f.bytes[2];
     to += f.size;
+  };
+  // Eight ASCII bytes at once are copied as they are.
+  while (end - from >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, from, 8);
+    if ((word & 0x8080808080808080u) == 0) {
+      std::memcpy(to, from, 8);
+      to += 8;
+    } else {
+      for (int i = 0; i < 8; ++i) one(from[i]);
+    }
+    from += 8;
   }
+  while (from != end) one(*from++);
   out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
