@@ -76,13 +76,14 @@ class NodeNumbers {
  public:
   explicit NodeNumbers(const RuleIndex& index) : index_(index), by_id_(index.size(), 0) {}
 
-  std::uint32_t number(std::string_view text) {
-    const NodeId id = index_.find(text);
-    if (id == kNoNode) return extra_.number_or(text, [&] { return add(text); });
+  // id: the text's id in the index.
+  std::uint32_t number(std::string_view text, NodeId id) {
+    if (id == kNoNode) return extra_.number_or(text, [&] { return add(text, id); });
     std::uint32_t& n = by_id_[id];
-    if (n == 0) n = add(text);
+    if (n == 0) n = add(text, id);
     return n;
   }
+  std::uint32_t number(std::string_view text) { return number(text, index_.find(text)); }
   const std::vector<std::string_view>& texts() const { return texts_; }
   // The terminal mark of the index; false for a text it does not name.
   bool terminal(std::uint32_t number) const { return terminal_[number - 1]; }
@@ -99,9 +100,8 @@ class NodeNumbers {
       return n;
     }
   };
-  std::uint32_t add(std::string_view text) {
+  std::uint32_t add(std::string_view text, NodeId id) {
     texts_.push_back(text);
-    const NodeId id = index_.find(text);
     terminal_.push_back(id != kNoNode && index_.terminal(id));
     return static_cast<std::uint32_t>(texts_.size());
   }
@@ -203,17 +203,36 @@ class NetworkWriter {
       hypothesis_[n - 1] = true;
     }
     for (const auto& t : store_.terminal_node) nodes_.number(t.text);
+    // The node ids of the rules' texts a batch at a time, looked up side by side.
+    std::vector<const Rule*> batch;
+    std::vector<std::string_view> texts;
+    std::vector<NodeId> ids;
+    auto number_batch = [&] {
+      ids.resize(texts.size());
+      store_.rule_index().find_all(texts, ids);
+      std::size_t next = 0;
+      for (const Rule* rule : batch) {
+        RuleNumbers numbers{nodes_.number(rule->conclusion, ids[next++]), 0, 0};
+        if (rule->kind == "f") {
+          numbers.premise1 = expressions_.number(rule->premise1);
+        } else {
+          numbers.premise1 = nodes_.number(rule->premise1, ids[next++]);
+          if (two_premises(*rule)) numbers.premise2 = nodes_.number(rule->premise2, ids[next++]);
+        }
+        rule_numbers_.push_back(numbers);
+      }
+      batch.clear();
+      texts.clear();
+    };
     for (const Rule& rule : store_.vur) {
       if (!takes_part(rule)) continue;
-      RuleNumbers numbers{nodes_.number(rule.conclusion), 0, 0};
-      if (rule.kind == "f") {
-        numbers.premise1 = expressions_.number(rule.premise1);
-      } else {
-        numbers.premise1 = nodes_.number(rule.premise1);
-        if (two_premises(rule)) numbers.premise2 = nodes_.number(rule.premise2);
-      }
-      rule_numbers_.push_back(numbers);
+      batch.push_back(&rule);
+      texts.push_back(rule.conclusion);
+      if (rule.kind != "f") texts.push_back(rule.premise1);
+      if (two_premises(rule)) texts.push_back(rule.premise2);
+      if (batch.size() == kBatch) number_batch();
     }
+    number_batch();
     // The first definition of a name is the one the evaluation uses.
     for (const Define& d : store_.define) definitions_.number(d.variable);
     hypothesis_.resize(nodes_.texts().size(), false);
@@ -372,6 +391,7 @@ class NetworkWriter {
   }
 
   static constexpr std::size_t kPiece = std::size_t{1} << 16;
+  static constexpr std::size_t kBatch = 256;
   const FactStore& store_;
   const ConsultationValues* values_;
   std::ostream& sink_;

@@ -183,6 +183,27 @@ void RuleIndex::clear() {
   rules_.clear();
 }
 
+void RuleIndex::find_all(std::span<const std::string_view> texts, std::span<NodeId> ids) const {
+  constexpr std::size_t kAhead = 32;
+  std::array<std::uint32_t, kAhead> hashes;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t from = 0; from < texts.size(); from += kAhead) {
+    const std::size_t n = std::min(kAhead, texts.size() - from);
+    for (std::size_t i = 0; i < n; ++i) {
+      hashes[i] = text_hash(texts[from + i]);
+      __builtin_prefetch(&slots_[hashes[i] & mask]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const Slot& first = slots_[hashes[i] & mask];
+      if (first.hash == hashes[i]) __builtin_prefetch(first.data);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const Slot* slot = slot_of(texts[from + i], hashes[i]);
+      ids[from + i] = slot->id_plus_one == 0 ? kNoNode : slot->id_plus_one - 1;
+    }
+  }
+}
+
 NodeId RuleIndex::find(std::string_view text) const {
   if (slots_.empty()) return kNoNode;
   const Slot* slot = slot_of(text, text_hash(text));

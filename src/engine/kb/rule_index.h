@@ -72,6 +72,9 @@ class RuleIndex {
 
   // kNoNode for a text that no rule and no terminal node names.
   NodeId find(std::string_view text) const;
+  // find of each text into ids (of the same length), quicker for many texts than one find after
+  // another: the lookups of a large index mostly wait for memory, and here they wait side by side.
+  void find_all(std::span<const std::string_view> texts, std::span<NodeId> ids) const;
   const Text& text(NodeId node) const { return *texts_[node]; }
   bool terminal(NodeId node) const { return nodes_[node].terminal; }
   std::span<const IndexedRule> rules(NodeId node, ChainedKind kind) const {
