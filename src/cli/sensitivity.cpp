@@ -206,23 +206,23 @@ void write_sensitivity_text(std::ostream& out, const FactStore& store,
   }
 }
 
+Json sensitivity_entry_json(const FactStore& store, const SensitivityRun& run) {
+  Json results = Json::array();
+  for (std::size_t h = 0; h < run.results.size() && h < store.hypotesis_node.size(); ++h)
+    results.push_back({{"hypothesis", utf8(store.hypotesis_node[h].text)},
+                       {"certainty", json_number(run.results[h])}});
+  Json fresh = Json::array();
+  for (const std::string& node : run.new_questions) fresh.push_back(utf8(node));
+  return {{"node", utf8(run.turned.node)},
+          {"answer", answer_name(run.turned.answer)},
+          {"certainty", json_number(run.turned.certainty)},
+          {"results", results},
+          {"new_questions", fresh}};
+}
+
 Json sensitivity_json(const FactStore& store, const std::vector<SensitivityRun>& runs) {
   Json list = Json::array();
-  for (const SensitivityRun& run : runs) {
-    Json results = Json::array();
-    for (std::size_t h = 0; h < run.results.size() && h < store.hypotesis_node.size(); ++h)
-      results.push_back({{"hypothesis", utf8(store.hypotesis_node[h].text)},
-                         {"certainty", json_number(run.results[h])}});
-    Json fresh = Json::array();
-    for (const std::string& node : run.new_questions) fresh.push_back(utf8(node));
-    const Json answer = run.turned.answer == Answer::yes  ? Json("yes")
-                        : run.turned.answer == Answer::no ? Json("no")
-                                                          : Json(json_number(run.turned.certainty));
-    list.push_back({{"node", utf8(run.turned.node)},
-                    {"answer", answer},
-                    {"results", results},
-                    {"new_questions", fresh}});
-  }
+  for (const SensitivityRun& run : runs) list.push_back(sensitivity_entry_json(store, run));
   return list;
 }
 

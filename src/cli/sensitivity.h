@@ -64,8 +64,11 @@ void write_sensitivity_text(std::ostream& out, const FactStore& store,
                             const std::vector<std::optional<double>>& base,
                             const std::vector<SensitivityRun>& runs);
 
-// [{"node", "answer", "results": [{"hypothesis", "certainty"}...], "new_questions"}...], one entry
-// per question in the order asked, results in hypothesis order.
+// [{"node", "answer", "certainty", "results": [{"hypothesis", "certainty"}...], "new_questions"}
+// ...], one entry per question in the order asked, results in hypothesis order; "answer" is the
+// form of the turned answer ("yes", "no" or "certainty"), "certainty" its number.
 Json sensitivity_json(const FactStore& store, const std::vector<SensitivityRun>& runs);
+// One entry of that list.
+Json sensitivity_entry_json(const FactStore& store, const SensitivityRun& run);
 
 }  // namespace vur::cli

@@ -67,13 +67,13 @@ TEST(Sensitivity, EveryQuestionTurnedInTheOrderAsked) {
   const json document = json::parse(run.out);
   EXPECT_EQ(document.at("results").at(0).at("certainty"), 0.8);
   EXPECT_EQ(document.at("sensitivity"), json::parse(R"([
-    {"node": "a", "answer": "no", "results": [{"hypothesis": "h1", "certainty": -0.9},
+    {"node": "a", "answer": "no", "certainty": -1, "results": [{"hypothesis": "h1", "certainty": -0.9},
                                               {"hypothesis": "h2", "certainty": 0}],
      "new_questions": []},
-    {"node": "b", "answer": -0.4, "results": [{"hypothesis": "h1", "certainty": 0.8},
+    {"node": "b", "answer": "certainty", "certainty": -0.4, "results": [{"hypothesis": "h1", "certainty": 0.8},
                                               {"hypothesis": "h2", "certainty": 0}],
      "new_questions": []},
-    {"node": "c", "answer": 0.5, "results": [{"hypothesis": "h1", "certainty": 0.8},
+    {"node": "c", "answer": "certainty", "certainty": 0.5, "results": [{"hypothesis": "h1", "certainty": 0.8},
                                              {"hypothesis": "h2", "certainty": -0.3}],
      "new_questions": []}
   ])"));
@@ -137,7 +137,7 @@ TEST(Sensitivity, AVariableAnsweredTwiceKeepsBothAnswersInEveryRun) {
   const ConsultRun small = consult("kb.rul", {"--json"}, "abc\n7\nда\n");
   ASSERT_EQ(small.status, kConsultDone) << small.err;
   EXPECT_EQ(json::parse(small.out).at("sensitivity"), json::parse(R"([
-    {"node": "t", "answer": "no", "results": [{"hypothesis": "h1", "certainty": null},
+    {"node": "t", "answer": "no", "certainty": -1, "results": [{"hypothesis": "h1", "certainty": null},
                                               {"hypothesis": "h2", "certainty": 0.5},
                                               {"hypothesis": "h3", "certainty": -0.4}],
      "new_questions": []}])"));
