@@ -7,7 +7,7 @@
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"
-#include "platform/system_services.h"
+#include "platform/any_file_read.h"
 
 namespace vur {
 
@@ -35,7 +35,7 @@ int run(const std::filesystem::path& file, const Consult* consult, std::ostream&
     if (consult) values = (*consult)(store);
   } catch (const PlatformError& error) {
     report(error, err);
-    return 1;
+    return 2;
   }
   write_rule_network_dot(out, store, values ? &*values : nullptr);
   out.flush();
@@ -47,7 +47,12 @@ int run(const std::filesystem::path& file, const Consult* consult, std::ostream&
 FactStore read_rule_file(const std::filesystem::path& file) {
   const std::string shown = from_fs_path(file);
   FactStore store;
-  read_all(store, shown);
+  // A regular file goes through the loader in pieces; a pipe or FIFO is read to its end first.
+  std::error_code error;
+  if (std::filesystem::is_regular_file(file, error))
+    read_all(store, shown);
+  else
+    parse_facts(store, rule_file_text(read_any_file(file, shown), shown), shown);
   return store;
 }
 

@@ -21,7 +21,7 @@ int run_list(const std::string& file, std::ostream& out, std::ostream& err) {
     err << "vurshell: " << file << ':' << error.line() << ": " << cp866::to_utf8(error.cause());
     if (error.number() != 0) err << " (ошибка " << error.number() << ")";
     err << '\n';
-    return 1;
+    return 2;
   }
   // Each piece of the listing goes out in UTF-8 as soon as it is made.
   std::string utf8;
