@@ -5,6 +5,7 @@
 
 #include "cli/consult_answers.h"
 #include "cli/consult_line_io.h"
+#include "cli/consult_protocol.h"
 #include "cli/consult_report.h"
 #include "cli/consult_trace.h"
 #include "cli/sensitivity.h"
@@ -28,6 +29,7 @@ struct ConsultOptions {
   bool how = false;
   bool sensitivity = false;
   bool json = false;
+  std::string protocol;
 };
 
 void describe_options(CLI::App& app, ConsultOptions& options) {
@@ -66,6 +68,9 @@ void describe_options(CLI::App& app, ConsultOptions& options) {
   app.add_flag("--sensitivity", options.sensitivity,
                "rerun with each answer turned round and show what changes");
   app.add_flag("--json", options.json, "print one JSON document instead of lines");
+  app.add_option("--protocol", options.protocol,
+                 "json: a host program drives the consultation, one JSON object a line each way")
+      ->check(CLI::IsMember({"json"}));
 }
 
 // "FILE:LINE: cause (ошибка N)", as much of it as the error knows; name: the file as given.
@@ -132,6 +137,14 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
           << '\n';
       return kConsultUsageError;
     }
+  }
+
+  if (!options.protocol.empty()) {
+    if (options.json || options.how || options.sensitivity || app.count("--why-not") > 0) {
+      err << kName << ": --protocol json goes with --answers only\n";
+      return kConsultUsageError;
+    }
+    return run_protocol(options.rule_file, store, answers, in, out);
   }
 
   std::string why_not_node;

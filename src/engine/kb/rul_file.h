@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,12 @@ struct LoadSplit {
   unsigned threads = 0;
 };
 TextEncoding read_all(FactStore& store, const std::string& cp866_name, const LoadSplit& split);
+
+// The rule tables of a file as a rule set to share between consultations: read_all into a fresh
+// store, whose records of an earlier consultation are then let go.
+std::shared_ptr<const RuleSet> read_rule_set(const std::string& cp866_name);
+// The rule tables of the store as a rule set to share; the store keeps its consultation tables.
+std::shared_ptr<const RuleSet> share_rule_set(FactStore&& store);
 
 // The file text of the store: every fact in kind order, each kind in table order.
 std::string format_facts(const FactStore& store);

@@ -67,19 +67,7 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
   }
 }
 
-NodeScratch* RuleIndex::claim_scratch() const {
-  if (scratch_claimed_) return nullptr;
-  scratch_claimed_ = true;
-  if (scratch_.under_way.size() != texts_.size()) {
-    scratch_ = NodeScratch{};
-    scratch_.under_way.assign(texts_.size(), 0);
-  }
-  return &scratch_;
-}
-
 void RuleIndex::clear() {
-  scratch_ = NodeScratch{};
-  scratch_claimed_ = false;
   ids_.clear();
   texts_.clear();
   nodes_.clear();

@@ -1,6 +1,7 @@
 // The rule network with node texts resolved to integer ids: for every node, its rules of each
 // kind in rule table order, each rule with the ids of its premises. Built once per rule set, so
-// that the chaining steps through arrays instead of hashing texts.
+// that the chaining steps through arrays instead of hashing texts. Once built, its const functions
+// may be called from any number of threads at once.
 #pragma once
 
 #include <cstddef>
@@ -37,33 +38,6 @@ struct IndexedRule {
   RuleTerms terms() const { return RuleTerms{polarity1, polarity2, reversibility, certainty}; }
 };
 
-// One node under evaluation in a chaining, with the rule of it that is under evaluation now.
-struct ChainLevel {
-  enum class Stage : std::uint8_t { start, first_premise, second_premise };
-  std::string_view text;    // the node's text, in the rule table or the chaining's caller's
-  const IndexedRule* rule;  // the rule under evaluation; null between two rules
-  const IndexedRule* next;  // the node's rules still to use, in their order of use
-  const IndexedRule* end;
-  double value;     // the node's values folded so far, when has_value
-  double first;     // premise 1 of a two-premise rule
-  double received;  // the premise value that came back last, when has_received
-  NodeId node;      // kNoNode for a text that no rule or terminal node names
-  Stage stage;
-  bool has_value;
-  bool has_received;
-};
-
-// What a chaining keeps per node between its steps, reused from one chaining to the next so that
-// the hypotheses of a consultation do not each start from nothing.
-struct NodeScratch {
-  std::vector<std::uint8_t> under_way;  // every flag clear whenever no chaining holds the scratch
-  // The first evidence record of each node, valid while the evidence table has answers_version.
-  std::vector<const Evidence*> answers;
-  std::uint64_t answers_version = ~std::uint64_t{0};
-  // The chaining's stack, empty whenever no chaining holds the scratch; kept for its capacity.
-  std::vector<ChainLevel> levels;
-};
-
 class RuleIndex {
  public:
   // Points into the records of both tables, which must stay in place while the index is used.
@@ -86,11 +60,6 @@ class RuleIndex {
   }
   std::size_t size() const { return texts_.size(); }
 
-  // The scratch sized for this index; null while another chaining holds it.
-  NodeScratch* claim_scratch() const;
-  // Pre: every under_way flag is clear again and levels is empty.
-  void release_scratch() const { scratch_claimed_ = false; }
-
  private:
   NodeId intern(const Text& text);
 
@@ -107,8 +76,6 @@ class RuleIndex {
   // rules_[first_[slot] .. first_[slot + 1]) are the rules of slot node * kinds + kind.
   std::vector<std::uint32_t> first_;
   std::vector<IndexedRule> rules_;
-  mutable NodeScratch scratch_;
-  mutable bool scratch_claimed_ = false;
 };
 
 }  // namespace vur
