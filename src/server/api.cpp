@@ -18,6 +18,10 @@ constexpr const char* kNotANumber = "Неверно задан коэффици�
 constexpr const char* kOutOfRange =
     "Заданный коэффициент не входит\nв допустимые границы интервала";
 
+constexpr const char* kFormulaQuestions = "Требуется задавать вопросы для оценки формулы";
+constexpr const char* kReusedValue =
+    "Использование ранее запрошенных значений для переменных в формуле.";
+
 std::string utf8(std::string_view cp866) { return cp866::to_utf8(cp866); }
 
 Json lines_json(const std::vector<std::string>& lines) {
@@ -136,9 +140,10 @@ Json notices_json(const std::vector<StepNotice>& notices) {
   Json out = Json::array();
   for (const StepNotice& n : notices) {
     if (n.kind == StepNotice::Kind::formula_questions)
-      out.push_back({{"type", "formula_questions"}});
+      out.push_back({{"type", "formula_questions"}, {"text", kFormulaQuestions}});
     else
-      out.push_back({{"type", "reused_value"}, {"name", utf8(n.variable)}});
+      out.push_back(
+          {{"type", "reused_value"}, {"variable", utf8(n.variable)}, {"text", kReusedValue}});
   }
   return out;
 }
@@ -322,12 +327,20 @@ ApiResponse Api::how(const std::string& id, const std::string& body) {
   HowText text;
   if (ok) text = c->engine->how(node);
   Json applications = Json::array();
-  for (const auto& block : text.applications) applications.push_back(lines_json(block));
+  // lines: the whole explanation as one text, as the command line's protocol gives it.
+  Json lines = Json::array();
+  if (!text.applications.empty()) lines.push_back(utf8(text.heading));
+  for (const auto& block : text.applications) {
+    applications.push_back(lines_json(block));
+    for (const auto& line : block) lines.push_back(utf8(line));
+  }
+  for (const auto& line : text.answered) lines.push_back(utf8(line));
   return json_reply(200, {{"type", "how"},
                           {"node", string_member(doc, "how")},
                           {"heading", text.applications.empty() ? Json() : Json(utf8(text.heading))},
                           {"applications", applications},
-                          {"answered", lines_json(text.answered)}});
+                          {"answered", lines_json(text.answered)},
+                          {"lines", lines}});
 }
 
 ApiResponse Api::cancel(const std::string& id) {

@@ -31,7 +31,8 @@ TEST(ApiConsultation, LoanFromFirstQuestionToHow) {
   Reply first = server.state(id);
   EXPECT_EQ(first.body["need"]["type"], "variable");
   EXPECT_EQ(first.body["need"]["name"], "кредит");
-  EXPECT_EQ(first.body["need"]["notices"], Json::parse(R"json([{"type":"formula_questions"}])json"));
+  EXPECT_EQ(first.body["need"]["notices"], Json::parse(R"json([{"type":"formula_questions",
+      "text":"Требуется задавать вопросы для оценки формулы"}])json"));
 
   const std::vector<std::string> trail = need_trail(
       server, id,
@@ -62,6 +63,8 @@ TEST(ApiConsultation, LoanFromFirstQuestionToHow) {
       " ВЫВЕДЕНО: выдать кредит", " ИСПОЛЬЗОВАЛАСЬ  простая импликация",
       " ПОСЫЛКОЙ 1 БЫЛО: NOT(были просрочки)", " ПОСЫЛКОЙ 2 БЫЛО: (empty)",
       "К.О. ПРИ ИСПОЛЬЗОВАНИИ ЭТОГО ПРАВИЛА РАВЕН: 0.6"])json"));
+  EXPECT_EQ(derived.body["lines"].size(), 16u);
+  EXPECT_EQ(derived.body["lines"][6], derived.body["applications"][1][0]);
   const Reply answered =
       server.post("/api/consultations/" + id + "/how", {{"how", "постоянная работа"}});
   EXPECT_TRUE(answered.body["heading"].is_null());
@@ -82,8 +85,12 @@ TEST(ApiConsultation, ReusedValuesAreNoticed) {
     server.give(id, input);
   const Reply last = server.give(id, {{"answer", "да"}});
   EXPECT_EQ(last.body["need"]["type"], "formula_done");
-  EXPECT_EQ(last.body["need"]["notices"], Json::parse(R"json([{"type":"formula_questions"},
-      {"type":"reused_value","name":"платеж"},{"type":"reused_value","name":"доход"}])json"));
+  const Json& notices = last.body["need"]["notices"];
+  ASSERT_EQ(notices.size(), 3u);
+  EXPECT_EQ(notices[0]["type"], "formula_questions");
+  EXPECT_EQ(notices[1], Json::parse(R"json({"type":"reused_value","variable":"платеж",
+      "text":"Использование ранее запрошенных значений для переменных в формуле."})json"));
+  EXPECT_EQ(notices[2]["variable"], "доход");
 }
 
 // WHY at a question walks outwards one rule at a time, then has nothing more to say; the
