@@ -55,7 +55,9 @@ TEST(NodeValues, KeepsTheFirstValueOfEachNode) {
       const double* found = values.find(n);
       const auto it = expected.find(n);
       ASSERT_EQ(found != nullptr, it != expected.end()) << n;
-      if (found) EXPECT_EQ(*found, it->second) << n;
+      if (found) {
+        EXPECT_EQ(*found, it->second) << n;
+      }
     }
     values.clear();
     EXPECT_EQ(values.find(expected.begin()->first), nullptr);
