@@ -45,9 +45,12 @@ struct RunLimits {
   bool borrow_rule_texts = false;
 };
 
+// For the one consultation of a program over its fact store, whose rule copies borrow the rule
+// table's texts (see FactStore).
 inline RunLimits dense_run() {
   RunLimits limits;
   limits.dense = true;
+  limits.borrow_rule_texts = true;
   return limits;
 }
 
