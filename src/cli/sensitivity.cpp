@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "cli/replay_io.h"
 #include "engine/infer/consultation.h"
 #include "engine/infer/consultation_run.h"
 #include "platform/cpu_count.h"
@@ -19,48 +20,6 @@
 namespace vur::cli {
 
 namespace {
-
-// Answers every question from the recorded answers, and every variable from the recorded values;
-// explains nothing and shows nothing.
-class RerunIo final : public ConsultationIo {
- public:
-  using VariableAnswers = std::unordered_map<std::string, std::vector<std::optional<double>>>;
-
-  RerunIo(const std::unordered_map<std::string, NodeAnswer>& recorded,
-          const VariableAnswers& variables, const AnswersFile& answers, const AskedQuestion& turned)
-      : recorded_(recorded), variables_(variables), answers_(answers), turned_(turned) {}
-
-  NodeAnswer answer_for(std::string_view node_text) override {
-    const std::string node(node_text);
-    if (node == turned_.node) return NodeAnswer{turned_.answer, turned_.certainty};
-    if (auto it = recorded_.find(node); it != recorded_.end()) return it->second;
-    if (asked_new_.insert(node).second) new_questions_.push_back(node);
-    if (auto answer = answers_.node_answer(node)) return *answer;
-    return NodeAnswer{Answer::certainty, 0.0};
-  }
-  bool explain_rule(const Rule&) override { return true; }
-  void formula_notice() override {}
-  std::optional<double> variable_value(std::string_view name_text) override {
-    const std::string name(name_text);
-    const std::size_t asked = asked_variables_[name]++;
-    if (auto it = variables_.find(name); it != variables_.end() && asked < it->second.size())
-      return it->second[asked];
-    return answers_.variable(name);
-  }
-  void reused_value_notice(std::string_view) override {}
-  FormulaChoice after_formula(std::string_view, double) override { return FormulaChoice::next; }
-
-  std::vector<std::string> take_new_questions() { return std::move(new_questions_); }
-
- private:
-  const std::unordered_map<std::string, NodeAnswer>& recorded_;
-  const VariableAnswers& variables_;
-  const AnswersFile& answers_;
-  const AskedQuestion& turned_;
-  std::unordered_map<std::string, std::size_t> asked_variables_;
-  std::unordered_set<std::string> asked_new_;
-  std::vector<std::string> new_questions_;
-};
 
 std::string answer_text(const AskedQuestion& q) {
   switch (q.answer) {
@@ -108,11 +67,8 @@ std::vector<SensitivityRun> sensitivity_runs(const FactStore& consulted,
                                              const std::vector<AskedVariable>& variables,
                                              const AnswersFile& answers,
                                              const SensitivitySettings& settings) {
-  std::unordered_map<std::string, NodeAnswer> recorded;
-  for (const AskedQuestion& q : questions)
-    recorded.try_emplace(q.node, NodeAnswer{q.answer, q.certainty});
-  RerunIo::VariableAnswers variable_answers;
-  for (const AskedVariable& v : variables) variable_answers[v.name].push_back(v.value);
+  const auto recorded = recorded_answers(questions);
+  const auto variable_answers = recorded_values(variables);
 
   const std::size_t count =
       settings.limit ? std::min(settings.limit, questions.size()) : questions.size();
@@ -128,7 +84,7 @@ std::vector<SensitivityRun> sensitivity_runs(const FactStore& consulted,
     for (std::size_t i; (i = next.fetch_add(1)) < count;) {
       SensitivityRun& run = runs[i];
       run.turned = turned_answer(questions[i]);
-      RerunIo io(recorded, variable_answers, answers, run.turned);
+      ReplayIo io(recorded, variable_answers, answers, run.turned);
       ConsultationRun rerun(rules, tables, io, dense_run());
       rerun.begin_consultation();
       drive_to_end(rerun, io, tables);
