@@ -40,7 +40,7 @@ std::vector<cli::AnswersFile> random_cases(const FactStore& store, int count) {
 
 FactStore car_rule_set() {
   FactStore store;
-  read_all(store, cp866::from_utf8(VUR_SOURCE_DATA_DIR "/examples/car.rul"));
+  read_all(store, cp866::from_utf8(VUR_BENCH_EXAMPLES "/car.rul"));
   return store;
 }
 

@@ -2,12 +2,14 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <iostream>
 #include <new>
 #include <set>
 
 #include "cli/case_file.h"
 #include "cli/consult_answers.h"
 #include "cli/consult_line_io.h"
+#include "cli/consult_protocol.h"
 #include "cli/consult_report.h"
 #include "cli/consult_trace.h"
 #include "cli/input_files.h"
@@ -35,7 +37,9 @@ struct ConsultOptions {
   std::string why_not;  // UTF-8, as typed
   bool how = false;
   bool sensitivity = false;
+  std::size_t sensitivity_limit = 0;
   bool json = false;
+  std::string protocol;
 };
 
 void describe_options(CLI::App& app, ConsultOptions& options) {
@@ -83,7 +87,12 @@ void describe_options(CLI::App& app, ConsultOptions& options) {
                  "explain why the node got no value or the value it got");
   app.add_flag("--sensitivity", options.sensitivity,
                "rerun with each answer turned round and show what changes");
+  app.add_option("--sensitivity-limit", options.sensitivity_limit,
+                 "rerun for the first N questions asked only");
   app.add_flag("--json", options.json, "print one JSON document instead of lines");
+  app.add_option("--protocol", options.protocol,
+                 "json: a host program drives the consultation, one JSON object a line each way")
+      ->check(CLI::IsMember({"json"}));
 }
 
 // "FILE:LINE: cause (ошибка N)", as much of it as the error knows; name: the file as given.
@@ -192,6 +201,14 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
     }
   }
 
+  if (!options.protocol.empty()) {
+    if (options.json || options.how || options.sensitivity || app.count("--why-not") > 0) {
+      err << kName << ": --protocol json goes with --answers only\n";
+      return kConsultUsageError;
+    }
+    return run_protocol(options.rule_file, store, answers, in, out);
+  }
+
   std::string why_not_node;
   const bool trace = app.count("--why-not") > 0;
   if (trace) {
@@ -249,7 +266,10 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
   }
   std::vector<SensitivityRun> runs;
   if (options.sensitivity) {
-    runs = sensitivity_runs(store, io.questions(), io.variables(), answers);
+    SensitivitySettings settings;
+    settings.limit = options.sensitivity_limit;
+    if (&err == &std::cerr) settings.progress = terminal_progress(err, 2);
+    runs = sensitivity_runs(store, io.questions(), io.variables(), answers, settings);
     report.sensitivity = &runs;
   }
   if (options.json)

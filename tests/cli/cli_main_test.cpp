@@ -142,7 +142,8 @@ TEST(ListCommand, ListsNothingFromAFileTheLoaderRefuses) {
   EXPECT_EQ(run({"list", "missing.rul"}).status, 2);
 }
 
-// A UTF-8 file with a character CP866 lacks is refused as a whole, and every form names its line.
+// A UTF-8 file with a character CP866 lacks is refused as a whole, and every form names its line;
+// check goes on reading the other lines.
 TEST(CommandForms, ACharacterWithoutACp866FormIsAnErrorOnItsLine) {
   test::TempDir dir;
   dir.write("dash.rul", "terminal_node(\"кашель\")\r\nhypotesis_node(\"грипп — тяжелый\")\r\n");
@@ -150,8 +151,10 @@ TEST(CommandForms, ACharacterWithoutACp866FormIsAnErrorOnItsLine) {
 
   const Outcome check = run({"check", "dash.rul"});
   EXPECT_EQ(check.status, 1);
-  EXPECT_EQ(check.out, "dash.rul:2: ошибка: " + cause +
-                           "\nПроверено файлов: 1, ошибок: 1, предупреждений: 0\n");
+  EXPECT_EQ(check.out,
+            "dash.rul:1: предупреждение: факт \"кашель\" не используется ни одним правилом\n"
+            "dash.rul:2: ошибка: " +
+                cause + "\nПроверено файлов: 1, ошибок: 1, предупреждений: 1\n");
   const Outcome list = run({"list", "dash.rul"});
   EXPECT_EQ(list.status, 2);
   EXPECT_EQ(list.err, "vurshell: dash.rul:2: " + cause + "\n");

@@ -1,5 +1,7 @@
 // vurshell consult --sensitivity: the runs with one answer turned round on rule sets worked out by
 // hand, every entry compared, in JSON and in the sorted text.
+#include "cli/sensitivity.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "cli/consult_command.h"
+#include "engine/kb/rul_file.h"
 #include "support/files.h"
 
 namespace vur::cli {
@@ -64,13 +67,13 @@ TEST(Sensitivity, EveryQuestionTurnedInTheOrderAsked) {
   const json document = json::parse(run.out);
   EXPECT_EQ(document.at("results").at(0).at("certainty"), 0.8);
   EXPECT_EQ(document.at("sensitivity"), json::parse(R"([
-    {"node": "a", "answer": "no", "results": [{"hypothesis": "h1", "certainty": -0.9},
+    {"node": "a", "answer": "no", "certainty": -1, "results": [{"hypothesis": "h1", "certainty": -0.9},
                                               {"hypothesis": "h2", "certainty": 0}],
      "new_questions": []},
-    {"node": "b", "answer": -0.4, "results": [{"hypothesis": "h1", "certainty": 0.8},
+    {"node": "b", "answer": "certainty", "certainty": -0.4, "results": [{"hypothesis": "h1", "certainty": 0.8},
                                               {"hypothesis": "h2", "certainty": 0}],
      "new_questions": []},
-    {"node": "c", "answer": 0.5, "results": [{"hypothesis": "h1", "certainty": 0.8},
+    {"node": "c", "answer": "certainty", "certainty": 0.5, "results": [{"hypothesis": "h1", "certainty": 0.8},
                                              {"hypothesis": "h2", "certainty": -0.3}],
      "new_questions": []}
   ])"));
@@ -136,7 +139,7 @@ TEST(Sensitivity, AVariableAnsweredTwiceKeepsBothAnswersInEveryRun) {
   const ConsultRun small = consult("kb.rul", {"--json"}, "abc\n7\nда\n");
   ASSERT_EQ(small.status, kConsultDone) << small.err;
   EXPECT_EQ(json::parse(small.out).at("sensitivity"), json::parse(R"([
-    {"node": "t", "answer": "no", "results": [{"hypothesis": "h1", "certainty": 0.5},
+    {"node": "t", "answer": "no", "certainty": -1, "results": [{"hypothesis": "h1", "certainty": 0.5},
                                               {"hypothesis": "h2", "certainty": 0.5},
                                               {"hypothesis": "h3", "certainty": -0.4}],
      "new_questions": []}])"));
@@ -206,6 +209,51 @@ TEST(Sensitivity, EachRunIsTheConsultationWithThatAnswerTurned) {
       EXPECT_EQ(entries[q].at("new_questions"), json::array());
     }
   }
+}
+
+}  // namespace
+}  // namespace vur::cli
+
+namespace vur::cli {
+namespace {
+
+// The runs on several threads over the one rule set give what one thread gives, in the order
+// asked; a limit keeps the first questions only.
+TEST(Sensitivity, RunsOnSeveralThreadsAndUpToALimitGiveWhatOneThreadGives) {
+  FactStore store;
+  read_all(store, kExamples + "car.rul");
+  std::vector<AskedQuestion> questions;
+  int k = 0;
+  for (const TerminalNode& t : store.terminal_node)
+    questions.push_back(AskedQuestion{t.text.str(),
+                                      k % 3 == 0   ? Answer::yes
+                                      : k % 3 == 1 ? Answer::no
+                                                   : Answer::certainty,
+                                      (k++ % 3 == 2) ? 0.4 : (k % 3 == 1 ? 1.0 : -1.0)});
+  const AnswersFile none;
+  SensitivitySettings one;
+  one.threads = 1;
+  const auto serial = sensitivity_runs(store, questions, {}, none, one);
+  ASSERT_EQ(serial.size(), questions.size());
+  std::size_t reported = 0;
+  SensitivitySettings many;
+  many.threads = 8;
+  many.progress = [&](std::size_t done, std::size_t total) {
+    EXPECT_LE(done, total);
+    reported = done;
+  };
+  const auto parallel = sensitivity_runs(store, questions, {}, none, many);
+  EXPECT_EQ(reported, questions.size());
+  ASSERT_EQ(parallel.size(), serial.size());
+  for (std::size_t i = 0; i < serial.size(); ++i) {
+    EXPECT_EQ(parallel[i].turned.node, serial[i].turned.node) << i;
+    EXPECT_EQ(parallel[i].results, serial[i].results) << i;
+  }
+  SensitivitySettings limited;
+  limited.limit = 3;
+  const auto first = sensitivity_runs(store, questions, {}, none, limited);
+  ASSERT_EQ(first.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(first[i].results, serial[i].results) << i;
 }
 
 }  // namespace
