@@ -181,10 +181,22 @@ void write_lines(std::ostream& out, std::string_view text) {
   }
 }
 
+// Commands of other front ends, which the program's main hands to them before this one sees
+// the command line: named here so that the help and a mistyped command list them too.
+struct OtherCommand {
+  std::string_view name;
+  std::string_view summary;
+};
+constexpr OtherCommand kOtherCommands[] = {
+    {"lsp", "a language server for editors of rule files"},
+    {"serve", "serve rule sets to a web browser and a JSON API"},
+};
+
 std::string command_names() {
   std::string names;
   for (const Subcommand& s : kSubcommands)
     names += (names.empty() ? "" : ", ") + std::string(s.name);
+  for (const OtherCommand& c : kOtherCommands) names += ", " + std::string(c.name);
   return names;
 }
 
@@ -218,6 +230,7 @@ void print_usage(std::ostream& out) {
     const std::string_view files = s.synopsis.substr(0, s.synopsis.find(' '));
     item(std::string(s.name) + ' ' + std::string(files), s.summary);
   }
+  for (const OtherCommand& c : kOtherCommands) item(c.name, c.summary);
   item("FILE.rul", "open the main menu with this rule set loaded");
   item("COMMAND --help", "tell more about one command, with its options and an example");
   item("--help", "show this text");

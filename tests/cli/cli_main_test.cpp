@@ -70,7 +70,7 @@ TEST(CommandLine, MistakesSayWhatIsWrongAndExitWithTwo) {
       // A word that is no file and no rule file's name: a command mistyped.
       {{"frobnicate"},
        "vurshell: unknown command 'frobnicate'; the commands are: check, list, graph, consult, "
-       "test, diff\n"},
+       "test, diff, lsp, serve\n"},
       {{"chek", "car.rul"}, "vurshell: unknown command 'chek'; the commands are: check, "},
       {{"--version", "check"}, "vurshell: too many arguments\n"},
   };
