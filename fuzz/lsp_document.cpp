@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const json hover = vur::lsp::hover(doc, at);
       if (!hover.is_null()) require_inside(doc, hover["range"]);
       require_locations_inside(doc, vur::lsp::definition(doc, "file:///f.rul", at));
-      for (const json& item : vur::lsp::completion(doc, at)["items"])
-        require_inside(doc, item["textEdit"]["range"]);
+      const json completion = vur::lsp::completion(doc, at);
+      for (const json& item : completion["items"]) require_inside(doc, item["textEdit"]["range"]);
     }
   }
   return 0;
