@@ -1,5 +1,6 @@
 // Completion inside the quotes of a fact: node texts where a node stands, formula names in a
 // formula and in the variable of a definition.
+// Not for several threads on one document at once: its index is built at the first use.
 #pragma once
 
 #include <nlohmann/json.hpp>

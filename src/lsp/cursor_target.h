@@ -1,5 +1,6 @@
 // What stands at a position of a document: a node text, a formula name, or nothing the server
 // knows about.
+// Safe to call from several threads on a document that does not change meanwhile.
 #pragma once
 
 #include <optional>

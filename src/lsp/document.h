@@ -1,5 +1,5 @@
 // One document the editor has open: its text as the editor holds it, and what the server reads
-// from it. Not safe to change from one thread while another reads it.
+// from it. Not for several threads at once: even a reader builds the index at its first use.
 #pragma once
 
 #include <memory>

@@ -1,5 +1,6 @@
 // One line of a rule file taken apart for an editor: the kind name and each field with the
 // columns it spans, also while the line is still being typed.
+// Pure functions: safe to call from several threads.
 #pragma once
 
 #include <cstddef>

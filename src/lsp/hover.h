@@ -1,5 +1,6 @@
 // The hover of a node text: what the node is, the rules that conclude it and the rules that use
 // it, with their lines; of a formula name: its definitions.
+// Not for several threads on one document at once: its index is built at the first use.
 #pragma once
 
 #include <nlohmann/json.hpp>

@@ -1,4 +1,5 @@
 // The command `vurshell lsp`: the language server on standard input and output.
+// Runs on the calling thread; the process's standard streams are its own while it runs.
 #pragma once
 
 #include <optional>

@@ -29,12 +29,14 @@ std::optional<std::size_t> length_value(std::string_view value) {
   return length;
 }
 
-// A header line: "Name: value" with a name of printable characters and no blanks.
+// A header line: "Name: value", the name a token of HTTP (letters, digits and !#$%&'*+-.^_`|~).
 bool is_header(std::string_view line) {
   const std::size_t colon = line.find(':');
   if (colon == 0 || colon == std::string_view::npos) return false;
-  return std::all_of(line.begin(), line.begin() + static_cast<long>(colon),
-                     [](char c) { return c > ' ' && c < 0x7F; });
+  return std::all_of(line.begin(), line.begin() + static_cast<long>(colon), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+  });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The base protocol's framing: header lines ("Content-Length: N", others ignored), an empty
 // line, then N bytes of JSON.
+// A FrameReader belongs to the one thread that reads its stream.
 #pragma once
 
 #include <istream>

@@ -1,4 +1,5 @@
 // Going to where a node or a name is defined, and the outline of a document.
+// Not for several threads on one document at once: its index is built at the first use.
 #pragma once
 
 #include <nlohmann/json.hpp>

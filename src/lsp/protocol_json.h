@@ -1,4 +1,5 @@
 // Reading the parameters of a message and writing the protocol's structures.
+// Pure functions: safe to call from several threads.
 #pragma once
 
 #include <nlohmann/json.hpp>

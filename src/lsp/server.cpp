@@ -17,6 +17,30 @@ namespace {
 using nlohmann::json;
 
 constexpr int kIncrementalSync = 2;
+// No message of the protocol nests deeper; a deeper one would only cost stack to copy.
+constexpr int kMaxNesting = 256;
+
+// Whether arrays and objects in the JSON text nest deeper than the limit.
+bool nests_too_deep(std::string_view body) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < body.size(); ++i) {
+    const char c = body[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxNesting) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
 
 bool valid_id(const json& id) {
   return id.is_string() || id.is_number_integer();
@@ -53,6 +77,9 @@ long version_of(const json& text_document) {
 }  // namespace
 
 void Server::receive(std::string_view body) {
+  if (nests_too_deep(body))
+    return reply_error(nullptr, kInvalidRequest,
+                       "the message nests deeper than " + std::to_string(kMaxNesting) + " levels");
   const json message = json::parse(body, nullptr, false);
   if (message.is_discarded()) return reply_error(nullptr, kParseError, "the message is no JSON");
   if (!message.is_object())

@@ -1,6 +1,7 @@
 // The text an editor holds, as the server reads it. The protocol counts positions in UTF-16 code
 // units; every character of CP866 is one unit, so the text is kept as one CP866 byte per unit and
 // a column is an offset into its line.
+// Pure functions and values: safe to call from several threads.
 #pragma once
 
 #include <cstddef>

@@ -139,7 +139,8 @@ TEST_P(ScriptedClient, OpenChangeHoverDefinitionCompletionSymbolsShutdown) {
   EXPECT_EQ(out_of_range["range"], range_json(5, 0, units(line[5])));
   EXPECT_EQ(out_of_range["message"], "коэффициент определенности правила 1.5 вне [0, 1]");
   EXPECT_EQ(published[1]["version"], 2);
-  EXPECT_EQ(lines_and_severities(published[1]), (Found{{3, 2}, {9, 1}}));
+  // With the certainty mended the rule counts: «ель» now reaches the hypothesis by two paths.
+  EXPECT_EQ(lines_and_severities(published[1]), (Found{{2, 2}, {3, 2}, {9, 1}}));
   EXPECT_EQ(published[2]["version"], 3);
 
   const cli::Findings on_disk =

@@ -28,6 +28,14 @@ std::vector<MalformedCase> malformed_cases() {
       {"StrayBytesBeforeHeader",
        "garbage" + framed(request(4, "textDocument/hover", position_params(kUri, 0, 0))), -32700,
        nullptr},
+      {"LineThatIsNoHeader",
+       "{\"half\": \"a message\"}\r\n" +
+           framed(request(4, "textDocument/hover", position_params(kUri, 0, 0))),
+       -32700, nullptr},
+      {"NestedTooDeep",
+       framed("{\"jsonrpc\":\"2.0\",\"id\":12,\"method\":\"shutdown\",\"params\":{\"a\":" +
+              std::string(100000, '[') + std::string(100000, ']') + "}}"),
+       -32600, nullptr},
       {"NotAnObject", framed(std::string("[1,2]")), -32600, nullptr},
       {"NoJsonrpc", framed(json{{"id", 5}, {"method", "shutdown"}}), -32600, 5},
       {"MethodNotText", framed(json{{"jsonrpc", "2.0"}, {"id", 6}, {"method", 7}}), -32600, 6},
