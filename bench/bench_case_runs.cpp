@@ -82,6 +82,8 @@ void BM_TestCases10kRules(benchmark::State& state) {
 // --answers` runs it in-process (the line front end, nothing asked, nothing printed).
 void one_case(benchmark::State& state, const FactStore& rules) {
   FactStore store = rules;
+  const RuleSet shared(static_cast<const RuleTables&>(rules));
+  ConsultationTables tables;
   const std::vector<cli::AnswersFile> cases = random_cases(store, 1);
   std::istringstream no_input;
   std::ostringstream prompts;
@@ -89,8 +91,9 @@ void one_case(benchmark::State& state, const FactStore& rules) {
   measure_against(
       state,
       [&] {
-        return seconds_of(
-            [&] { benchmark::DoNotOptimize(cli::run_case(store, cases[0], memory, nullptr)); });
+        return seconds_of([&] {
+          benchmark::DoNotOptimize(cli::run_case(shared, tables, cases[0], memory, nullptr));
+        });
       },
       [&] {
         cli::AnswersFile answers = cases[0];

@@ -7,8 +7,8 @@
 #include <thread>
 #include <unordered_map>
 
-#include "engine/infer/consultation.h"
-#include "engine/kb/rul_file.h"
+#include "engine/infer/consultation_run.h"
+#include "engine/kb/rule_set.h"
 #include "platform/cp866.h"
 #include "platform/cpu_count.h"
 #include "platform/memory_use.h"
@@ -31,7 +31,7 @@ class OutOfMemory : public ConsultationStopped {};
 // The records a coverage mark goes to: a rule copy is told by its fields (equal rules are marked
 // together), a node by its text.
 struct CoverageIndex {
-  explicit CoverageIndex(const FactStore& store) {
+  explicit CoverageIndex(const RuleTables& store) {
     for (std::size_t i = 0; i < store.vur.size(); ++i) rules[rule_key(store.vur[i])].push_back(i);
     for (std::size_t i = 0; i < store.terminal_node.size(); ++i)
       terminals[std::string(store.terminal_node[i].text)].push_back(i);
@@ -94,34 +94,49 @@ class CaseIo final : public ConsultationIo {
   const CoverageIndex* index_;
 };
 
-CaseOutcome run_one(FactStore& store, const AnswersFile& answers, MemoryWatch& memory,
-                    CaseCoverage* coverage, const CoverageIndex* index) {
-  CaseIo io(answers, memory, coverage, index);
+// The one place a case is consulted: a run over the shared rule set with tables of its own,
+// every need met from the case's answers.
+CaseOutcome run_one(const RuleSet& rules, ConsultationTables& tables, const AnswersFile& answers,
+                    MemoryWatch& memory, CaseCoverage* coverage, const CoverageIndex* index) {
+  CaseIo sink(answers, memory, coverage, index);
+  RunLimits limits;
+  limits.borrow_rule_texts = true;  // the rule set outlives every table of the run
   CaseOutcome outcome;
   try {
-    outcome.values = evaluate_hypotheses(store, io);
+    ConsultationRun run(rules.view(), tables, sink, limits);
+    run.begin_consultation();
+    for (;;) {
+      switch (run.run()) {
+        case RunNeed::finished:
+          outcome.values = run.hypothesis_values();
+          return outcome;
+        case RunNeed::question:
+          run.answer(sink.answer_for(run.question_node()));
+          break;
+        case RunNeed::variable:
+          run.give_value(sink.variable_value(run.variable()));
+          break;
+        case RunNeed::formula_choice:
+          run.choose(FormulaChoice::next);
+          break;
+        case RunNeed::stopped:
+          outcome.out_of_memory = true;
+          return outcome;
+      }
+    }
   } catch (const Unanswered& stop) {
     outcome.unanswered = stop.question();
   } catch (const OutOfMemory&) {
     outcome.out_of_memory = true;
   } catch (const std::bad_alloc&) {
-    store.clear_consultation_state();
-    store.clear_formula_stacks();
     outcome.out_of_memory = true;
   }
+  tables.clear_consultation_state();
+  tables.clear_formula_stacks();
   return outcome;
 }
 
-// A copy of the rule set whose texts are this thread's own: a plain copy would share them, and
-// every rule copy the chaining makes would count its holders on the same few counters as every
-// other thread does.
-FactStore own_copy(const FactStore& rules) {
-  FactStore store;
-  parse_facts(store, format_facts(rules, SaveSplit{8192, 1}), {});
-  return store;
-}
-
-CaseCoverage empty_coverage(const FactStore& store) {
+CaseCoverage empty_coverage(const RuleTables& store) {
   return CaseCoverage{std::vector<bool>(store.vur.size()),
                       std::vector<bool>(store.terminal_node.size())};
 }
@@ -135,16 +150,17 @@ void CaseCoverage::merge(const CaseCoverage& other) {
     if (other.terminals[i]) terminals[i] = true;
 }
 
-CaseOutcome run_case(FactStore& store, const AnswersFile& answers, MemoryWatch& memory,
-                     CaseCoverage* coverage) {
-  if (!coverage) return run_one(store, answers, memory, nullptr, nullptr);
-  const CoverageIndex index(store);
-  return run_one(store, answers, memory, coverage, &index);
+CaseOutcome run_case(const RuleSet& rules, ConsultationTables& tables, const AnswersFile& answers,
+                     MemoryWatch& memory, CaseCoverage* coverage) {
+  if (!coverage) return run_one(rules, tables, answers, memory, nullptr, nullptr);
+  const CoverageIndex index(rules.tables());
+  return run_one(rules, tables, answers, memory, coverage, &index);
 }
 
 std::vector<CaseOutcome> run_cases(const FactStore& rules, const std::vector<AnswersFile>& cases,
                                    unsigned threads, CaseCoverage* coverage) {
   std::vector<CaseOutcome> outcomes(cases.size());
+  const RuleSet shared(static_cast<const RuleTables&>(rules));
   if (threads == 0) threads = usable_processors();
   threads = static_cast<unsigned>(std::clamp<std::size_t>(cases.size(), 1, threads));
   std::optional<CoverageIndex> index;
@@ -158,11 +174,11 @@ std::vector<CaseOutcome> run_cases(const FactStore& rules, const std::vector<Ans
   const MemoryLimit limit = memory_limit_of_machine();
   auto work = [&](unsigned worker) {
     try {
-      FactStore store = threads == 1 ? rules : own_copy(rules);
+      ConsultationTables tables;
       MemoryWatch memory(limit);
       for (std::size_t i; (i = next.fetch_add(1)) < cases.size();)
-        outcomes[i] = run_one(store, cases[i], memory, coverage ? &covered[worker] : nullptr,
-                              index ? &*index : nullptr);
+        outcomes[i] = run_one(shared, tables, cases[i], memory,
+                              coverage ? &covered[worker] : nullptr, index ? &*index : nullptr);
     } catch (...) {
       failures[worker] = std::current_exception();
     }

@@ -1,6 +1,6 @@
 // Running the cases of `vurshell test` and `vurshell diff`: each case is a whole consultation
 // answered from its case file alone (a question it does not answer ends it), on as many threads
-// as asked, each with its own copy of the rule set.
+// as asked, over one rule set they share.
 //
 // Thread safety: run_cases starts its own threads; the rule set and answers handed to it are
 // only read while it runs.
@@ -14,6 +14,7 @@
 #include "cli/consult_answers.h"
 #include "cli/memory_watch.h"
 #include "engine/kb/fact_store.h"
+#include "engine/kb/rule_set.h"
 
 namespace vur::cli {
 
@@ -34,15 +35,15 @@ struct CaseCoverage {
   void merge(const CaseCoverage& other);
 };
 
-// One case on the store given (a copy of the loaded rule set that this thread owns; its
-// consultation tables are emptied first). answers is only read. memory: this thread's watch.
-// coverage: none, or sized for the store, is marked. The one place that runs a case: the rest
-// of test and diff see outcomes only.
-CaseOutcome run_case(FactStore& store, const AnswersFile& answers, MemoryWatch& memory,
-                     CaseCoverage* coverage);
+// One case over the rule set, with the consultation tables given (this thread's own; emptied
+// first). answers is only read. memory: this thread's watch. coverage: none, or sized for the
+// rule set, is marked.
+CaseOutcome run_case(const RuleSet& rules, ConsultationTables& tables, const AnswersFile& answers,
+                     MemoryWatch& memory, CaseCoverage* coverage);
 
 // Every case, on up to `threads` threads (0: every processor this process may use), in the
-// order of cases. coverage: none, or filled for the whole run.
+// order of cases, all over one rule set built from the store's rule tables and shared.
+// coverage: none, or filled for the whole run.
 std::vector<CaseOutcome> run_cases(const FactStore& rules, const std::vector<AnswersFile>& cases,
                                    unsigned threads, CaseCoverage* coverage = nullptr);
 
