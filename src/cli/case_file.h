@@ -5,6 +5,8 @@
 //   # ожидается: HYPOTHESIS = нет заключения
 // hold what the consultation is expected to give. The expectations sit in comments, so that a
 // case file is at the same time an answers file for `vurshell consult --answers`.
+//
+// Thread safety: every function only reads its arguments; any may run on several threads at once.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,8 @@
 // The answers file of `vurshell consult`: one answer a line, KEY = VALUE, for terminal nodes and
 // formula variables, checked against the rule set before anything is asked.
+//
+// Thread safety: the const members of one AnswersFile may be called from several threads at
+// once (vurshell test reads each case's answers so); the others need it to themselves.
 #pragma once
 
 #include <algorithm>

@@ -1,4 +1,6 @@
 // The variables the formulas of a rule set ask for, found from the texts alone.
+// Not for several threads on one store at once: the first lookup builds the store's index of
+// definitions.
 #pragma once
 
 #include <set>

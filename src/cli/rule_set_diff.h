@@ -1,5 +1,6 @@
 // What changed between two versions of a rule set: rules matched by kind, conclusion and
 // premises with their polarities; nodes, hypotheses and definitions by their texts.
+// Thread safety: reads its arguments only.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
 // Reading a file named on a command line: besides a regular file, anything that gives bytes until
 // its end (a pipe, a FIFO, a terminal, /dev/stdin, the /dev/fd/N of a process substitution).
+// Thread safety: no state of its own; safe on several threads.
 #pragma once
 
 #include <cstddef>
