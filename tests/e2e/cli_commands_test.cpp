@@ -40,5 +40,34 @@ TEST(CliCommands, ListPrintsTheListingInUtf8) {
             "ГИПОТЕЗА (грипп).\n");
 }
 
+// Process substitutions and pipes are read like files; a case file written by consult passes in
+// test, and every command shares one scheme of exit statuses.
+TEST(CliCommands, PipesCasesAndOneSchemeOfExitStatuses) {
+  const std::string car = kExamples + "car.rul";
+  const std::string answers = kFixtures + "car.answers";
+  const auto piped = run_command({"bash", "-c",
+                                  "'" VUR_SHELL_BINARY "' consult <(cat '" + car +
+                                      "') --answers <(cat '" + answers + "') 2>&1"});
+  EXPECT_EQ(piped.status, 0) << piped.output;
+  EXPECT_EQ(piped.output,
+            "разряжен аккумулятор: 0.9\nнет топлива: 0\nнеисправно зажигание: -0.85\n");
+
+  const std::string dir = ::testing::TempDir() + "vurshell-cases-e2e";
+  const auto saved = run_command({"bash", "-c",
+                                  "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && '" +
+                                      VUR_SHELL_BINARY + "' consult '" + car + "' --answers '" +
+                                      answers + "' --save-case '" + dir + "/car.case' && '" +
+                                      VUR_SHELL_BINARY + "' test '" + car + "' '" + dir + "'"});
+  EXPECT_EQ(saved.status, 0) << saved.output;
+  EXPECT_TRUE(saved.output.ends_with("1 passed, 0 failed\n")) << saved.output;
+
+  // A rule file that cannot be read is 2 in every command that reads one.
+  for (const char* command : {"check", "list", "graph", "consult", "diff", "test"}) {
+    std::vector<std::string> args = {VUR_SHELL_BINARY, command, kFixtures + "no_such_file.rul"};
+    if (std::string(command) == "diff" || std::string(command) == "test") args.push_back(answers);
+    EXPECT_EQ(run_command(args).status, 2) << command;
+  }
+}
+
 }  // namespace
 }  // namespace vur::e2e
