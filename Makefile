@@ -31,6 +31,8 @@ test-sanitize: deps
 
 bench: build
 	@"$(BUILD)/bench/vur_bench"
+	@"$(BUILD)/bench/vur_server_bench" --cpus 2
+	@"$(BUILD)/bench/vur_server_bench"
 
 # The libFuzzer targets, built with clang in their own directory.
 fuzz-build: deps

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,7 +24,10 @@ struct HttpLimits {
 
 class HttpFront {
  public:
+  using Handler = std::function<ApiResponse(const ApiRequest&)>;
   HttpFront(Api& api, HttpLimits limits);
+  // Any handler in place of the Api (the benchmark's fixed reply).
+  HttpFront(Handler handler, HttpLimits limits);
   ~HttpFront();
   HttpFront(const HttpFront&) = delete;
   HttpFront& operator=(const HttpFront&) = delete;

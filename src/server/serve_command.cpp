@@ -74,7 +74,8 @@ bool split_address(const std::string& address, std::string& host, int& port) {
   if (host.size() > 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
   const std::string digits = address.substr(colon + 1);
-  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+  if (digits.empty() || digits.size() > 5 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
     return false;
   port = std::stoi(digits);
   return port <= 65535;
@@ -106,7 +107,8 @@ int serve(const ServeOptions& options, const std::vector<std::filesystem::path>&
   SqliteStore store(options.db.empty() ? default_db() : options.db);
   ServiceLimits limits;
   limits.max_open = options.max_open;
-  limits.idle_timeout = std::chrono::milliseconds(static_cast<long long>(options.idle_minutes * 60000));
+  limits.idle_timeout =
+      std::chrono::milliseconds(static_cast<long long>(options.idle_minutes * 60000));
   limits.engine.rule_evaluations_per_step = options.max_evaluations;
   ConsultationService service(catalog, store, limits);
   Api api(service, read_help(data_dirs));
@@ -116,8 +118,8 @@ int serve(const ServeOptions& options, const std::vector<std::filesystem::path>&
   HttpFront front(api, http);
   const int bound = front.bind(host, port);
   const bool v6 = host.find(':') != std::string::npos;
-  std::cout << "vurshell serve: http://" << (v6 ? "[" + host + "]" : host) << ":" << bound
-            << "/" << std::endl;
+  std::cout << "vurshell serve: http://" << (v6 ? "[" + host + "]" : host) << ":" << bound << "/"
+            << std::endl;
 
   std::thread stopper([&] {
     int signal_number = 0;
@@ -176,8 +178,8 @@ int run_serve(const std::vector<std::string>& args,
     if (!options.export_dir.empty()) {
       SqliteStore store(options.db.empty() ? default_db() : options.db);
       const std::size_t count = export_cases(store, options.export_dir);
-      std::cout << "vurshell serve: " << count << " consultations written to "
-                << options.export_dir << "\n";
+      std::cout << "vurshell serve: " << count << " consultations written to " << options.export_dir
+                << "\n";
       return 0;
     }
     if (options.files.empty()) {
