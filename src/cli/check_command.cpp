@@ -1,10 +1,11 @@
 #include "cli/check_command.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "cli/check_rule_set.h"
-#include "cli/rule_file_input.h"
 #include "platform/cp866.h"
+#include "platform/file_names.h"
 
 namespace vur::cli {
 
@@ -17,15 +18,15 @@ std::string finding_line(const std::string& file, const Finding& finding) {
 int run_check(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
   std::size_t errors = 0, warnings = 0, unreadable = 0;
   for (const std::string& file : args) {
-    auto read = read_rule_file(file, err);
-    if (!read) {
+    ReadRuleSet read;
+    try {
+      read_rule_file_into(from_fs_path(std::filesystem::path(file)), read);
+    } catch (const PlatformError& error) {
+      err << "vurshell: " << file << ": " << cp866::to_utf8(error.cause()) << '\n';
       ++unreadable;
       continue;
     }
-    // A file the loader refuses as a whole gives that one finding.
-    const Findings findings =
-        read->refused ? Findings{{read->refused->line(), Severity::error, read->refused->cause()}}
-                      : check_rule_text(std::move(read->text));
+    const Findings findings = check_read_rule_set(read);
     for (const Finding& finding : findings) {
       out << finding_line(file, finding) << '\n';
       ++(finding.severity == Severity::error ? errors : warnings);

@@ -1,5 +1,6 @@
 #include "cli/check_graph.h"
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,8 +13,8 @@ namespace vur::cli {
 namespace {
 
 struct Edge {
-  TextId premise;
-  long line;  // of the rule
+  NodeId premise;
+  std::uint32_t line;  // of the rule
 };
 
 // Premises by conclusion, in rule order: edges of node n are edges[first[n]] to
@@ -23,24 +24,23 @@ struct RuleGraph {
   std::vector<Edge> edges;
 
   std::size_t nodes() const { return first.size() - 1; }
-  const Edge* begin(TextId n) const { return edges.data() + first[n]; }
-  const Edge* end(TextId n) const { return edges.data() + first[n + 1]; }
+  const Edge* begin(NodeId n) const { return edges.data() + first[n]; }
+  const Edge* end(NodeId n) const { return edges.data() + first[n + 1]; }
 };
 
 // Only the simple, AND and OR rules have nodes for premises.
 RuleGraph build_graph(const RuleSetModel& model) {
-  const TextPool& t = model.texts;
-  auto premises = [&](const RuleEntry& r) {
-    const std::string_view kind = t.text(r.kind);
-    return kind == "s" ? 1 : (kind == "a" || kind == "o") ? 2 : 0;
+  auto premises = [](const CheckedRule& r) {
+    return has_two_premises(r.shape) ? 2 : has_node_premises(r.shape) ? 1 : 0;
   };
   RuleGraph g;
-  g.first.assign(t.size() + 1, 0);
-  for (const RuleEntry& r : model.rules) g.first[r.conclusion + 1] += premises(r);
+  g.first.assign(model.nodes.size() + 1, 0);
+  for (const CheckedRule& r : model.rules)
+    if (r.conclusion != kNoNode) g.first[r.conclusion + 1] += premises(r);
   for (std::size_t n = 1; n < g.first.size(); ++n) g.first[n] += g.first[n - 1];
   g.edges.resize(g.first.back());
   std::vector<std::uint32_t> next(g.first.begin(), g.first.end() - 1);
-  for (const RuleEntry& r : model.rules) {
+  for (const CheckedRule& r : model.rules) {
     const int count = premises(r);
     if (count >= 1) g.edges[next[r.conclusion]++] = {r.premise1, r.line};
     if (count == 2) g.edges[next[r.conclusion]++] = {r.premise2, r.line};
@@ -62,13 +62,13 @@ void find_cycles(const RuleSetModel& model, Findings& out) {
   std::vector<bool> reported(g.nodes(), false);
   std::vector<std::uint32_t> depth_of(g.nodes(), 0);
   struct Step {
-    TextId node;
+    NodeId node;
     const Edge* next;
   };
   std::vector<Step> path;
   // An explicit path instead of recursion: a chain of a hundred thousand rules is no deeper
   // for the stack than one rule.
-  for (TextId root = 0; root < g.nodes(); ++root) {
+  for (const NodeId root : model.in_file_order()) {
     if (mark[root] != Mark::unseen || g.begin(root) == g.end(root)) continue;
     mark[root] = Mark::on_path;
     path.push_back({root, g.begin(root)});
@@ -80,7 +80,7 @@ void find_cycles(const RuleSetModel& model, Findings& out) {
         continue;
       }
       const Edge& edge = *top.next++;
-      const TextId to = edge.premise;
+      const NodeId to = edge.premise;
       if (mark[to] == Mark::unseen) {
         mark[to] = Mark::on_path;
         depth_of[to] = static_cast<std::uint32_t>(path.size());
@@ -90,9 +90,9 @@ void find_cycles(const RuleSetModel& model, Findings& out) {
         std::string text = "правила образуют цикл: "_cp;
         for (std::size_t i = depth_of[to]; i < path.size(); ++i) {
           reported[path[i].node] = true;
-          text += shown(model.texts.text(path[i].node)) + " -> ";
+          text += shown(model.text(path[i].node)) + " -> ";
         }
-        text += shown(model.texts.text(to));
+        text += shown(model.text(to));
         out.push_back({edge.line, Severity::warning, std::move(text)});
       }
     }
@@ -104,8 +104,8 @@ void find_evaluation_blowups(const RuleSetModel& model, Findings& out, std::uint
   std::vector<std::uint32_t> waiting(g.nodes(), 0);  // uses by nodes not yet counted out
   for (const Edge& e : g.edges) ++waiting[e.premise];
   std::vector<std::uint64_t> count(g.nodes(), 0);
-  std::vector<TextId> ready;
-  for (TextId n = 0; n < g.nodes(); ++n) {
+  std::vector<NodeId> ready;
+  for (NodeId n = 0; n < g.nodes(); ++n) {
     if (n < model.nodes.size()) count[n] = model.nodes[n].hypothesis_records;
     if (waiting[n] == 0) ready.push_back(n);
   }
@@ -113,7 +113,7 @@ void find_evaluation_blowups(const RuleSetModel& model, Findings& out, std::uint
   // cycle never are; the cycle is reported on its own.
   std::vector<bool> counted(g.nodes(), false);
   while (!ready.empty()) {
-    const TextId n = ready.back();
+    const NodeId n = ready.back();
     ready.pop_back();
     counted[n] = true;
     for (const Edge* e = g.begin(n); e != g.end(n); ++e) {
@@ -121,20 +121,109 @@ void find_evaluation_blowups(const RuleSetModel& model, Findings& out, std::uint
       if (--waiting[e->premise] == 0) ready.push_back(e->premise);
     }
   }
-  for (TextId n = 0; n < g.nodes(); ++n) {
+  auto over = [&](NodeId n) { return counted[n] && count[n] > limit; };
+  // Who uses each node above the limit, among the nodes above it: the way up from a deepest one
+  // to the rungs where the count first went over.
+  std::vector<std::vector<NodeId>> users(g.nodes());
+  for (NodeId n = 0; n < g.nodes(); ++n)
+    if (over(n))
+      for (const Edge* e = g.begin(n); e != g.end(n); ++e)
+        if (over(e->premise)) users[e->premise].push_back(n);
+  std::vector<bool> seen(g.nodes(), false);
+  std::vector<NodeId> visited;
+  auto first_over = [&](NodeId leaf) {
+    std::vector<NodeId> found;
+    std::vector<NodeId> todo{leaf};
+    seen[leaf] = true;
+    visited.assign(1, leaf);
+    while (!todo.empty()) {
+      const NodeId n = todo.back();
+      todo.pop_back();
+      if (users[n].empty()) found.push_back(n);
+      for (NodeId u : users[n])
+        if (!seen[u]) {
+          seen[u] = true;
+          visited.push_back(u);
+          todo.push_back(u);
+        }
+    }
+    for (NodeId n : visited) seen[n] = false;
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  auto times = [&](NodeId n) {
+    return (count[n] == std::numeric_limits<std::uint64_t>::max() ? "больше "_cp : std::string()) +
+           std::to_string(count[n]);
+  };
+  for (NodeId n = 0; n < g.nodes(); ++n) {
     if (!counted[n] || count[n] <= limit) continue;
     bool deeper = false;
     for (const Edge* e = g.begin(n); e != g.end(n) && !deeper; ++e)
       deeper = count[e->premise] > limit;
     if (deeper) continue;
     const bool saturated = count[n] == std::numeric_limits<std::uint64_t>::max();
-    std::string text = "узел "_cp + shown(model.texts.text(n)) +
-                       " вычисляется за консультацию "_cp +
+    std::string text = "узел "_cp + shown(model.text(n)) + " вычисляется за консультацию "_cp +
                        (saturated ? "больше "_cp : std::string()) + std::to_string(count[n]) +
-                       " раз (узел вычисляется заново при каждом использовании)"_cp;
+                       " раз (узел вычисляется заново при каждом использовании"_cp;
+    const std::vector<NodeId> rungs = first_over(n);
+    if (rungs != std::vector<NodeId>{n}) {
+      constexpr std::size_t kNamed = 5;
+      text += "; больше "_cp + std::to_string(limit) + " раз впервые: "_cp;
+      for (std::size_t i = 0; i < rungs.size() && i < kNamed; ++i)
+        text += (i ? ", " : "") + shown(model.text(rungs[i])) + " " + times(rungs[i]);
+      if (rungs.size() > kNamed) text += " и еще "_cp + std::to_string(rungs.size() - kNamed);
+    }
+    text += ")";
     const long line = n < model.nodes.size() ? model.nodes[n].first_line : 0;
     out.push_back({line, Severity::warning, std::move(text)});
   }
+}
+
+std::vector<std::uint32_t> rule_graph_components(const RuleSetModel& model) {
+  // Tarjan's algorithm with an explicit stack of its own.
+  const RuleGraph g = build_graph(model);
+  constexpr std::uint32_t kUnseen = ~std::uint32_t{0};
+  std::vector<std::uint32_t> index(g.nodes(), kUnseen), low(g.nodes(), 0),
+      component(g.nodes(), kUnseen);
+  std::vector<NodeId> stack;
+  struct Step {
+    NodeId node;
+    const Edge* next;
+  };
+  std::vector<Step> path;
+  std::uint32_t counter = 0, components = 0;
+  for (NodeId root = 0; root < g.nodes(); ++root) {
+    if (index[root] != kUnseen) continue;
+    index[root] = low[root] = counter++;
+    stack.push_back(root);
+    path.push_back({root, g.begin(root)});
+    while (!path.empty()) {
+      Step& top = path.back();
+      if (top.next != g.end(top.node)) {
+        const NodeId to = (top.next++)->premise;
+        if (index[to] == kUnseen) {
+          index[to] = low[to] = counter++;
+          stack.push_back(to);
+          path.push_back({to, g.begin(to)});
+        } else if (component[to] == kUnseen) {
+          low[top.node] = std::min(low[top.node], index[to]);
+        }
+        continue;
+      }
+      const NodeId n = top.node;
+      path.pop_back();
+      if (!path.empty()) low[path.back().node] = std::min(low[path.back().node], low[n]);
+      if (low[n] != index[n]) continue;
+      NodeId m;
+      do {
+        m = stack.back();
+        stack.pop_back();
+        component[m] = components;
+      } while (m != n);
+      ++components;
+    }
+  }
+  return component;
 }
 
 }  // namespace vur::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "cli/check_findings.h"
 #include "cli/rule_set_model.h"
@@ -21,5 +22,9 @@ void find_cycles(const RuleSetModel& model, Findings& out);
 // where the count ends above the limit: those that no node above the limit depends on further.
 void find_evaluation_blowups(const RuleSetModel& model, Findings& out,
                              std::uint64_t limit = kEvaluationLimit);
+
+// The strongly connected part of the rule graph each node belongs to: two nodes share a number
+// when each depends on the other through the rules. A node on no cycle has a number of its own.
+std::vector<std::uint32_t> rule_graph_components(const RuleSetModel& model);
 
 }  // namespace vur::cli

@@ -16,14 +16,6 @@ namespace vur::cli {
 
 namespace {
 
-bool has_node_premises(std::string_view kind) {
-  return kind == "s" || kind == "a" || kind == "o";
-}
-
-bool asked_or_concluded(const NodeUse& use) {
-  return use.concluded || use.terminal_line != 0;
-}
-
 // The Cyrillic letter (CP866) that a Latin letter looks like, or 0.
 constexpr std::array<std::uint8_t, 128> kLookAlikes = [] {
   std::array<std::uint8_t, 128> table{};
@@ -36,78 +28,6 @@ constexpr std::array<std::uint8_t, 128> kLookAlikes = [] {
   for (auto [latin, cyrillic] : pairs) table[static_cast<unsigned char>(latin)] = cyrillic;
   return table;
 }();
-
-}  // namespace
-
-void find_dead_nodes(const RuleSetModel& model, Findings& out) {
-  const TextPool& t = model.texts;
-  for (const RuleEntry& r : model.rules) {
-    if (!has_node_premises(t.text(r.kind))) continue;
-    const bool two = t.text(r.kind) != "s";
-    for (TextId premise : {r.premise1, r.premise2}) {
-      if (premise == r.premise2 && !two) break;
-      if (asked_or_concluded(model.nodes[premise])) continue;
-      out.push_back(
-          {r.line, Severity::warning,
-           "посылка "_cp + shown(t.text(premise)) +
-               " не выводится ни одним правилом и не спрашивается: правило не даёт значения"_cp});
-      if (r.premise1 == r.premise2) break;
-    }
-  }
-  for (TextId n = 0; n < model.nodes.size(); ++n) {
-    const NodeUse& use = model.nodes[n];
-    if (use.hypothesis_line != 0 && !asked_or_concluded(use))
-      out.push_back(
-          {use.hypothesis_line, Severity::warning,
-           "гипотеза "_cp + shown(t.text(n)) +
-               " не выводится ни одним правилом и не спрашивается: она не получит значения"_cp});
-    if (use.terminal_line != 0 && !use.premise && use.hypothesis_line == 0)
-      out.push_back({use.terminal_line, Severity::warning,
-                     "факт "_cp + shown(t.text(n)) + " не используется ни одним правилом"_cp});
-  }
-}
-
-void find_duplicate_rules(const RuleSetModel& model, Findings& out) {
-  const auto key = [](const RuleEntry& r) {
-    return std::tuple(r.kind, r.reversibility, r.conclusion, r.polarity1, r.premise1, r.polarity2,
-                      r.premise2, std::bit_cast<std::uint64_t>(r.certainty));
-  };
-  // Sorted by a hash of the fields, the rules in file order within one hash, so the sort reads
-  // no rule; equal hashes are then compared field by field.
-  struct Entry {
-    std::uint64_t hash;
-    std::uint32_t rule;
-  };
-  std::vector<Entry> entries;
-  entries.reserve(model.rules.size());
-  for (std::uint32_t i = 0; i < model.rules.size(); ++i) {
-    std::uint64_t h = 0;
-    std::apply([&](auto... field) { ((h = (h ^ field) * 0x100000001B3ULL + (h >> 29)), ...); },
-               key(model.rules[i]));
-    entries.push_back({h, i});
-  }
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return std::pair(a.hash, a.rule) < std::pair(b.hash, b.rule);
-  });
-  for (std::size_t i = 0; i < entries.size();) {
-    std::size_t j = i + 1;
-    while (j < entries.size() && entries[j].hash == entries[i].hash) ++j;
-    for (std::size_t k = i + 1; k < j; ++k) {
-      const RuleEntry& rule = model.rules[entries[k].rule];
-      for (std::size_t m = i; m < k; ++m) {
-        const RuleEntry& earlier = model.rules[entries[m].rule];
-        if (key(earlier) != key(rule)) continue;
-        out.push_back({rule.line, Severity::warning,
-                       "правило повторяет правило строки "_cp + std::to_string(earlier.line) +
-                           ": его значение учитывается дважды"_cp});
-        break;
-      }
-    }
-    i = j;
-  }
-}
-
-namespace {
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && is_blank(static_cast<std::uint8_t>(text.front()))) text.remove_prefix(1);
@@ -137,50 +57,181 @@ std::string differences(std::string_view a, std::string_view b) {
   return text;
 }
 
+bool dead_premise(const NodeUse& use) {
+  return use.premise && !asked_or_concluded(use);
+}
+
+std::uint64_t mixed(std::uint64_t h, std::uint64_t field) {
+  return (h ^ field) * 0x100000001B3ULL + (h >> 29);
+}
+
+std::uint64_t text_hash(std::string_view text) {
+  return std::hash<std::string_view>()(text);
+}
+
+// Equal in all eight fields, the certainty bit for bit.
+bool same_rule(const Rule& a, const Rule& b) {
+  return std::bit_cast<std::uint64_t>(a.certainty) == std::bit_cast<std::uint64_t>(b.certainty) &&
+         a.kind == b.kind && a.reversibility == b.reversibility && a.polarity1 == b.polarity1 &&
+         a.polarity2 == b.polarity2 && a.conclusion == b.conclusion && a.premise1 == b.premise1 &&
+         a.premise2 == b.premise2;
+}
+
+// Equal rules get equal hashes: a node id stands for its text, a text without one is hashed.
+std::uint64_t rule_hash(const CheckedRule& c) {
+  const Rule& r = *c.rule;
+  auto node = [](NodeId id, const Text& text) -> std::uint64_t {
+    return id != kNoNode ? id : text_hash(text.view()) | (std::uint64_t{1} << 63);
+  };
+  std::uint64_t h = std::bit_cast<std::uint64_t>(r.certainty);
+  h = mixed(h, text_hash(r.kind.str()));
+  h = mixed(h, text_hash(r.reversibility.str()));
+  h = mixed(h, text_hash(r.polarity1.str()));
+  h = mixed(h, text_hash(r.polarity2.str()));
+  h = mixed(h, node(c.conclusion, r.conclusion));
+  h = mixed(h, node(c.premise1, r.premise1));
+  h = mixed(h, node(c.premise2, r.premise2));
+  return h;
+}
+
 }  // namespace
 
 std::string look_alike_key(std::string_view text) {
   return lower_case(cyrillic(trimmed(text)));
 }
 
-void find_look_alike_nodes(const RuleSetModel& model, Findings& out) {
+LookAlikes find_look_alikes(const RuleSetModel& model) {
+  LookAlikes found;
   // Sorted by the hash of the key rather than kept in a map of keys: a few bytes per node.
   struct Entry {
     std::size_t hash;
-    long line;
-    TextId node;
+    std::uint32_t line;
+    NodeId node;
   };
   std::vector<Entry> entries;
+  entries.reserve(model.nodes.size());
   const std::hash<std::string> hash;
-  for (TextId n = 0; n < model.nodes.size(); ++n)
-    if (model.is_node(n))
-      entries.push_back({hash(look_alike_key(model.texts.text(n))), model.nodes[n].first_line, n});
-  const auto first_line = [&](TextId n) { return model.nodes[n].first_line; };
+  for (NodeId n = 0; n < model.nodes.size(); ++n)
+    if (model.nodes[n].first_line != 0)
+      entries.push_back({hash(look_alike_key(model.text(n))), model.nodes[n].first_line, n});
   std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    return std::pair(a.hash, a.line) < std::pair(b.hash, b.line);
+    return std::tie(a.hash, a.line, a.node) < std::tie(b.hash, b.line, b.node);
   });
   for (std::size_t i = 0; i < entries.size();) {
     std::size_t j = i;
     while (j < entries.size() && entries[j].hash == entries[i].hash) ++j;
     if (j - i > 1) {
-      // The texts with this hash, earliest first; each is told the earliest one with its key.
-      std::vector<std::pair<std::string, TextId>> group;
+      // The texts with this hash, earliest first.
+      std::vector<std::pair<std::string, NodeId>> group;
       for (std::size_t k = i; k < j; ++k)
-        group.emplace_back(look_alike_key(model.texts.text(entries[k].node)), entries[k].node);
+        group.emplace_back(look_alike_key(model.text(entries[k].node)), entries[k].node);
+      std::vector<bool> typo(group.size(), false);
+      for (std::size_t k = 0; k < group.size(); ++k) {
+        if (!dead_premise(model.nodes[group[k].second])) continue;
+        for (std::size_t m = 0; m < group.size(); ++m) {
+          if (group[m].first != group[k].first || !asked_or_concluded(model.nodes[group[m].second]))
+            continue;
+          typo[k] = true;
+          found.typo_of.emplace(group[k].second, group[m].second);
+          found.typo_target.emplace(group[m].second, group[k].second);
+          break;
+        }
+      }
+      // Each other text is told the earliest one with its key.
       for (std::size_t k = 1; k < group.size(); ++k) {
+        if (typo[k]) continue;
         for (std::size_t m = 0; m < k; ++m) {
-          if (group[m].first != group[k].first) continue;
-          const TextId later = group[k].second, earlier = group[m].second;
-          out.push_back({first_line(later), Severity::warning,
-                         "узел "_cp + shown(model.texts.text(later)) + " отличается от узла "_cp +
-                             shown(model.texts.text(earlier)) + " строки "_cp +
-                             std::to_string(first_line(earlier)) + " только "_cp +
-                             differences(model.texts.text(later), model.texts.text(earlier))});
+          if (typo[m] || group[m].first != group[k].first) continue;
+          found.pairs.emplace_back(group[k].second, group[m].second);
           break;
         }
       }
     }
     i = j;
+  }
+  return found;
+}
+
+void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, Findings& out) {
+  for (const CheckedRule& r : model.rules) {
+    if (!has_node_premises(r.shape)) continue;
+    for (NodeId premise : {r.premise1, r.premise2}) {
+      if (premise == kNoNode) break;
+      if (asked_or_concluded(model.nodes[premise])) continue;
+      if (auto typo = look_alikes.typo_of.find(premise); typo != look_alikes.typo_of.end()) {
+        const NodeId meant = typo->second;
+        out.push_back({r.line, Severity::warning,
+                       "посылка "_cp + shown(model.text(premise)) + " строки "_cp +
+                           std::to_string(r.line) + " похожа на узел "_cp +
+                           shown(model.text(meant)) + " строки "_cp +
+                           std::to_string(model.nodes[meant].first_line) +
+                           " и отличается от него только "_cp +
+                           differences(model.text(premise), model.text(meant)) +
+                           ": опечатка, правило не даёт значения"_cp});
+      } else {
+        out.push_back(
+            {r.line, Severity::warning,
+             "посылка "_cp + shown(model.text(premise)) +
+                 " не выводится ни одним правилом и не спрашивается: правило не даёт значения"_cp});
+      }
+      if (r.premise1 == r.premise2) break;
+    }
+  }
+  for (NodeId n = 0; n < model.nodes.size(); ++n) {
+    const NodeUse& use = model.nodes[n];
+    if (use.hypothesis_line != 0 && !asked_or_concluded(use))
+      out.push_back(
+          {use.hypothesis_line, Severity::warning,
+           "гипотеза "_cp + shown(model.text(n)) +
+               " не выводится ни одним правилом и не спрашивается: она не получит значения"_cp});
+    // A terminal node that a typo keeps unused is named in the typo's finding.
+    if (use.terminal_line != 0 && !use.premise && use.hypothesis_line == 0 &&
+        !look_alikes.typo_target.contains(n))
+      out.push_back({use.terminal_line, Severity::warning,
+                     "факт "_cp + shown(model.text(n)) + " не используется ни одним правилом"_cp});
+  }
+}
+
+void find_duplicate_rules(const RuleSetModel& model, Findings& out) {
+  // Sorted by a hash of the fields, the rules in file order within one hash, so the sort reads
+  // no rule; equal hashes are then compared field by field.
+  struct Entry {
+    std::uint64_t hash;
+    std::uint32_t rule;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(model.rules.size());
+  for (std::uint32_t i = 0; i < model.rules.size(); ++i)
+    entries.push_back({rule_hash(model.rules[i]), i});
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return std::pair(a.hash, a.rule) < std::pair(b.hash, b.rule);
+  });
+  for (std::size_t i = 0; i < entries.size();) {
+    std::size_t j = i + 1;
+    while (j < entries.size() && entries[j].hash == entries[i].hash) ++j;
+    for (std::size_t k = i + 1; k < j; ++k) {
+      const CheckedRule& rule = model.rules[entries[k].rule];
+      for (std::size_t m = i; m < k; ++m) {
+        const CheckedRule& earlier = model.rules[entries[m].rule];
+        if (!same_rule(*earlier.rule, *rule.rule)) continue;
+        out.push_back({rule.line, Severity::warning,
+                       "правило повторяет правило строки "_cp + std::to_string(earlier.line) +
+                           ": его значение учитывается дважды"_cp});
+        break;
+      }
+    }
+    i = j;
+  }
+}
+
+void find_look_alike_nodes(const RuleSetModel& model, const LookAlikes& look_alikes,
+                           Findings& out) {
+  for (const auto& [later, earlier] : look_alikes.pairs) {
+    const std::uint32_t line = model.nodes[earlier].first_line;
+    out.push_back({model.nodes[later].first_line, Severity::warning,
+                   "узел "_cp + shown(model.text(later)) + " отличается от узла "_cp +
+                       shown(model.text(earlier)) + " строки "_cp + std::to_string(line) +
+                       " только "_cp + differences(model.text(later), model.text(earlier))});
   }
 }
 

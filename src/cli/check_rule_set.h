@@ -2,13 +2,22 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "cli/check_findings.h"
+#include "cli/check_reader.h"
 
 namespace vur::cli {
 
-// text: the CP866 text of the file as the loader reads it. It is let go of once read, before the
-// checks over the whole rule set need their memory.
-Findings check_rule_text(std::string text);
+// The findings of a CP866 rule-file text (as rule_file_text gives it). Safe to call from several
+// threads at once, each with its own text.
+Findings check_rule_text(std::string_view text);
+
+// The same for the bytes of a file in either encoding: a UTF-8 text as an editor holds it, or
+// CP866. Every line with a character that has no CP866 form is an error of its own.
+Findings check_rule_bytes(std::string_view bytes);
+
+// Every check over what the reader found, the findings then in line order.
+Findings check_read_rule_set(ReadRuleSet& read);
 
 }  // namespace vur::cli

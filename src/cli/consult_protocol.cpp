@@ -5,6 +5,9 @@
 
 #include "cli/consult_command.h"
 #include "cli/consult_report.h"
+#include "cli/consult_trace.h"
+#include "cli/replay_io.h"
+#include "cli/why_not.h"
 #include "engine/infer/consultation.h"
 #include "engine/infer/explanations.h"
 #include "platform/cp866.h"
@@ -237,21 +240,25 @@ class Protocol {
     ConsultReport report{file_name_, store_, values, questions_, variables_};
     std::ostringstream document;
     write_json_report(document, report, true);
-    Json object = Json::parse(document.str(), nullptr, false);
-    if (!object.is_object()) object = Json::object();
-    object["type"] = "results";
-    out_.send(std::move(object));
+    const Json members = Json::parse(document.str(), nullptr, false);
+    Json object = {{"type", "results"}};
+    if (members.is_object()) object.update(members);
+    out_.send(object);
     std::string line;
     while (std::getline(in_, line)) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.find_first_not_of(" \t") == std::string::npos) continue;
       const auto request = read_request(line, out_);
       if (!request) continue;
-      if (request->member != "how" || !request->value.is_string()) {
-        out_.error("после результатов ожидается {\"how\": УЗЕЛ}");
+      if ((request->member != "how" && request->member != "why_not") ||
+          !request->value.is_string()) {
+        out_.error("после результатов ожидается {\"how\": УЗЕЛ} или {\"why_not\": УЗЕЛ}");
         continue;
       }
-      how(request->value.get<std::string>());
+      if (request->member == "how")
+        how(request->value.get<std::string>());
+      else
+        why_not(request->value.get<std::string>());
     }
     return kConsultDone;
   }
@@ -267,6 +274,29 @@ class Protocol {
     Json text = Json::array();
     for (const auto& line : lines) text.push_back(utf8(line));
     out_.send({{"type", "how"}, {"node", node_utf8}, {"lines", std::move(text)}});
+  }
+
+  // The consultation run again with the answers it got, its steps written down for the node.
+  void why_not(const std::string& node_utf8) {
+    bool ok = true;
+    const std::string node = cp866::from_utf8(node_utf8, &ok);
+    bool hypothesis = false;
+    for (const HypotesisNode& h : store_.hypotesis_node) hypothesis = hypothesis || h.text == node;
+    if (!ok || (!hypothesis && store_.rule_index().find(node) == kNoNode)) {
+      out_.error("«" + node_utf8 + "» нет среди узлов набора правил");
+      return;
+    }
+    FactStore work = store_;
+    const auto recorded = recorded_answers(questions_);
+    const auto values = recorded_values(variables_);
+    const AskedQuestion none;
+    ReplayIo replay(recorded, values, answers_, none);
+    TracingIo tracing(replay, work);
+    tracing.trace_node(node, hypothesis);
+    evaluate_hypotheses(work, tracing);
+    out_.send({{"type", "why_not"},
+               {"node", node_utf8},
+               {"why_not", why_not_json(work, node, tracing.traced())}});
   }
 
   const std::string& file_name_;

@@ -4,9 +4,10 @@
 // Out (each with "version"): {"type": "question", "node", "why": [[lines], ...],
 // "why_exhausted"}, {"type": "variable", "name", "notices"}, {"type": "formula_done", "node",
 // "value", "text", "why"}, {"type": "results", ...the members of `consult --json`},
-// {"type": "how", "node", "lines"}, {"type": "error", "message"}.
+// {"type": "how", "node", "lines"}, {"type": "why_not", "node", "why_not"},
+// {"type": "error", "message"}.
 // In: {"answer": "да"|"нет"|"yes"|"no"|number}, {"why": true}, {"value": number},
-// {"next": true} after a formula, {"how": NODE} after the results.
+// {"next": true} after a formula, {"how": NODE} or {"why_not": NODE} after the results.
 #pragma once
 
 #include <istream>

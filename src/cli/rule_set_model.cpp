@@ -1,66 +1,174 @@
 #include "cli/rule_set_model.h"
 
+#include <algorithm>
 #include <functional>
+
+#include "engine/kb/rule_terms.h"
 
 namespace vur::cli {
 
 namespace {
 
-constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-constexpr std::size_t kFirstSlots = 1024;
-
-std::uint32_t hash_of(std::string_view text) {
-  return static_cast<std::uint32_t>(std::hash<std::string_view>()(text));
+RuleShape shape_of(const Rule& r) {
+  if (r.kind == "s") return RuleShape::simple;
+  if (r.kind == "a") return RuleShape::conjunction;
+  if (r.kind == "o") return RuleShape::disjunction;
+  if (r.kind == "f")
+    return r.premise2 == kEmpty && r.polarity2 == kEmpty ? RuleShape::relational
+                                                         : RuleShape::passed_over;
+  return RuleShape::unknown;
 }
+
+// The table position of a rule record from its address: the records of one block of the table
+// lie side by side, so a search over the blocks finds it.
+class RulePositions {
+ public:
+  explicit RulePositions(const Table<Rule>& table) {
+    std::uint32_t position = 0;
+    for (const Rule& r : table) {
+      if (runs_.empty() || &r != runs_.back().first + runs_.back().count)
+        runs_.push_back({&r, 0, position});
+      ++runs_.back().count;
+      ++position;
+    }
+    std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) {
+      return std::less<const Rule*>()(a.first, b.first);
+    });
+  }
+
+  // Pre: the rule is a record of the table.
+  std::uint32_t of(const Rule* rule) const {
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), rule, [](const Rule* r, const Run& run) {
+      return std::less<const Rule*>()(r, run.first);
+    });
+    --it;
+    return it->position + static_cast<std::uint32_t>(rule - it->first);
+  }
+
+ private:
+  struct Run {
+    const Rule* first;
+    std::uint32_t count;
+    std::uint32_t position;
+  };
+  std::vector<Run> runs_;
+};
 
 }  // namespace
 
-TextPool::TextPool() {
-  slots_.assign(kFirstSlots, Slot{});
+NodeId RuleSetModel::extra_node(std::string_view text) {
+  if (const NodeId id = index().find(text); id != kNoNode) return id;
+  const auto [it, fresh] = extra_ids_.emplace(text, static_cast<NodeId>(nodes.size()));
+  if (fresh) {
+    extra_texts_.push_back(text);
+    nodes.emplace_back();
+  }
+  return it->second;
 }
 
-// Pre: slots is a power of two above twice the number of texts, so a free slot always exists.
-void TextPool::grow(std::size_t slots) {
-  std::vector<Slot> old(slots, Slot{});
-  old.swap(slots_);
-  const std::size_t mask = slots - 1;
-  for (const Slot& slot : old) {
-    if (slot.id_plus_one == 0) continue;
-    std::size_t i = slot.hash & mask;
-    while (slots_[i].id_plus_one != 0) i = (i + 1) & mask;
-    slots_[i] = slot;
+NodeId RuleSetModel::find(std::string_view text) const {
+  if (const NodeId id = index().find(text); id != kNoNode) return id;
+  const auto it = extra_ids_.find(text);
+  return it == extra_ids_.end() ? kNoNode : it->second;
+}
+
+void RuleSetModel::first_named(NodeId node, std::uint32_t line, std::uint8_t field) {
+  NodeUse& use = nodes[node];
+  if (use.first_line == 0 || line < use.first_line ||
+      (line == use.first_line && field < use.first_field)) {
+    use.first_line = line;
+    use.first_field = field;
   }
 }
 
-std::string_view TextPool::store(std::string_view text) {
-  if (text.size() > kBlockSize / 16) {
-    // A long text gets a block of its own and leaves the current one open.
-    blocks_.emplace_front(text);
-    return blocks_.front();
+void RuleSetModel::build() {
+  const RuleIndex& ix = index();
+  indexed_ = ix.size();
+  nodes.assign(indexed_, NodeUse{});
+
+  rules.resize(store.vur.size());
+  {
+    std::size_t i = 0;
+    for (const Rule& r : store.vur) {
+      CheckedRule& c = rules[i];
+      c.rule = &r;
+      c.line = i < notes.vur_lines.size() ? notes.vur_lines[i] : 0;
+      c.shape = shape_of(r);
+      ++i;
+    }
   }
-  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < text.size()) {
-    blocks_.emplace_back();
-    blocks_.back().reserve(kBlockSize);
+  const RulePositions positions(store.vur);
+  for (NodeId n = 0; n < indexed_; ++n) {
+    for (const IndexedRule& r : ix.rules(n)) {
+      CheckedRule& c = rules[positions.of(r.rule)];
+      c.conclusion = n;
+      c.premise1 = r.premise1;
+      c.premise2 = r.premise2;
+      nodes[n].concluded = true;
+      if (r.premise1 != kNoNode) nodes[r.premise1].premise = true;
+      if (r.premise2 != kNoNode) nodes[r.premise2].premise = true;
+    }
   }
-  std::string& block = blocks_.back();
-  const std::size_t at = block.size();
-  block.append(text);  // within the reserved capacity: the block does not move
-  return std::string_view(block).substr(at, text.size());
+  for (CheckedRule& c : rules) {
+    if (c.shape == RuleShape::unknown) continue;
+    if (c.shape == RuleShape::passed_over) c.conclusion = extra_node(c.rule->conclusion);
+    first_named(c.conclusion, c.line, 0);
+    if (c.premise1 != kNoNode) first_named(c.premise1, c.line, 1);
+    if (c.premise2 != kNoNode) first_named(c.premise2, c.line, 2);
+  }
+  std::size_t i = 0;
+  for (const TerminalNode& t : store.terminal_node) {
+    const std::uint32_t line = i < notes.terminal_lines.size() ? notes.terminal_lines[i] : 0;
+    ++i;
+    const NodeId n = ix.find(t.text);
+    first_named(n, line, 0);
+    if (nodes[n].terminal_line == 0) nodes[n].terminal_line = line;
+  }
+  i = 0;
+  for (const HypotesisNode& h : store.hypotesis_node) {
+    const std::uint32_t line = i < notes.hypothesis_lines.size() ? notes.hypothesis_lines[i] : 0;
+    ++i;
+    const NodeId n = extra_node(h.text);
+    first_named(n, line, 0);
+    NodeUse& use = nodes[n];
+    if (use.hypothesis_line == 0) use.hypothesis_line = line;
+    ++use.hypothesis_records;
+  }
+  for (CheckedRule& c : rules) {
+    if (c.shape == RuleShape::unknown || c.shape == RuleShape::passed_over) continue;
+    const RuleTerms terms = rule_terms(*c.rule);
+    const double cf = c.rule->certainty;
+    bool usable = terms.reversibility != Reversibility::unknown &&
+                  terms.polarity1 != Polarity::unknown && cf >= 0.0 && cf <= 1.0;
+    if (has_two_premises(c.shape)) usable = usable && terms.polarity2 != Polarity::unknown;
+    for (NodeId p : {c.premise1, c.premise2})
+      if (p != kNoNode) usable = usable && asked_or_concluded(nodes[p]);
+    c.usable = usable;
+  }
+
+  conclusion_first_.assign(nodes.size() + 1, 0);
+  for (const CheckedRule& c : rules)
+    if (c.conclusion != kNoNode) ++conclusion_first_[c.conclusion + 1];
+  for (std::size_t n = 1; n < conclusion_first_.size(); ++n)
+    conclusion_first_[n] += conclusion_first_[n - 1];
+  by_conclusion_.resize(conclusion_first_.back());
+  {
+    std::vector<std::uint32_t> next(conclusion_first_.begin(), conclusion_first_.end() - 1);
+    for (std::uint32_t r = 0; r < rules.size(); ++r)
+      if (rules[r].conclusion != kNoNode) by_conclusion_[next[rules[r].conclusion]++] = r;
+  }
 }
 
-TextId TextPool::intern(std::string_view text) {
-  const std::uint32_t hash = hash_of(text);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
-  for (; slots_[i].id_plus_one != 0; i = (i + 1) & mask) {
-    const Slot& slot = slots_[i];
-    if (slot.hash == hash && texts_[slot.id_plus_one - 1] == text) return slot.id_plus_one - 1;
-  }
-  const auto id = static_cast<TextId>(texts_.size());
-  texts_.push_back(store(text));
-  slots_[i] = {id + 1, hash};
-  if (2 * texts_.size() > slots_.size()) grow(2 * slots_.size());
-  return id;
+std::vector<NodeId> RuleSetModel::in_file_order() const {
+  std::vector<NodeId> order;
+  order.reserve(nodes.size());
+  for (NodeId n = 0; n < nodes.size(); ++n)
+    if (nodes[n].first_line != 0) order.push_back(n);
+  std::sort(order.begin(), order.end(), [&](NodeId a, NodeId b) {
+    const NodeUse &x = nodes[a], &y = nodes[b];
+    return std::tie(x.first_line, x.first_field, a) < std::tie(y.first_line, y.first_field, b);
+  });
+  return order;
 }
 
 }  // namespace vur::cli

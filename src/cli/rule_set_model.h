@@ -1,68 +1,105 @@
-// The rule set of one file as the check sees it: every text once, rules as numbers into that
-// pool, and where each node is first named. Kept small, so that a file of a million facts fits.
+// The rule set of one file as the check sees it: the facts as the loader read them, the line of
+// every record, and the rules with their nodes as ids of the engine's rule index. Texts are the
+// loader's own; nothing is copied.
 #pragma once
 
 #include <cstdint>
-#include <deque>
-#include <string>
+#include <span>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+#include "engine/kb/fact_store.h"
+#include "engine/kb/line_notes.h"
+#include "engine/kb/rule_index.h"
 
 namespace vur::cli {
 
-using TextId = std::uint32_t;
+// A rule's kind as the check tells them apart.
+enum class RuleShape : std::uint8_t {
+  simple,
+  conjunction,
+  disjunction,
+  relational,   // evaluated: its second premise and polarity are "empty"
+  passed_over,  // relational with a second premise or polarity: the chaining never uses it
+  unknown,      // a kind the chaining does not know
+};
 
-// Each distinct text once; equal texts get one id. The bytes sit in large blocks and the index is
-// open addressing over ids, so a text costs little more than its bytes.
-class TextPool {
+inline bool has_node_premises(RuleShape s) {
+  return s == RuleShape::simple || s == RuleShape::conjunction || s == RuleShape::disjunction;
+}
+inline bool has_two_premises(RuleShape s) {
+  return s == RuleShape::conjunction || s == RuleShape::disjunction;
+}
+
+// One record of the rule table, in table order.
+struct CheckedRule {
+  const Rule* rule = nullptr;
+  NodeId conclusion = kNoNode;  // kNoNode for a rule of an unknown kind
+  NodeId premise1 = kNoNode;    // simple, AND and OR rules only
+  NodeId premise2 = kNoNode;    // AND and OR rules only
+  std::uint32_t line = 0;
+  RuleShape shape = RuleShape::unknown;
+  // It can give a value as the file means it: a kind, polarities and reversibility the chaining
+  // knows, a certainty in [0, 1] and premises that can get a value. The checks of how rules
+  // combine look at these rules only; every other one has a finding of its own.
+  bool usable = false;
+};
+
+// What is known of one node; lines are 0 when it never stood so.
+struct NodeUse {
+  std::uint32_t first_line = 0;  // first line that names it as a node of any sort
+  std::uint32_t terminal_line = 0;
+  std::uint32_t hypothesis_line = 0;
+  std::uint32_t hypothesis_records = 0;
+  std::uint8_t first_field = 0;  // where on its first line: 0 conclusion or fact, 1, 2 premise
+  bool concluded = false;        // some rule that can give a value concludes it
+  bool premise = false;          // some rule uses it as a premise
+};
+
+inline bool asked_or_concluded(const NodeUse& use) {
+  return use.concluded || use.terminal_line != 0;
+}
+
+// Not safe to use from several threads while it is built; read-only use afterwards is.
+class RuleSetModel {
  public:
-  TextPool();
-  TextId intern(std::string_view text);
-  std::string_view text(TextId id) const { return texts_[id]; }
-  std::size_t size() const { return texts_.size(); }
+  FactStore store;
+  LineNotes notes;
+  std::vector<CheckedRule> rules;  // one per record of store.vur
+  std::vector<NodeUse> nodes;      // by node id
+
+  // The rules of each conclusion in table order: rules[by_conclusion[first[n]] ..
+  // by_conclusion[first[n + 1]]) conclude node n.
+  std::span<const std::uint32_t> rules_of(NodeId n) const {
+    return {by_conclusion_.data() + conclusion_first_[n],
+            by_conclusion_.data() + conclusion_first_[n + 1]};
+  }
+
+  // Pre: store and notes hold what the loader read. Resolves every rule and node.
+  void build();
+
+  const RuleIndex& index() const { return store.rule_index(); }
+  std::string_view text(NodeId node) const {
+    return node < indexed_ ? index().text(node).view() : extra_texts_[node - indexed_];
+  }
+  std::size_t size() const { return nodes.size(); }
+  // The node of a text, kNoNode when the text names none.
+  NodeId find(std::string_view text) const;
+  // Node ids in the order in which the file first names them.
+  std::vector<NodeId> in_file_order() const;
 
  private:
-  std::string_view store(std::string_view text);
-  void grow(std::size_t slots);
+  // A node that the rule index does not hold: a hypothesis that nothing concludes or asks, or
+  // the conclusion of a rule the chaining passes over.
+  NodeId extra_node(std::string_view text);
+  void first_named(NodeId node, std::uint32_t line, std::uint8_t field);
 
-  std::deque<std::string> blocks_;  // never reallocated once filled, so views into them stay
-  std::vector<std::string_view> texts_;
-  struct Slot {
-    TextId id_plus_one = 0;  // 0: free
-    std::uint32_t hash = 0;  // of the text, so that most mismatches need not read it
-  };
-  std::vector<Slot> slots_;  // a power of two long, never more than half full
-};
-
-struct RuleEntry {
-  TextId kind, reversibility, conclusion, polarity1, premise1, polarity2, premise2;
-  double certainty;
-  long line;
-};
-
-// What is known of one text used as a node; lines are 0 when it never stood so.
-struct NodeUse {
-  long first_line = 0;  // first line that names it as a node of any sort
-  long terminal_line = 0;
-  long hypothesis_line = 0;
-  std::uint32_t hypothesis_records = 0;
-  bool concluded = false;  // some rule that can give a value concludes it
-  bool premise = false;    // some rule uses it as a premise
-};
-
-struct RuleSetModel {
-  TextPool texts;
-  // Deques grow without a moment of holding the old and the new copy at once.
-  std::deque<RuleEntry> rules;
-  std::deque<NodeUse> nodes;  // by text id; texts that are no node keep the defaults
-
-  NodeUse& node(TextId id, long line) {
-    if (nodes.size() <= id) nodes.resize(id + 1);
-    NodeUse& use = nodes[id];
-    if (use.first_line == 0) use.first_line = line;
-    return use;
-  }
-  bool is_node(TextId id) const { return id < nodes.size() && nodes[id].first_line != 0; }
+  std::size_t indexed_ = 0;
+  std::vector<std::uint32_t> conclusion_first_;
+  std::vector<std::uint32_t> by_conclusion_;
+  std::vector<std::string_view> extra_texts_;
+  std::unordered_map<std::string_view, NodeId> extra_ids_;
 };
 
 }  // namespace vur::cli

@@ -58,13 +58,15 @@ std::string stop_text(StopReason reason) {
 }  // namespace
 
 struct ConsultationSession::Impl {
+  // The rule set is declared before the tables, so it outlives their borrowed texts.
   Impl(std::shared_ptr<const RuleSet> shared, SessionLimits limits)
       : rules(std::move(shared)),
         view(rules->view()),
         tables(own_tables),
         recorder(need),
         run(view, tables, recorder,
-            RunLimits{&cancelled, limits.memory_bytes, limits.rule_evaluations_per_step}) {}
+            RunLimits{&cancelled, limits.memory_bytes, limits.rule_evaluations_per_step, false,
+                      true}) {}
   Impl(FactStore& store, SessionLimits limits)
       : view(store.rule_set_view()),
         tables(store),

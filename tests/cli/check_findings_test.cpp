@@ -64,8 +64,11 @@ TEST(CheckFindings, EachFixtureGivesExactlyItsLines) {
       {"cycle.rul",
        {"cycle.rul:3: предупреждение: правила образуют цикл: \"кашель\" -> \"простуда\" -> "
         "\"грипп\" -> \"кашель\""}},
+      // Line 4 differs from line 3 in its certainty only: not a repeat, but the same premises.
       {"duplicate_rule.rul",
-       {"duplicate_rule.rul:5: предупреждение: правило повторяет правило строки 3: его значение "
+       {"duplicate_rule.rul:4: предупреждение: правило выводит \"грипп\" из тех же посылок, что "
+        "и правило строки 3: их значения сочетаются, одно свидетельство учитывается дважды",
+        "duplicate_rule.rul:5: предупреждение: правило повторяет правило строки 3: его значение "
         "учитывается дважды"}},
       {"look_alike.rul",
        {"look_alike.rul:4: предупреждение: узел \"кашeль\" отличается от узла \"кашель\" строки "
@@ -94,12 +97,20 @@ TEST(CheckFindings, EachFixtureGivesExactlyItsLines) {
   for (const auto& c : cases) EXPECT_EQ(report(c.fixture), c.lines) << c.fixture;
 }
 
+// The examples are clean but for the one thing worth knowing about triage.rul: its hypothesis
+// "нужен врач" uses the hypothesis "грипп", which is then evaluated twice.
 TEST(CheckFindings, ExampleRuleSetsAreClean) {
   for (const char* name : {"car.rul", "loan.rul", "triage.rul"}) {
     const std::string path = std::string(VUR_SOURCE_DATA_DIR) + "/examples/" + name;
     std::ostringstream out, err;
     EXPECT_EQ(run_check(std::vector<std::string>{path}, out, err), kCheckClean) << out.str();
-    EXPECT_EQ(out.str(), "Проверено файлов: 1, ошибок: 0, предупреждений: 0\n");
+    if (std::string(name) == "triage.rul")
+      EXPECT_EQ(out.str(), path +
+                               ":10: предупреждение: гипотеза \"грипп\" строки 1 служит посылкой "
+                               "этого правила: она вычисляется дважды, как гипотеза и как посылка\n"
+                               "Проверено файлов: 1, ошибок: 0, предупреждений: 1\n");
+    else
+      EXPECT_EQ(out.str(), "Проверено файлов: 1, ошибок: 0, предупреждений: 0\n");
   }
 }
 

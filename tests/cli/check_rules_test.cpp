@@ -21,6 +21,15 @@ const std::string kNodes =
     "terminal_node(\"a\")\nterminal_node(\"b\")\nhypotesis_node(\"h\")\nhypotesis_node(\"g\")\n"
     "vur(\"s\",\"r\",\"g\",\"pos\",\"a\",\"empty\",\"empty\",1)\n";
 
+// The findings that name a rule as a repeat; the variants below may show other findings of how
+// rules combine (the same premises, an unnecessary condition), checked in check_evidence_test.
+std::vector<std::string> repeats(const std::string& text) {
+  std::vector<std::string> lines;
+  for (const std::string& line : findings(text))
+    if (line.find("повторяет") != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
 TEST(CheckRules, OnlyRulesEqualInAllEightFieldsAreRepeats) {
   const std::string rule = "vur(\"a\",\"r\",\"h\",\"pos\",\"a\",\"neg\",\"b\",0.5)\n";
   const std::vector<std::string> variants = {
@@ -34,7 +43,7 @@ TEST(CheckRules, OnlyRulesEqualInAllEightFieldsAreRepeats) {
       "vur(\"a\",\"r\",\"h\",\"pos\",\"a\",\"neg\",\"b\",0.50000000001)\n",
   };
   for (const std::string& variant : variants)
-    EXPECT_EQ(findings(kNodes + rule + variant), std::vector<std::string>{}) << variant;
+    EXPECT_EQ(repeats(kNodes + rule + variant), std::vector<std::string>{}) << variant;
   EXPECT_EQ(findings(kNodes + rule + variants[0] + rule + rule),
             (std::vector<std::string>{
                 "8: правило повторяет правило строки 6: его значение учитывается дважды",

@@ -151,6 +151,26 @@ TEST(Protocol, AnswersFromTheAnswersFileAreTakenFirst) {
             (std::vector<std::string>{"formula_done", "formula_done", "formula_done", "results"}));
 }
 
+// WHY NOT after the results: the consultation run again with the answers it got, its steps for
+// the node written down; the same explanation as `consult --why-not` with the same answers.
+TEST(Protocol, WhyNotAfterTheResultsExplainsAsTheCommandLineDoes) {
+  const std::string answers = std::string(VUR_TEST_FIXTURE_DIR) + "/cli/loan.answers";
+  const Exchange e = drive("loan.rul",
+                           {R"({"next": true})", R"({"next": true})", R"({"next": true})",
+                            R"({"why_not": "отказать в кредите"})", R"({"why_not": "нет такого"})"},
+                           {"--answers", answers});
+  EXPECT_EQ(e.status, 0) << e.err;
+  ASSERT_EQ(types(e), (std::vector<std::string>{"formula_done", "formula_done", "formula_done",
+                                                "results", "why_not", "error"}));
+  std::istringstream in;
+  std::ostringstream out, err;
+  ASSERT_EQ(run_consult({kExamples + "loan.rul", "--answers", answers, "--json", "--why-not",
+                         "отказать в кредите"},
+                        in, out, err),
+            0);
+  EXPECT_EQ(e.out[4]["why_not"], Json::parse(out.str())["why_not"]);
+}
+
 TEST(Protocol, TheEndOfTheInputWithANeedOpenExitsWithThree) {
   const Exchange e = drive("car.rul", {R"({"answer": "нет"})"});
   EXPECT_EQ(e.status, kConsultInputEnded);

@@ -40,11 +40,17 @@ struct RunLimits {
   // What it keeps per node sized by the rule set rather than by what it recorded: a little
   // faster, for a program that runs one consultation at a time.
   bool dense = false;
+  // The rule set outlives the consultation tables: their rule copies borrow its texts rather than
+  // count in them (see Text::borrowed), so that runs on many threads write no shared counter.
+  bool borrow_rule_texts = false;
 };
 
+// For the one consultation of a program over its fact store, whose rule copies borrow the rule
+// table's texts (see FactStore).
 inline RunLimits dense_run() {
   RunLimits limits;
   limits.dense = true;
+  limits.borrow_rule_texts = true;
   return limits;
 }
 

@@ -49,8 +49,14 @@ void push_stack_copies(ConsultationTables& store, const Rule& rule) {
                     one_premise(rule) ? ChainedKind::simple : ChainedKind::conjunction);
 }
 
-void push_stack_copies(ConsultationTables& store, const Rule& rule, ChainedKind kind) {
-  if (kind == ChainedKind::simple || kind == ChainedKind::relational)
+void push_stack_copies(ConsultationTables& store, const Rule& rule, ChainedKind kind, bool borrow) {
+  if (borrow) {
+    const bool one = kind == ChainedKind::simple || kind == ChainedKind::relational;
+    store.dbvur.emplace_first(rule.kind, rule.reversibility, Text::borrowed(rule.conclusion),
+                              rule.polarity1, Text::borrowed(rule.premise1),
+                              one ? no_polarity() : rule.polarity2,
+                              one ? Text(kEmpty) : Text::borrowed(rule.premise2), rule.certainty);
+  } else if (kind == ChainedKind::simple || kind == ChainedKind::relational)
     store.dbvur.emplace_first(rule.kind, rule.reversibility, rule.conclusion, rule.polarity1,
                               rule.premise1, no_polarity(), kEmpty, rule.certainty);
   else

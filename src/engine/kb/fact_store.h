@@ -1,6 +1,9 @@
 // The fact store: everything the screen program knows, in 13 ordered tables (saved in their fixed
 // kind order): the rule tables, which the user edits, and the tables of the one consultation the
 // screen runs over them. Not for sharing between threads: its indexes are caches built on use.
+// The rule copies a consultation leaves in dbvur, tdbvur and infer_summary borrow the texts of the
+// rule table (Text::borrowed): rules are removed only together with the consultation state, as
+// clear_knowledge_base does, and a copy of the store copies both.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "engine/kb/fact_store.h"
+#include "engine/kb/line_notes.h"
 #include "platform/text_encoding.h"
 
 namespace vur {
@@ -50,6 +51,13 @@ std::shared_ptr<const RuleSet> read_rule_set(const std::string& cp866_name);
 // The rule tables of the store as a rule set to share; the store keeps its consultation tables.
 std::shared_ptr<const RuleSet> share_rule_set(FactStore&& store);
 
+// The same for a check of the file: a refused line adds nothing and is noted, and the reading
+// goes on; notes also gets the line of every rule, node and definition record and the text
+// after facts (see LineNotes). A file that cannot be read at all, or too little memory, still
+// throws. A normal load is not changed by this reading.
+TextEncoding read_all_noting(FactStore& store, const std::string& cp866_name, LineNotes& notes,
+                             const LoadSplit& split = {});
+
 // The file text of the store: every fact in kind order, each kind in table order.
 std::string format_facts(const FactStore& store);
 std::string format_facts(const FactStore& store, const SaveSplit& split);
@@ -57,6 +65,16 @@ std::string format_facts(const FactStore& store, const SaveSplit& split);
 // Appends the facts of a CP866 file text (CR LF or LF line ends) and returns the number of lines
 // read. file_name goes into errors.
 long parse_facts(FactStore& store, std::string_view text, const std::string& file_name);
+
+// parse_facts for a check: every line that parses is appended, every line that does not is noted
+// in notes, and the reading goes on. Returns the number of lines read.
+long parse_facts_noting(FactStore& store, std::string_view text, const std::string& file_name,
+                        LineNotes& notes);
+// The same for the bytes of a UTF-8 file, converted line by line: a line with a character that
+// has no CP866 form is noted as refused. at_file_start: the bytes begin the file, where a
+// byte-order mark may stand.
+long parse_utf8_noting(FactStore& store, std::string_view bytes, bool at_file_start,
+                       const std::string& file_name, LineNotes& notes);
 
 // The lines of a file text as the loader takes them: LF ends a line, a CR before it is dropped, a
 // DOS end-of-file mark at the very end is no line. number counts from 1.

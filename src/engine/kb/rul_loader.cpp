@@ -53,6 +53,8 @@ struct ParsedPiece {
   std::optional<PlatformError> decode_error;
   std::optional<PlatformError> parse_error;
   bool out_of_memory = false;
+  // A check's reading: refused lines are noted here instead of failing the piece.
+  LineNotes notes;
   Piece spent;  // the bytes, handed back to be read into again
 };
 
@@ -73,7 +75,13 @@ bool may_be_utf8(std::string_view bytes) {
 }
 
 // The facts of a piece's text, with its line ends counted.
-void parse_converted(ParsedPiece& out, std::string_view text, const std::string& file_name) {
+void parse_converted(ParsedPiece& out, std::string_view text, const std::string& file_name,
+                     bool noting) {
+  if (noting) {
+    parse_facts_noting(out.facts, text, file_name, out.notes);
+    out.line_ends = std::count(text.begin(), text.end(), '\n');
+    return;
+  }
   try {
     // Every piece but the last ends with a line end, and in the last one the count is needed
     // by no later piece.
@@ -88,7 +96,7 @@ void parse_converted(ParsedPiece& out, std::string_view text, const std::string&
 
 // The encoding is known only at the end of the file; while the bytes are well-formed UTF-8 the
 // piece is read as UTF-8, and the join finds out whether that was right.
-ParsedPiece parse_piece(Piece piece, const std::string& file_name) {
+ParsedPiece parse_piece(Piece piece, const std::string& file_name, bool noting) {
   ParsedPiece out(piece.offset);
   try {
     std::string_view text = piece.text();
@@ -103,7 +111,7 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name) {
       if (auto size = convert_to_cp866(text, piece.converted.get(), letters)) {
         out.guess.feed_converted(text, letters);
         out.decoded = true;
-        parse_converted(out, std::string_view(piece.converted.get(), *size), file_name);
+        parse_converted(out, std::string_view(piece.converted.get(), *size), file_name, noting);
         out.spent = std::move(piece);
         return out;
       }
@@ -112,6 +120,13 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name) {
     if (out.guess.well_formed_utf8() && has_non_ascii(text)) {
       out.decoded = true;
       const bool marked = piece.offset == 0 && text.starts_with(kByteOrderMark);
+      if (noting) {
+        // Line by line, so that a character without a CP866 form refuses its line only.
+        parse_utf8_noting(out.facts, text, piece.offset == 0, file_name, out.notes);
+        out.line_ends = std::count(text.begin(), text.end(), '\n');
+        out.spent = std::move(piece);
+        return out;
+      }
       try {
         piece.size =
             decode_in_place(piece.bytes.get(), piece.size,
@@ -125,7 +140,7 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name) {
       }
       text = piece.text();
     }
-    parse_converted(out, text, file_name);
+    parse_converted(out, text, file_name, noting);
   } catch (const std::bad_alloc&) {
     out.out_of_memory = true;
     out.facts = FactStore{};
@@ -224,9 +239,11 @@ class PieceCutter {
 // have come to: its facts, its encoding, its first error.
 class PieceJoin {
  public:
-  explicit PieceJoin(FactStore& loaded) : loaded_(loaded) {}
+  // notes: a check's reading, which notes refused lines and goes on.
+  PieceJoin(FactStore& loaded, LineNotes* notes) : loaded_(loaded), notes_(notes) {}
 
   void take(ParsedPiece& p) {
+    if (notes_) notes_->append(std::move(p.notes), lines_);
     guess_.join(p.guess);
     decoded_ = decoded_ || p.decoded;
     out_of_memory_ = out_of_memory_ || p.out_of_memory;
@@ -264,6 +281,7 @@ class PieceJoin {
   }
 
   FactStore& loaded_;
+  LineNotes* notes_;
   EncodingGuess guess_;
   long lines_ = 0;
   bool decoded_ = false;
@@ -274,14 +292,15 @@ class PieceJoin {
 };
 
 std::optional<TextEncoding> load_in_pieces(FactStore& loaded, const std::string& cp866_name,
-                                           const LoadSplit& split) {
+                                           const LoadSplit& split, LineNotes* notes) {
   FileReader file(existing_fs_path(cp866_name), cp866_name);
   PieceCutter cutter(file, std::max<std::size_t>(split.piece_size, 1));
-  PieceJoin joined(loaded);
+  PieceJoin joined(loaded, notes);
+  const bool noting = notes != nullptr;
 
   Piece first = cutter.next();
   if (cutter.at_end()) {
-    ParsedPiece only = parse_piece(std::move(first), cp866_name);
+    ParsedPiece only = parse_piece(std::move(first), cp866_name, noting);
     joined.take(only);
     return joined.finish();
   }
@@ -299,7 +318,9 @@ std::optional<TextEncoding> load_in_pieces(FactStore& loaded, const std::string&
   auto start = [&](Piece piece) {
     // Where no thread can be started the piece is parsed when its result is collected.
     auto shared = std::make_shared<Piece>(std::move(piece));
-    auto task = [shared, &cp866_name] { return parse_piece(std::move(*shared), cp866_name); };
+    auto task = [shared, &cp866_name, noting] {
+      return parse_piece(std::move(*shared), cp866_name, noting);
+    };
     running.push_back(std::async(std::launch::async | std::launch::deferred, task));
   };
   try {
@@ -321,27 +342,34 @@ std::optional<TextEncoding> load_in_pieces(FactStore& loaded, const std::string&
 }
 
 // The whole file at once: for a file read as UTF-8 piece by piece that turned out to be CP866.
-TextEncoding load_whole(FactStore& loaded, const std::string& cp866_name) {
+TextEncoding load_whole(FactStore& loaded, const std::string& cp866_name, LineNotes* notes) {
   const std::string bytes = read_text_file(cp866_name);
   const TextEncoding encoding = guess_encoding(bytes);
-  if (encoding == TextEncoding::cp866)
+  if (notes && encoding == TextEncoding::cp866)
+    parse_facts_noting(loaded, bytes, cp866_name, *notes);
+  else if (notes)
+    parse_utf8_noting(loaded, bytes, true, cp866_name, *notes);
+  else if (encoding == TextEncoding::cp866)
     parse_facts(loaded, bytes, cp866_name);
   else
     parse_facts(loaded, decode_text(bytes, encoding, cp866_name), cp866_name);
   return encoding;
 }
 
-}  // namespace
-
-TextEncoding read_all(FactStore& store, const std::string& cp866_name, const LoadSplit& split) {
+TextEncoding read_all(FactStore& store, const std::string& cp866_name, const LoadSplit& split,
+                      LineNotes* notes) {
   try {
     // Into a store of its own first: a file that fails part-way adds nothing.
     FactStore loaded;
-    std::optional<TextEncoding> encoding = load_in_pieces(loaded, cp866_name, split);
+    LineNotes noted;
+    std::optional<TextEncoding> encoding =
+        load_in_pieces(loaded, cp866_name, split, notes ? &noted : nullptr);
     if (!encoding) {
       loaded = FactStore{};
-      encoding = load_whole(loaded, cp866_name);
+      noted = LineNotes{};
+      encoding = load_whole(loaded, cp866_name, notes ? &noted : nullptr);
     }
+    if (notes) notes->append(std::move(noted), 0);
     store.append(std::move(loaded));
     return *encoding;
   } catch (const std::bad_alloc&) {
@@ -349,8 +377,19 @@ TextEncoding read_all(FactStore& store, const std::string& cp866_name, const Loa
   }
 }
 
+}  // namespace
+
+TextEncoding read_all(FactStore& store, const std::string& cp866_name, const LoadSplit& split) {
+  return read_all(store, cp866_name, split, nullptr);
+}
+
 TextEncoding read_all(FactStore& store, const std::string& cp866_name) {
-  return read_all(store, cp866_name, LoadSplit{});
+  return read_all(store, cp866_name, LoadSplit{}, nullptr);
+}
+
+TextEncoding read_all_noting(FactStore& store, const std::string& cp866_name, LineNotes& notes,
+                             const LoadSplit& split) {
+  return read_all(store, cp866_name, split, &notes);
 }
 
 }  // namespace vur

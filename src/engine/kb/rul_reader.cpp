@@ -1,4 +1,5 @@
 // Reading rule files: each line is one fact, appended to the end of its table.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -6,6 +7,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "engine/formula/formula_tokens.h"
 #include "engine/kb/fact_lines.h"
 #include "engine/kb/rul_file.h"
 #include "engine/kb/rul_kinds.h"
@@ -253,11 +255,11 @@ void read_rule(Table<Rule>& table, LineReader& in) {
   }
 }
 
-void read_fact(FactStore& store, LineReader& in) {
+Kind read_fact(FactStore& store, LineReader& in) {
   const Kind kind = in.kind();
   if (kind == Kind::adjustflag) {
     store.adjustflag.emplace_last();
-    return;
+    return kind;
   }
   in.open();
   auto last_text = [&] {
@@ -336,6 +338,47 @@ void read_fact(FactStore& store, LineReader& in) {
     }
   }
   // The rest of the line is not looked at.
+  return kind;
+}
+
+// Whatever follows a fact is passed over by the loader: a check wants to know when it is more
+// than blanks.
+void note_tail(LineNotes& notes, std::string_view tail, long number) {
+  const bool blank = std::all_of(tail.begin(), tail.end(),
+                                 [](char c) { return is_blank(static_cast<std::uint8_t>(c)); });
+  if (blank) return;
+  const bool longer = tail.size() > LineNotes::kShownBytes;
+  notes.tails.push_back({number, std::string(tail.substr(0, LineNotes::kShownBytes)), longer});
+}
+
+void note_line(FactStore& store, std::string_view line, long number, const std::string& file_name,
+               TextWriter& texts, LineNotes& notes) {
+  LineReader in(line, number, file_name, &texts);
+  Kind kind;
+  try {
+    kind = read_fact(store, in);
+  } catch (const PlatformError& e) {
+    notes.refused.push_back(e);
+    return;
+  }
+  const auto at = static_cast<std::uint32_t>(number);
+  switch (kind) {
+    case Kind::vur:
+      notes.vur_lines.push_back(at);
+      break;
+    case Kind::terminal_node:
+      notes.terminal_lines.push_back(at);
+      break;
+    case Kind::hypotesis_node:
+      notes.hypothesis_lines.push_back(at);
+      break;
+    case Kind::define:
+      notes.define_lines.push_back(at);
+      break;
+    default:
+      break;
+  }
+  note_tail(notes, line.substr(in.position()), number);
 }
 
 }  // namespace
@@ -359,6 +402,40 @@ long parse_facts(FactStore& store, std::string_view text, const std::string& fil
     LineReader in(line, number, file_name, &texts);
     read_fact(store, in);
     lines = number;
+  });
+  return lines;
+}
+
+long parse_facts_noting(FactStore& store, std::string_view text, const std::string& file_name,
+                        LineNotes& notes) {
+  TextWriter texts;
+  long lines = 0;
+  for_each_line(text, [&](std::string_view line, long number) {
+    note_line(store, line, number, file_name, texts, notes);
+    lines = number;
+  });
+  return lines;
+}
+
+long parse_utf8_noting(FactStore& store, std::string_view bytes, bool at_file_start,
+                       const std::string& file_name, LineNotes& notes) {
+  TextWriter texts;
+  long lines = 0;
+  std::string line_text;
+  for_each_line(bytes, [&](std::string_view line, long number) {
+    lines = number;
+    const bool marked = at_file_start && number == 1 && line.starts_with("\xEF\xBB\xBF");
+    try {
+      line_text.resize(line.size());
+      std::memcpy(line_text.data(), line.data(), line.size());
+      line_text.resize(decode_in_place(line_text.data(), line_text.size(),
+                                       marked ? TextEncoding::utf8_bom : TextEncoding::utf8,
+                                       file_name));
+    } catch (const PlatformError& e) {
+      notes.refused.emplace_back(e.cause(), e.number(), e.file(), number);
+      return;
+    }
+    note_line(store, line_text, number, file_name, texts, notes);
   });
   return lines;
 }

@@ -9,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/kb/records.h"
@@ -47,6 +46,9 @@ class RuleIndex {
 
   // kNoNode for a text that no rule and no terminal node names.
   NodeId find(std::string_view text) const;
+  // find of each text into ids (of the same length), quicker for many texts than one find after
+  // another: the lookups of a large index mostly wait for memory, and here they wait side by side.
+  void find_all(std::span<const std::string_view> texts, std::span<NodeId> ids) const;
   const Text& text(NodeId node) const { return *texts_[node]; }
   bool terminal(NodeId node) const { return nodes_[node].terminal; }
   std::span<const IndexedRule> rules(NodeId node, ChainedKind kind) const {
@@ -61,9 +63,22 @@ class RuleIndex {
   std::size_t size() const { return texts_.size(); }
 
  private:
-  NodeId intern(const Text& text);
-
-  std::unordered_map<std::string_view, NodeId> ids_;
+  class InternBatch;
+  // hash: text_hash of the text.
+  NodeId intern(const Text& text, std::uint32_t hash);
+  void grow_slots(std::size_t count);
+  // Open addressing over the node ids, a power of two long and never more than half full: each
+  // slot holds where its text lies, its hash and its id plus one (0: a free slot), so that a
+  // lookup reads the slot and, when the hash agrees, the text's bytes, and nothing else.
+  struct Slot {
+    const char* data = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t hash = 0;
+    std::uint32_t id_plus_one = 0;
+  };
+  // The slot holding the text, else the free slot where it would go.
+  const Slot* slot_of(std::string_view text, std::uint32_t hash) const;
+  std::vector<Slot> slots_;
   std::vector<const Text*> texts_;
   // What a chaining reads of a node when it opens it, side by side: rules_[first .. end) are all
   // its rules.

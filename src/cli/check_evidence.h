@@ -1,0 +1,36 @@
+// Checks of how the rules of one conclusion combine their evidence. The combination of
+// certainty factors takes its values for independent evidence: rules that count one answer
+// twice, cancel each other or leave values that conclude nothing give results nobody meant.
+// Each finding is a warning at the line of the rule that causes it, naming the other lines.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "cli/check_findings.h"
+#include "cli/rule_set_model.h"
+
+namespace vur::cli {
+
+// Per conclusion: the same premises twice (another certainty, reversibility or order), a rule
+// that another one's premises subsume, one-premise rules with opposite polarities on one
+// premise, AND rules that differ only in the polarity of one premise, relational rules over one
+// variable that leave a gap or overlap with one polarity; and a hypothesis used as a premise.
+void find_evidence_anomalies(const RuleSetModel& model, Findings& out);
+
+// A question that cannot change any result: a terminal node whose every use is cancelled by a
+// rule of the opposite polarity or cut to 0 (a certainty of 0) on the way to every hypothesis.
+void find_futile_questions(const RuleSetModel& model, Findings& out);
+
+// Where a relational rule's condition holds, for conditions of the form NAME SIGN NUMBER (or
+// NUMBER SIGN NAME) with one of <, >, <=, >=; none for any other condition.
+struct Condition {
+  std::string variable;  // lower-cased, CP866
+  double low = 0;        // -infinity when unbounded
+  double high = 0;       // +infinity when unbounded
+  bool low_closed = false;
+  bool high_closed = false;
+};
+std::optional<Condition> simple_condition(std::string_view expression);
+
+}  // namespace vur::cli
