@@ -40,6 +40,8 @@ struct ConsultOptions {
   std::size_t sensitivity_limit = 0;
   bool json = false;
   std::string protocol;
+  std::size_t memory_limit_mib = 0;
+  std::size_t step_limit = 0;
 };
 
 void describe_options(CLI::App& app, ConsultOptions& options) {
@@ -93,6 +95,11 @@ void describe_options(CLI::App& app, ConsultOptions& options) {
   app.add_option("--protocol", options.protocol,
                  "json: a host program drives the consultation, one JSON object a line each way")
       ->check(CLI::IsMember({"json"}));
+  app.add_option("--memory-limit", options.memory_limit_mib,
+                 "with --protocol: MiB the consultation's records may hold (else a quarter of the "
+                 "memory)");
+  app.add_option("--step-limit", options.step_limit,
+                 "with --protocol: rule evaluations between two questions before it is stopped");
 }
 
 // "FILE:LINE: cause (ошибка N)", as much of it as the error knows; name: the file as given.
@@ -206,7 +213,8 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
       err << kName << ": --protocol json goes with --answers only\n";
       return kConsultUsageError;
     }
-    return run_protocol(options.rule_file, store, answers, in, out);
+    return run_protocol(options.rule_file, store, answers, in, out,
+                        SessionLimits{options.memory_limit_mib << 20, options.step_limit});
   }
 
   std::string why_not_node;

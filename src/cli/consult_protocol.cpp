@@ -105,13 +105,13 @@ std::optional<NodeAnswer> node_answer(const Json& value, ProtocolOut& out) {
 class Protocol {
  public:
   Protocol(const std::string& file_name, FactStore& store, AnswersFile& answers, std::istream& in,
-           std::ostream& out)
+           std::ostream& out, SessionLimits limits)
       : file_name_(file_name),
         store_(store),
         answers_(answers),
         in_(in),
         out_(out),
-        session_(store, SessionLimits{memory_limit_of_machine().resident, 0}) {}
+        session_(store, limits) {}
 
   int run() {
     const Need* need = &session_.start();
@@ -141,7 +141,7 @@ class Protocol {
         case NeedKind::finished:
           return results();
         case NeedKind::stopped:
-          out_.error(kMemoryExhaustedText);
+          out_.error(utf8(need->error));
           return kConsultOutOfMemory;
       }
       need = next_;
@@ -313,8 +313,9 @@ class Protocol {
 }  // namespace
 
 int run_protocol(const std::string& file_name, FactStore& store, AnswersFile& answers,
-                 std::istream& in, std::ostream& out) {
-  return Protocol(file_name, store, answers, in, out).run();
+                 std::istream& in, std::ostream& out, SessionLimits limits) {
+  if (limits.memory_bytes == 0) limits.memory_bytes = memory_limit_of_machine().resident;
+  return Protocol(file_name, store, answers, in, out, limits).run();
 }
 
 }  // namespace vur::cli

@@ -16,6 +16,7 @@
 
 #include "cli/consult_answers.h"
 #include "engine/kb/fact_store.h"
+#include "seam/consultation_session.h"
 
 namespace vur::cli {
 
@@ -24,7 +25,8 @@ inline constexpr int kProtocolVersion = 1;
 // Answers from the answers file are taken first. Returns the exit status: 0 after the results
 // (once the input ends), 3 when the input ends with a need open, 4 when the consultation was
 // stopped for memory.
+// limits: 0 members take the defaults (the memory limit of the machine, no step limit).
 int run_protocol(const std::string& file_name, FactStore& store, AnswersFile& answers,
-                 std::istream& in, std::ostream& out);
+                 std::istream& in, std::ostream& out, SessionLimits limits = {});
 
 }  // namespace vur::cli

@@ -44,11 +44,11 @@ class NeedRecorder final : public ConsultationIo {
 std::string stop_text(StopReason reason) {
   switch (reason) {
     case StopReason::cancelled:
-      return "Консультация прервана"_cp;
+      return "Консультация отменена"_cp;
     case StopReason::memory:
-      return "Консультация остановлена: не хватает памяти"_cp;
+      return "Консультация прервана: для поиска решения не хватает памяти"_cp;
     case StopReason::rule_evaluations:
-      return "Консультация остановлена: слишком много вычислений правил"_cp;
+      return "Консультация прервана: слишком много вычислений правил до следующего вопроса"_cp;
     case StopReason::none:
       break;
   }

@@ -171,6 +171,19 @@ TEST(Protocol, WhyNotAfterTheResultsExplainsAsTheCommandLineDoes) {
   EXPECT_EQ(e.out[4]["why_not"], Json::parse(out.str())["why_not"]);
 }
 
+// The ladder doubles its work on every level: a step limit ends the consultation with its error.
+TEST(Protocol, AStepLimitEndsARunawayConsultationWithItsError) {
+  std::istringstream in("{\"answer\": \"да\"}\n");
+  std::ostringstream out, err;
+  const int status = run_consult({std::string(VUR_TEST_FIXTURE_DIR) + "/cli/ladder.rul",
+                                  "--protocol", "json", "--step-limit", "1000"},
+                                 in, out, err);
+  EXPECT_EQ(status, kConsultOutOfMemory);
+  const std::string last = out.str().substr(out.str().rfind('{'));
+  EXPECT_EQ(Json::parse(last)["message"],
+            "Консультация прервана: слишком много вычислений правил до следующего вопроса");
+}
+
 TEST(Protocol, TheEndOfTheInputWithANeedOpenExitsWithThree) {
   const Exchange e = drive("car.rul", {R"({"answer": "нет"})"});
   EXPECT_EQ(e.status, kConsultInputEnded);
