@@ -362,6 +362,8 @@ void ConsultationService::expire_idle() {
     std::lock_guard lock(c->mutex);
     if (c->status == "open") {
       c->engine->cancel();
+      // A request that found it just before it was let go then gets "over" (409).
+      c->status = "abandoned";
       store_.set_status(c->id, "abandoned", "", now());
     }
   }
