@@ -288,6 +288,54 @@ double engine_answers_per_second(const std::filesystem::path& examples, unsigned
   return answers / seconds;
 }
 
+// A store that keeps nothing: what the API costs without the commit.
+struct NullStore : vur::server::ConsultationStore {
+  void save_rule_version(const std::string&, const std::string&, const std::string&) override {}
+  std::optional<std::string> rule_version(const std::string&) override { return std::nullopt; }
+  void create(const vur::server::StoredConsultation&) override {}
+  void append_input(const std::string&, const vur::server::StoredInput&) override {}
+  void set_status(const std::string&, const std::string&, const std::string&, double) override {}
+  std::optional<vur::server::StoredConsultation> find(const std::string&) override {
+    return std::nullopt;
+  }
+  std::vector<vur::server::StoredConsultation> with_status(const std::string&) override {
+    return {};
+  }
+};
+
+// Whole consultations through Api::handle on `clients` threads, without HTTP: answers per second.
+double api_answers_per_second(vur::server::ConsultationStore& store,
+                              const std::filesystem::path& examples, int clients, double seconds) {
+  vur::server::RuleCatalog catalog({examples / "car.rul", examples / "loan.rul"});
+  vur::server::ServiceLimits limits;
+  limits.max_open = 1000;
+  vur::server::ConsultationService service(catalog, store, limits);
+  vur::server::Api api(service, std::nullopt);
+  std::vector<Tally> tallies(clients);
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(seconds));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < clients; ++i)
+    threads.emplace_back([&, i] {
+      const char* sets[] = {R"({"rule_set":"car.rul"})", R"({"rule_set":"loan.rul"})"};
+      for (int n = i; Clock::now() < deadline; ++n) {
+        Json doc = Json::parse(api.handle({"POST", "/api/consultations", sets[n % 2]}).body);
+        while (doc.value("status", "") == "open" && Clock::now() < deadline) {
+          Json input = input_for(doc.at("need"));
+          input["step"] = doc.at("step");
+          doc = Json::parse(
+              api.handle({"POST",
+                          "/api/consultations/" + doc.at("id").get<std::string>() + "/answer",
+                          input.dump()})
+                  .body);
+          tallies[i].latencies.push_back(0);
+        }
+      }
+    });
+  for (auto& t : threads) t.join();
+  return figures_of(tallies, seconds).per_second;
+}
+
 std::size_t resident_bytes() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -377,6 +425,16 @@ int main(int argc, char** argv) {
     const double engine = engine_answers_per_second(examples, cpu_count, seconds);
     std::printf("engine alone (sessions in this process, %u threads): %.0f answers/s\n", cpu_count,
                 engine);
+
+    {
+      vur::server::SqliteStore sqlite((scratch / "inproc.sqlite").string());
+      NullStore none;
+      std::printf(
+          "the API in this process, 50 threads, no HTTP: %.0f answers/s committed to SQLite, "
+          "%.0f with a store that keeps nothing\n",
+          api_answers_per_second(sqlite, examples, 50, seconds),
+          api_answers_per_second(none, examples, 50, seconds));
+    }
 
     // Memory: 10,000 consultations of car.rul open at once, each at its first question.
     const std::size_t before = resident_bytes();

@@ -60,7 +60,9 @@ HttpFront::HttpFront(Handler handler, HttpLimits limits)
   server.set_payload_max_length(limits.max_body);
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
-  server.set_keep_alive_timeout(5);
+  // The library gives a kept-alive connection its worker until it has been idle this long, so a
+  // browser between two answers is let go soon.
+  server.set_keep_alive_timeout(1);
   server.set_keep_alive_max_count(1000);
   server.set_tcp_nodelay(true);
   server.set_default_headers(kSecurityHeaders);

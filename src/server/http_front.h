@@ -16,7 +16,7 @@ namespace vur::server {
 
 struct HttpLimits {
   std::size_t max_body = 64 * 1024;
-  std::size_t workers = 64;
+  std::size_t workers = 256;
   // A connection that has not finished a request for this long is closed (a client that sends
   // one byte a second keeps no worker for longer).
   std::chrono::seconds request_time{10};

@@ -38,7 +38,7 @@ struct ServeOptions {
   std::size_t max_body = 64 * 1024;
   std::size_t max_evaluations = 5'000'000;
   std::size_t max_memory_mb = 64;
-  std::size_t workers = 64;
+  std::size_t workers = 256;
 };
 
 // $XDG_STATE_HOME/vurshell/consultations.sqlite, or the same below ~/.local/state.
