@@ -62,12 +62,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string body(line.substr(1));
     vur::server::ApiRequest request{"POST", "/api/consultations/" + id + "/answer", body};
     switch (route) {
-      case 's': request.path = "/api/consultations"; break;
-      case 'h': request.path = "/api/consultations/" + id + "/how"; break;
-      case 'g': request = {"GET", "/api/consultations/" + id, body}; break;
-      case 'c': request = {"DELETE", "/api/consultations/" + id, body}; break;
-      case 'l': request = {"GET", "/api/rule-sets", body}; break;
-      case 'a': break;
+      case 's':
+        request.path = "/api/consultations";
+        break;
+      case 'h':
+        request.path = "/api/consultations/" + id + "/how";
+        break;
+      case 'g':
+        request = {"GET", "/api/consultations/" + id, body};
+        break;
+      case 'c':
+        request = {"DELETE", "/api/consultations/" + id, body};
+        break;
+      case 'l':
+        request = {"GET", "/api/rule-sets", body};
+        break;
+      case 'a':
+        break;
       default: {
         const std::size_t blank = body.find(' ');
         request = {std::string(line.substr(0, 1)) + body.substr(0, blank),

@@ -22,7 +22,9 @@ constexpr const char* kFormulaQuestions = "Требуется задавать �
 constexpr const char* kReusedValue =
     "Использование ранее запрошенных значений для переменных в формуле.";
 
-std::string utf8(std::string_view cp866) { return cp866::to_utf8(cp866); }
+std::string utf8(std::string_view cp866) {
+  return cp866::to_utf8(cp866);
+}
 
 Json lines_json(const std::vector<std::string>& lines) {
   Json out = Json::array();
@@ -78,8 +80,8 @@ std::optional<double> number_from(const Json& value, const char* name) {
 
 std::optional<Answer> yes_no(const std::string& text) {
   static const std::pair<const char*, Answer> kWords[] = {
-      {"да", Answer::yes}, {"Да", Answer::yes},   {"ДА", Answer::yes}, {"yes", Answer::yes},
-      {"нет", Answer::no}, {"Нет", Answer::no},   {"НЕТ", Answer::no}, {"no", Answer::no}};
+      {"да", Answer::yes}, {"Да", Answer::yes}, {"ДА", Answer::yes}, {"yes", Answer::yes},
+      {"нет", Answer::no}, {"Нет", Answer::no}, {"НЕТ", Answer::no}, {"no", Answer::no}};
   for (const auto& [word, answer] : kWords)
     if (text == word) return answer;
   return std::nullopt;
@@ -189,7 +191,8 @@ Json state_json(const LiveConsultation& c) {
       const double certainty = input.answer == "yes"  ? 1.0
                                : input.answer == "no" ? -1.0
                                                       : input.value.value_or(0);
-      questions.push_back({{"node", input.key}, {"answer", input.answer}, {"certainty", certainty}});
+      questions.push_back(
+          {{"node", input.key}, {"answer", input.answer}, {"certainty", certainty}});
     } else if (input.kind == InputKind::value) {
       variables.push_back({{"name", input.key}, {"value", number_or_null(input.value)}});
     }
@@ -335,12 +338,13 @@ ApiResponse Api::how(const std::string& id, const std::string& body) {
     for (const auto& line : block) lines.push_back(utf8(line));
   }
   for (const auto& line : text.answered) lines.push_back(utf8(line));
-  return json_reply(200, {{"type", "how"},
-                          {"node", string_member(doc, "how")},
-                          {"heading", text.applications.empty() ? Json() : Json(utf8(text.heading))},
-                          {"applications", applications},
-                          {"answered", lines_json(text.answered)},
-                          {"lines", lines}});
+  return json_reply(200,
+                    {{"type", "how"},
+                     {"node", string_member(doc, "how")},
+                     {"heading", text.applications.empty() ? Json() : Json(utf8(text.heading))},
+                     {"applications", applications},
+                     {"answered", lines_json(text.answered)},
+                     {"lines", lines}});
 }
 
 ApiResponse Api::cancel(const std::string& id) {

@@ -10,12 +10,16 @@ std::string answers_file_text(const StoredConsultation& c) {
   std::string text = "# " + c.rule_set + ", version " + c.hash + ", consultation " + c.id + "\n";
   for (const StoredInput& input : c.inputs) {
     std::string value;
-    if (input.kind == InputKind::answer && input.answer == "yes") value = "да";
-    else if (input.kind == InputKind::answer && input.answer == "no") value = "нет";
+    if (input.kind == InputKind::answer && input.answer == "yes")
+      value = "да";
+    else if (input.kind == InputKind::answer && input.answer == "no")
+      value = "нет";
     else if (input.kind == InputKind::answer && input.answer == "certainty" && input.value)
       value = real_to_text(*input.value);
-    else if (input.kind == InputKind::value && input.value) value = real_to_text(*input.value);
-    else continue;
+    else if (input.kind == InputKind::value && input.value)
+      value = real_to_text(*input.value);
+    else
+      continue;
     // A key on more lines than one cannot stand in the file.
     if (input.key.find_first_of("\r\n") != std::string::npos) {
       text += "# (an answer to a node whose text has a line break is left out)\n";

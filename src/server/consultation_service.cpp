@@ -1,7 +1,10 @@
 #include "server/consultation_service.h"
 
+#include <sys/random.h>
+
+#include <cerrno>
 #include <nlohmann/json.hpp>
-#include <random>
+#include <system_error>
 
 #include "platform/cp866.h"
 #include "platform/real_text.h"
@@ -33,7 +36,9 @@ std::optional<Answer> answer_from(const std::string& name) {
   return std::nullopt;
 }
 
-[[noreturn]] void not_open(const std::string& what) { throw ApiError(409, what); }
+[[noreturn]] void not_open(const std::string& what) {
+  throw ApiError(409, what);
+}
 
 // The stored form of an input for the open step; throws ApiError 409 when it does not fit.
 StoredInput stored_form(const Step& step, const Input& input) {
@@ -71,10 +76,22 @@ StoredInput stored_form(const Step& step, const Input& input) {
 }  // namespace
 
 std::string random_id() {
-  std::random_device device;  // the kernel's random source
-  std::uniform_int_distribution<unsigned> digit(0, 15);
-  std::string id(32, '0');
-  for (char& c : id) c = "0123456789abcdef"[digit(device)];
+  // 128 bits from the kernel's random source in one call (std::random_device would take a few
+  // slow hardware draws for every digit).
+  unsigned char bits[16];
+  std::size_t got = 0;
+  while (got < sizeof bits) {
+    const ssize_t n = getrandom(bits + got, sizeof bits - got, 0);
+    if (n > 0)
+      got += static_cast<std::size_t>(n);
+    else if (errno != EINTR)
+      throw std::system_error(errno, std::generic_category(), "getrandom");
+  }
+  std::string id;
+  for (unsigned char b : bits) {
+    id += "0123456789abcdef"[b >> 4];
+    id += "0123456789abcdef"[b & 15];
+  }
   return id;
 }
 
@@ -88,10 +105,10 @@ bool looks_like_id(const std::string& text) {
 std::string results_json(const Consultation& engine) {
   nlohmann::json results = nlohmann::json::array();
   for (const HypothesisResult& r : engine.results()) {
-    results.push_back({{"hypothesis", cp866::to_utf8(r.hypothesis)},
-                       {"certainty", r.certainty ? nlohmann::json(*r.certainty) : nlohmann::json()},
-                       {"text", r.certainty ? nlohmann::json(real_to_text(*r.certainty))
-                                            : nlohmann::json()}});
+    results.push_back(
+        {{"hypothesis", cp866::to_utf8(r.hypothesis)},
+         {"certainty", r.certainty ? nlohmann::json(*r.certainty) : nlohmann::json()},
+         {"text", r.certainty ? nlohmann::json(real_to_text(*r.certainty)) : nlohmann::json()}});
   }
   return results.dump();
 }
@@ -101,8 +118,7 @@ ConsultationService::ConsultationService(RuleCatalog& catalog, ConsultationStore
     : catalog_(catalog), store_(store), limits_(limits) {
   // What was idle for too long before this start is abandoned now; the rest is resumed when it
   // is next asked for.
-  const double cutoff =
-      now() - std::chrono::duration<double>(limits_.idle_timeout).count();
+  const double cutoff = now() - std::chrono::duration<double>(limits_.idle_timeout).count();
   for (const StoredConsultation& c : store_.with_status("open"))
     if (c.updated < cutoff) store_.set_status(c.id, "abandoned", "", now());
   sweeper_ = std::thread([this] {
@@ -129,8 +145,7 @@ ConsultationService::~ConsultationService() {
 }
 
 double ConsultationService::now() {
-  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 std::int64_t ConsultationService::steady_now() {
@@ -170,16 +185,25 @@ Held ConsultationService::start(const std::string& rule_set) {
   c->created = now();
   c->last_use = steady_now();
   Held held(c);
+  bool version_saved = false;
   {
     std::lock_guard lock(mutex_);
     make_room();
-    try {
-      store_.save_rule_version(version->hash, version->name, version->text);
-      store_.create({c->id, rule_set, version->hash, "open", c->created, c->created, "", {}});
-    } catch (const StoreError&) {
-      throw ApiError(503, "хранилище консультаций недоступно");
-    }
     live_.emplace(c->id, c);
+    version_saved = saved_versions_.count(version->hash) != 0;
+  }
+  // The store is written without the lock of the map, which every request takes.
+  try {
+    if (!version_saved) store_.save_rule_version(version->hash, version->name, version->text);
+    store_.create({c->id, rule_set, version->hash, "open", c->created, c->created, "", {}});
+  } catch (const StoreError&) {
+    std::lock_guard lock(mutex_);
+    live_.erase(c->id);
+    throw ApiError(503, "хранилище консультаций недоступно");
+  }
+  if (!version_saved) {
+    std::lock_guard lock(mutex_);
+    saved_versions_.insert(version->hash);
   }
   c->engine = version->book->open(limits_.engine);
   c->engine->start();
@@ -338,6 +362,8 @@ void ConsultationService::expire_idle() {
     std::lock_guard lock(c->mutex);
     if (c->status == "open") {
       c->engine->cancel();
+      // A request that found it just before it was let go then gets "over" (409).
+      c->status = "abandoned";
       store_.set_status(c->id, "abandoned", "", now());
     }
   }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,10 +33,10 @@ struct ServiceLimits {
 // An input for the open step.
 struct Input {
   InputKind kind = InputKind::answer;
-  NodeAnswer answer;             // answer
-  std::optional<double> value;   // value
+  NodeAnswer answer;                           // answer
+  std::optional<double> value;                 // value
   FormulaChoice choice = FormulaChoice::next;  // choice
-  bool why = false;              // {"why": true}: answer why or choice why, whichever is open
+  bool why = false;  // {"why": true}: answer why or choice why, whichever is open
 };
 
 // A consultation held in memory. Its members are read and changed under its mutex only.
@@ -99,6 +100,7 @@ class ConsultationService {
   ServiceLimits limits_;
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<LiveConsultation>> live_;
+  std::set<std::string> saved_versions_;  // rule versions known to be in the store
 
   std::mutex sweep_mutex_;
   std::condition_variable sweep_wake_;

@@ -24,8 +24,8 @@ enum class InputKind { answer, value, choice };
 struct StoredInput {
   int seq = 0;  // from 1, without gaps
   InputKind kind = InputKind::answer;
-  std::string key;     // the node asked (answer, choice) or the variable (value)
-  std::string answer;  // answer: "yes", "no", "certainty", "why"; choice: "next", "why"
+  std::string key;              // the node asked (answer, choice) or the variable (value)
+  std::string answer;           // answer: "yes", "no", "certainty", "why"; choice: "next", "why"
   std::optional<double> value;  // answer "certainty", or the variable's value (none: not a number)
   double time = 0;              // seconds since the epoch
 };

@@ -35,57 +35,65 @@ class Workers : public httplib::TaskQueue {
 }  // namespace
 
 struct HttpFront::Impl {
-  Api& api;
+  Handler handler;
   HttpLimits limits;
   httplib::Server server;
   std::unique_ptr<SlowClientGuard> guard;
 
-  Impl(Api& a, HttpLimits l) : api(a), limits(l) {}
+  Impl(Handler h, HttpLimits l) : handler(std::move(h)), limits(l) {}
 
   void handle(const httplib::Request& req, httplib::Response& res) {
-    ApiResponse reply = api.handle({req.method, req.path, req.body});
+    ApiResponse reply = handler({req.method, req.path, req.body});
     res.status = reply.status;
     res.set_content(std::move(reply.body), reply.content_type.c_str());
   }
 };
 
-HttpFront::HttpFront(Api& api, HttpLimits limits) : impl_(std::make_unique<Impl>(api, limits)) {
+HttpFront::HttpFront(Api& api, HttpLimits limits)
+    : HttpFront([&api](const ApiRequest& request) { return api.handle(request); }, limits) {}
+
+HttpFront::HttpFront(Handler handler, HttpLimits limits)
+    : impl_(std::make_unique<Impl>(std::move(handler), limits)) {
   auto& server = impl_->server;
   Impl* impl = impl_.get();
   server.new_task_queue = [impl] { return new Workers(impl->limits.workers); };
   server.set_payload_max_length(limits.max_body);
   server.set_read_timeout(5, 0);
   server.set_write_timeout(5, 0);
-  server.set_keep_alive_timeout(5);
+  // The library gives a kept-alive connection its worker until it has been idle this long, so a
+  // browser between two answers is let go soon.
+  server.set_keep_alive_timeout(1);
   server.set_keep_alive_max_count(1000);
   server.set_tcp_nodelay(true);
   server.set_default_headers(kSecurityHeaders);
-  auto handler = [impl](const httplib::Request& req, httplib::Response& res) {
+  auto route = [impl](const httplib::Request& req, httplib::Response& res) {
     impl->handle(req, res);
   };
-  server.Get(".*", handler);
-  server.Post(".*", handler);
-  server.Delete(".*", handler);
-  server.Put(".*", handler);
-  server.Patch(".*", handler);
-  server.Options(".*", handler);
+  server.Get(".*", route);
+  server.Post(".*", route);
+  server.Delete(".*", route);
+  server.Put(".*", route);
+  server.Patch(".*", route);
+  server.Options(".*", route);
   // What the library refuses itself (a body too large, a malformed request line, too long a
   // header) gets a JSON body as well.
-  server.set_error_handler(httplib::Server::HandlerWithResponse(
-      [](const httplib::Request&, httplib::Response& res) {
-    if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-    const std::string message = res.status == 413   ? "тело запроса слишком велико"
-                                : res.status == 414 ? "слишком длинный адрес"
-                                                    : "неверный запрос";
-    res.set_content(error_body(res.status, message), "application/json; charset=utf-8");
-    return httplib::Server::HandlerResponse::Handled;
-  }));
+  server.set_error_handler(
+      httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+        if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+        const std::string message = res.status == 413 ? "тело запроса слишком велико"
+                                    : res.status == 414 ? "слишком длинный адрес"
+                                                        : "неверный запрос";
+        res.set_content(error_body(res.status, message), "application/json; charset=utf-8");
+        return httplib::Server::HandlerResponse::Handled;
+      }));
   server.set_logger([impl](const httplib::Request& req, const httplib::Response&) {
     if (impl->guard) impl->guard->request_done(req.remote_addr, req.remote_port);
   });
 }
 
-HttpFront::~HttpFront() { stop(); }
+HttpFront::~HttpFront() {
+  stop();
+}
 
 int HttpFront::bind(const std::string& host, int port) {
   int bound = port;
@@ -100,7 +108,9 @@ int HttpFront::bind(const std::string& host, int port) {
   return bound;
 }
 
-void HttpFront::run() { impl_->server.listen_after_bind(); }
+void HttpFront::run() {
+  impl_->server.listen_after_bind();
+}
 
 void HttpFront::close_connections() {
   if (impl_->guard) impl_->guard->close_all();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,7 @@ namespace vur::server {
 
 struct HttpLimits {
   std::size_t max_body = 64 * 1024;
-  std::size_t workers = 64;
+  std::size_t workers = 256;
   // A connection that has not finished a request for this long is closed (a client that sends
   // one byte a second keeps no worker for longer).
   std::chrono::seconds request_time{10};
@@ -23,7 +24,10 @@ struct HttpLimits {
 
 class HttpFront {
  public:
+  using Handler = std::function<ApiResponse(const ApiRequest&)>;
   HttpFront(Api& api, HttpLimits limits);
+  // Any handler in place of the Api (the benchmark's fixed reply).
+  HttpFront(Handler handler, HttpLimits limits);
   ~HttpFront();
   HttpFront(const HttpFront&) = delete;
   HttpFront& operator=(const HttpFront&) = delete;

@@ -25,8 +25,7 @@ std::string text_hash(std::string_view text) {
 RuleCatalog::RuleCatalog(const std::vector<std::filesystem::path>& files) {
   for (const auto& path : files) {
     const std::string name = path.filename().string();
-    if (files_.count(name) != 0)
-      throw std::invalid_argument("two rule files named " + name);
+    if (files_.count(name) != 0) throw std::invalid_argument("two rule files named " + name);
     File file{path, std::filesystem::last_write_time(path), std::filesystem::file_size(path), {}};
     file.version = load(name, read(path));
     files_.emplace(name, std::move(file));

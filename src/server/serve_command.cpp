@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -36,7 +37,8 @@ struct ServeOptions {
   double idle_minutes = 30;
   std::size_t max_body = 64 * 1024;
   std::size_t max_evaluations = 5'000'000;
-  std::size_t workers = 64;
+  std::size_t max_memory_mb = 64;
+  std::size_t workers = 256;
 };
 
 // $XDG_STATE_HOME/vurshell/consultations.sqlite, or the same below ~/.local/state.
@@ -74,7 +76,8 @@ bool split_address(const std::string& address, std::string& host, int& port) {
   if (host.size() > 2 && host.front() == '[' && host.back() == ']')
     host = host.substr(1, host.size() - 2);
   const std::string digits = address.substr(colon + 1);
-  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos)
+  if (digits.empty() || digits.size() > 5 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
     return false;
   port = std::stoi(digits);
   return port <= 65535;
@@ -86,6 +89,18 @@ std::string error_text(const std::exception& error) {
   return error.what();
 }
 
+// Blocks signals on this thread while it lives (the threads started meanwhile inherit it).
+class SignalMask {
+ public:
+  explicit SignalMask(const sigset_t& signals) { pthread_sigmask(SIG_BLOCK, &signals, &old_); }
+  ~SignalMask() { pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  SignalMask(const SignalMask&) = delete;
+  SignalMask& operator=(const SignalMask&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
 int serve(const ServeOptions& options, const std::vector<std::filesystem::path>& data_dirs) {
   std::string host;
   int port = 0;
@@ -94,20 +109,23 @@ int serve(const ServeOptions& options, const std::vector<std::filesystem::path>&
     return kUsageError;
   }
   std::vector<std::filesystem::path> files(options.files.begin(), options.files.end());
-  // SIGTERM and SIGINT are taken by one thread of their own; every other thread blocks them.
+  RuleCatalog catalog(files);
+  SqliteStore store(options.db.empty() ? default_db() : options.db);
+
+  // SIGTERM and SIGINT are taken by one thread of their own; every thread started from here on
+  // blocks them.
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGTERM);
   sigaddset(&stop_signals, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  SignalMask blocked(stop_signals);
   signal(SIGPIPE, SIG_IGN);
-
-  RuleCatalog catalog(files);
-  SqliteStore store(options.db.empty() ? default_db() : options.db);
   ServiceLimits limits;
   limits.max_open = options.max_open;
-  limits.idle_timeout = std::chrono::milliseconds(static_cast<long long>(options.idle_minutes * 60000));
+  limits.idle_timeout =
+      std::chrono::milliseconds(static_cast<long long>(options.idle_minutes * 60000));
   limits.engine.rule_evaluations_per_step = options.max_evaluations;
+  limits.engine.memory_bytes = options.max_memory_mb << 20;
   ConsultationService service(catalog, store, limits);
   Api api(service, read_help(data_dirs));
   HttpLimits http;
@@ -116,20 +134,24 @@ int serve(const ServeOptions& options, const std::vector<std::filesystem::path>&
   HttpFront front(api, http);
   const int bound = front.bind(host, port);
   const bool v6 = host.find(':') != std::string::npos;
-  std::cout << "vurshell serve: http://" << (v6 ? "[" + host + "]" : host) << ":" << bound
-            << "/" << std::endl;
+  std::cout << "vurshell serve: http://" << (v6 ? "[" + host + "]" : host) << ":" << bound << "/"
+            << std::endl;
 
+  std::atomic<bool> served{false};
   std::thread stopper([&] {
-    int signal_number = 0;
-    sigwait(&stop_signals, &signal_number);
-    front.stop();
-    // Whoever is still sending a request a second later is not waited for.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    front.close_connections();
+    const timespec tick{0, 100'000'000};
+    while (!served) {
+      if (sigtimedwait(&stop_signals, nullptr, &tick) < 0) continue;
+      front.stop();
+      // Whoever is still sending a request most of a second later is not waited for.
+      for (int waited = 0; waited < 80 && !served; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!served) front.close_connections();
+      return;
+    }
   });
   front.run();
-  // run() also ends when the socket fails: the stopper is then woken by a signal of our own.
-  kill(getpid(), SIGTERM);
+  served = true;
   stopper.join();
   return 0;
 }
@@ -163,6 +185,10 @@ int run_serve(const std::vector<std::string>& args,
                  "rule evaluations a consultation may make between two questions")
       ->capture_default_str()
       ->check(CLI::PositiveNumber);
+  app.add_option("--max-memory-mb", options.max_memory_mb,
+                 "MiB the records of one consultation may hold")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 1 << 20));
   app.add_option("--workers", options.workers, "threads that answer requests")
       ->capture_default_str()
       ->check(CLI::Range(1, 4096));
@@ -170,14 +196,15 @@ int run_serve(const std::vector<std::string>& args,
   try {
     app.parse(reversed);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error);
+    // --help is no error; every other refusal of the arguments is the usage error of the shell.
+    return app.exit(error) == 0 ? 0 : kUsageError;
   }
   try {
     if (!options.export_dir.empty()) {
       SqliteStore store(options.db.empty() ? default_db() : options.db);
       const std::size_t count = export_cases(store, options.export_dir);
-      std::cout << "vurshell serve: " << count << " consultations written to "
-                << options.export_dir << "\n";
+      std::cout << "vurshell serve: " << count << " consultations written to " << options.export_dir
+                << "\n";
       return 0;
     }
     if (options.files.empty()) {

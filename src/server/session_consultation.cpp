@@ -101,9 +101,7 @@ class SessionRuleBook : public RuleBook {
     return id != kNoNode && rules_->index().terminal(id);
   }
   const std::vector<std::string>& how_nodes() const override { return how_nodes_; }
-  std::size_t hypothesis_count() const override {
-    return rules_->tables().hypotesis_node.size();
-  }
+  std::size_t hypothesis_count() const override { return rules_->tables().hypotesis_node.size(); }
 
  private:
   std::shared_ptr<const RuleSet> rules_;

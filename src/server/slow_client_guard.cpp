@@ -74,7 +74,9 @@ std::size_t SlowClientGuard::closed() const {
   return closed_;
 }
 
-void SlowClientGuard::close_all() { scan(std::chrono::milliseconds(-1)); }
+void SlowClientGuard::close_all() {
+  scan(std::chrono::milliseconds(-1));
+}
 
 void SlowClientGuard::scan(std::chrono::milliseconds limit) {
   DIR* dir = opendir("/proc/self/fd");

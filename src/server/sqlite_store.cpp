@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
+
 namespace vur::server {
 
 namespace {
@@ -47,11 +49,18 @@ class SqliteStore::Statement {
       throw StoreError(sqlite3_errmsg(db));
   }
   ~Statement() { sqlite3_finalize(stmt_); }
+  // Ready to be bound and stepped again.
+  Statement& reset() {
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    return *this;
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
   Statement& bind(int i, const std::string& text) {
-    check(sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    check(
+        sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
     return *this;
   }
   Statement& bind_blob(int i, const std::string& bytes) {
@@ -114,7 +123,68 @@ SqliteStore::SqliteStore(const std::string& path) {
   }
 }
 
-SqliteStore::~SqliteStore() { sqlite3_close(db_); }
+SqliteStore::~SqliteStore() {
+  last_seq_.reset();
+  insert_input_.reset();
+  touch_.reset();
+  sqlite3_close(db_);
+}
+
+std::size_t SqliteStore::transactions() const {
+  std::lock_guard lock(queue_mutex_);
+  return transactions_;
+}
+
+// The first caller to find no transaction under way commits every write queued by then, its own
+// among them; the others wait, and one whose write came too late for that transaction commits
+// the next one.
+void SqliteStore::write(std::function<void()> run) {
+  Write job{std::move(run), nullptr, false};
+  std::unique_lock lock(queue_mutex_);
+  queue_.push_back(&job);
+  while (!job.done) {
+    if (committing_) {
+      committed_.wait(lock);
+      continue;
+    }
+    committing_ = true;
+    std::deque<Write*> batch;
+    batch.swap(queue_);
+    lock.unlock();
+    commit(batch);
+    lock.lock();
+    committing_ = false;
+    ++transactions_;
+    for (Write* done : batch) done->done = true;
+    committed_.notify_all();
+  }
+  if (job.error) std::rethrow_exception(job.error);
+}
+
+void SqliteStore::commit(const std::deque<Write*>& batch) {
+  std::lock_guard db(mutex_);
+  std::exception_ptr failed;
+  try {
+    exec("BEGIN IMMEDIATE");
+    for (Write* job : batch) {
+      exec("SAVEPOINT write");
+      try {
+        job->run();
+        exec("RELEASE write");
+      } catch (...) {
+        job->error = std::current_exception();
+        exec("ROLLBACK TO write");
+        exec("RELEASE write");
+      }
+    }
+    exec("COMMIT");
+  } catch (...) {
+    failed = std::current_exception();
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  if (failed)
+    for (Write* job : batch) job->error = failed;
+}
 
 void SqliteStore::exec(const char* sql) {
   char* error = nullptr;
@@ -127,12 +197,13 @@ void SqliteStore::exec(const char* sql) {
 
 void SqliteStore::save_rule_version(const std::string& hash, const std::string& name,
                                     const std::string& cp866_text) {
-  std::lock_guard lock(mutex_);
-  Statement(db_, "INSERT OR IGNORE INTO rule_versions(hash, name, text) VALUES(?, ?, ?)")
-      .bind(1, hash)
-      .bind(2, name)
-      .bind_blob(3, cp866_text)
-      .step();
+  write([&] {
+    Statement(db_, "INSERT OR IGNORE INTO rule_versions(hash, name, text) VALUES(?, ?, ?)")
+        .bind(1, hash)
+        .bind(2, name)
+        .bind_blob(3, cp866_text)
+        .step();
+  });
 }
 
 std::optional<std::string> SqliteStore::rule_version(const std::string& hash) {
@@ -144,31 +215,40 @@ std::optional<std::string> SqliteStore::rule_version(const std::string& hash) {
 }
 
 void SqliteStore::create(const StoredConsultation& c) {
-  std::lock_guard lock(mutex_);
-  Statement(db_,
-            "INSERT INTO consultations(id, rule_set, hash, status, created, updated, results) "
-            "VALUES(?, ?, ?, ?, ?, ?, ?)")
-      .bind(1, c.id)
-      .bind(2, c.rule_set)
-      .bind(3, c.hash)
-      .bind(4, c.status)
-      .bind(5, c.created)
-      .bind(6, c.updated)
-      .bind(7, c.results)
-      .step();
+  write([&] {
+    Statement(db_,
+              "INSERT INTO consultations(id, rule_set, hash, status, created, updated, results) "
+              "VALUES(?, ?, ?, ?, ?, ?, ?)")
+        .bind(1, c.id)
+        .bind(2, c.rule_set)
+        .bind(3, c.hash)
+        .bind(4, c.status)
+        .bind(5, c.created)
+        .bind(6, c.updated)
+        .bind(7, c.results)
+        .step();
+  });
 }
 
 void SqliteStore::append_input(const std::string& id, const StoredInput& input) {
-  std::lock_guard lock(mutex_);
-  exec("BEGIN IMMEDIATE");
-  try {
-    Statement last(db_, "SELECT COALESCE(MAX(seq), 0) FROM inputs WHERE consultation = ?");
-    last.bind(1, id);
+  write([&] {
+    // The statements of the most frequent write are prepared once.
+    if (!last_seq_) {
+      last_seq_ = std::make_unique<Statement>(
+          db_, "SELECT COALESCE(MAX(seq), 0) FROM inputs WHERE consultation = ?");
+      insert_input_ = std::make_unique<Statement>(
+          db_,
+          "INSERT INTO inputs(consultation, seq, kind, key, answer, value, time) "
+          "VALUES(?, ?, ?, ?, ?, ?, ?)");
+      touch_ =
+          std::make_unique<Statement>(db_, "UPDATE consultations SET updated = ? WHERE id = ?");
+    }
+    Statement& last = last_seq_->reset().bind(1, id);
     last.step();
-    if (last.integer(0) + 1 != input.seq) throw StoreError("input out of sequence");
-    Statement(db_,
-              "INSERT INTO inputs(consultation, seq, kind, key, answer, value, time) "
-              "VALUES(?, ?, ?, ?, ?, ?, ?)")
+    const int seq = last.integer(0);
+    last.reset();
+    if (seq + 1 != input.seq) throw StoreError("input out of sequence");
+    insert_input_->reset()
         .bind(1, id)
         .bind(2, input.seq)
         .bind(3, std::string(kind_name(input.kind)))
@@ -177,26 +257,22 @@ void SqliteStore::append_input(const std::string& id, const StoredInput& input) 
         .bind(6, input.value)
         .bind(7, input.time)
         .step();
-    Statement(db_, "UPDATE consultations SET updated = ? WHERE id = ?")
-        .bind(1, input.time)
-        .bind(2, id)
-        .step();
-    exec("COMMIT");
-  } catch (...) {
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    throw;
-  }
+    insert_input_->reset();
+    touch_->reset().bind(1, input.time).bind(2, id).step();
+    touch_->reset();
+  });
 }
 
 void SqliteStore::set_status(const std::string& id, const std::string& status,
                              const std::string& results, double time) {
-  std::lock_guard lock(mutex_);
-  Statement(db_, "UPDATE consultations SET status = ?, results = ?, updated = ? WHERE id = ?")
-      .bind(1, status)
-      .bind(2, results)
-      .bind(3, time)
-      .bind(4, id)
-      .step();
+  write([&] {
+    Statement(db_, "UPDATE consultations SET status = ?, results = ?, updated = ? WHERE id = ?")
+        .bind(1, status)
+        .bind(2, results)
+        .bind(3, time)
+        .bind(4, id)
+        .step();
+  });
 }
 
 std::optional<StoredConsultation> SqliteStore::find(const std::string& id) {
@@ -206,15 +282,22 @@ std::optional<StoredConsultation> SqliteStore::find(const std::string& id) {
                    "WHERE id = ?");
   select.bind(1, id);
   if (!select.step()) return std::nullopt;
-  StoredConsultation c{id,        select.text(0), select.text(1), select.text(2),
-                       select.real(3), select.real(4), select.text(5), {}};
+  StoredConsultation c{id,
+                       select.text(0),
+                       select.text(1),
+                       select.text(2),
+                       select.real(3),
+                       select.real(4),
+                       select.text(5),
+                       {}};
   Statement inputs(db_,
                    "SELECT seq, kind, key, answer, value, time FROM inputs WHERE consultation = ? "
                    "ORDER BY seq");
   inputs.bind(1, id);
   while (inputs.step()) {
-    StoredInput input{inputs.integer(0), kind_from(inputs.text(1)), inputs.text(2),
-                      inputs.text(3),    std::nullopt,              inputs.real(5)};
+    StoredInput input{inputs.integer(0), kind_from(inputs.text(1)),
+                      inputs.text(2),    inputs.text(3),
+                      std::nullopt,      inputs.real(5)};
     if (!inputs.null(4)) input.value = inputs.real(4);
     c.inputs.push_back(std::move(input));
   }
@@ -229,8 +312,14 @@ std::vector<StoredConsultation> SqliteStore::with_status(const std::string& stat
   select.bind(1, status);
   std::vector<StoredConsultation> out;
   while (select.step())
-    out.push_back({select.text(0), select.text(1), select.text(2), status, select.real(3),
-                   select.real(4), select.text(5), {}});
+    out.push_back({select.text(0),
+                   select.text(1),
+                   select.text(2),
+                   status,
+                   select.real(3),
+                   select.real(4),
+                   select.text(5),
+                   {}});
   return out;
 }
 

@@ -34,16 +34,21 @@ TEST(ApiConsultation, LoanFromFirstQuestionToHow) {
   EXPECT_EQ(first.body["need"]["notices"], Json::parse(R"json([{"type":"formula_questions",
       "text":"Требуется задавать вопросы для оценки формулы"}])json"));
 
-  const std::vector<std::string> trail = need_trail(
-      server, id,
-      {{{"value", 50}},           {{"value", "100"}},          {{"next", true}},
-       {{"answer", "нет"}},       {{"value", " 30 "}},          {{"value", 100}},
-       {{"next", true}},          {{"answer", "да"}},           {{"next", true}}});
-  EXPECT_EQ(trail, (std::vector<std::string>{
-                       "variable залог", "formula_done залог достаточен", "question были просрочки",
-                       "variable платеж", "variable доход", "formula_done доход достаточен",
-                       "question постоянная работа", "formula_done отказать в кредите",
-                       "finished"}));
+  const std::vector<std::string> trail = need_trail(server, id,
+                                                    {{{"value", 50}},
+                                                     {{"value", "100"}},
+                                                     {{"next", true}},
+                                                     {{"answer", "нет"}},
+                                                     {{"value", " 30 "}},
+                                                     {{"value", 100}},
+                                                     {{"next", true}},
+                                                     {{"answer", "да"}},
+                                                     {{"next", true}}});
+  EXPECT_EQ(trail,
+            (std::vector<std::string>{
+                "variable залог", "formula_done залог достаточен", "question были просрочки",
+                "variable платеж", "variable доход", "formula_done доход достаточен",
+                "question постоянная работа", "formula_done отказать в кредите", "finished"}));
 
   const Reply done = server.state(id);
   EXPECT_EQ(done.body["results"], Json::parse(R"json([
@@ -53,10 +58,13 @@ TEST(ApiConsultation, LoanFromFirstQuestionToHow) {
       {"node": "были просрочки", "answer": "no", "certainty": -1.0},
       {"node": "постоянная работа", "answer": "yes", "certainty": 1.0}])json"));
   EXPECT_EQ(done.body["variables"].size(), 4u);
-  EXPECT_EQ(done.body["how_nodes"], Json::parse(
-      R"json(["отказать в кредите", "выдать кредит", "залог достаточен", "доход достаточен"])json"));
+  EXPECT_EQ(
+      done.body["how_nodes"],
+      Json::parse(
+          R"json(["отказать в кредите", "выдать кредит", "залог достаточен", "доход достаточен"])json"));
 
-  const Reply derived = server.post("/api/consultations/" + id + "/how", {{"how", "выдать кредит"}});
+  const Reply derived =
+      server.post("/api/consultations/" + id + "/how", {{"how", "выдать кредит"}});
   EXPECT_EQ(derived.body["heading"], "ПРАВИЛА, ПОДДЕРЖИВАЮЩИЕ ЭТО ЗАКЛЮЧЕНИЕ:");
   ASSERT_EQ(derived.body["applications"].size(), 3u);
   EXPECT_EQ(derived.body["applications"][1], Json::parse(R"json([
@@ -79,9 +87,9 @@ TEST(ApiConsultation, LoanFromFirstQuestionToHow) {
 TEST(ApiConsultation, ReusedValuesAreNoticed) {
   ServerFixture server;
   const std::string id = server.start("loan.rul");
-  for (const Json& input : {Json{{"value", 50}}, Json{{"value", 100}}, Json{{"next", true}},
-                            Json{{"answer", "нет"}}, Json{{"value", 30}}, Json{{"value", 100}},
-                            Json{{"next", true}}})
+  for (const Json& input :
+       {Json{{"value", 50}}, Json{{"value", 100}}, Json{{"next", true}}, Json{{"answer", "нет"}},
+        Json{{"value", 30}}, Json{{"value", 100}}, Json{{"next", true}}})
     server.give(id, input);
   const Reply last = server.give(id, {{"answer", "да"}});
   EXPECT_EQ(last.body["need"]["type"], "formula_done");
@@ -134,9 +142,9 @@ TEST(ApiConsultation, ResumesAfterRestart) {
   const Json after = server.state(id).body;
   EXPECT_EQ(after, before);
   EXPECT_EQ(after["need"]["why"].size(), 1u);
-  for (const Json& input : {Json{{"next", true}}, Json{{"answer", "нет"}}, Json{{"value", 30}},
-                            Json{{"value", 100}}, Json{{"next", true}}, Json{{"answer", "да"}},
-                            Json{{"next", true}}})
+  for (const Json& input :
+       {Json{{"next", true}}, Json{{"answer", "нет"}}, Json{{"value", 30}}, Json{{"value", 100}},
+        Json{{"next", true}}, Json{{"answer", "да"}}, Json{{"next", true}}})
     EXPECT_EQ(server.give(id, input).status, 200);
   server.reopen();
   EXPECT_EQ(server.state(id).body["results"][0]["certainty"], 0.952);
@@ -175,8 +183,9 @@ TEST(ApiConsultation, ChangedRuleFileServesNewConsultations) {
   const std::string old_id = server.start("hostile.rul");
   const std::string old_hash = server.state(old_id).body["hash"];
   std::string text = fixture_bytes("server/hostile.rul");
-  text += "hypotesis_node(\"new\")\r\nvur(\"s\",\"r\",\"new\",\"pos\",\"asked first\",\"empty\","
-          "\"empty\",1)\r\nterminal_node(\"asked first\")\r\n";
+  text +=
+      "hypotesis_node(\"new\")\r\nvur(\"s\",\"r\",\"new\",\"pos\",\"asked first\",\"empty\","
+      "\"empty\",1)\r\nterminal_node(\"asked first\")\r\n";
   std::filesystem::remove(server.dir.path() / "hostile.rul");
   server.dir.write("hostile.rul", text);
   const std::string new_id = server.start("hostile.rul");
@@ -194,8 +203,8 @@ TEST(ApiConsultation, RunawayStopsOnlyItself) {
   server.dir.write("ladder.rul", fixture_bytes("e2e/ladder.rul"));
   server.catalog = std::make_unique<server::RuleCatalog>(std::vector<std::filesystem::path>{
       server.dir.path() / "ladder.rul", server.dir.path() / "car.rul"});
-  server.service = std::make_unique<server::ConsultationService>(*server.catalog, *server.store,
-                                                                 limits);
+  server.service =
+      std::make_unique<server::ConsultationService>(*server.catalog, *server.store, limits);
   server.api = std::make_unique<server::Api>(*server.service, std::nullopt);
   const std::string other = server.start("car.rul");
   const std::string id = server.start("ladder.rul");

@@ -1,11 +1,10 @@
 // The server on a loopback port: the headers of every reply, the limits the HTTP layer enforces,
 // and a client that sends one byte at a time.
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <thread>
 
@@ -108,8 +107,9 @@ TEST_F(HttpTest, EveryReplyCarriesItsTypeAndTheSecurityHeaders) {
     const std::string policy = reply.substr(csp, reply.find("\r\n", csp) - csp);
     EXPECT_NE(policy.find("script-src 'self'"), std::string::npos);
     EXPECT_EQ(policy.find("unsafe-inline"), std::string::npos);
-    if (std::string(c.status) != "200")
+    if (std::string(c.status) != "200") {
       EXPECT_NE(reply.find("{\"message\":"), std::string::npos) << reply;
+    }
   }
 }
 
@@ -133,7 +133,9 @@ TEST_F(HttpTest, SlowClientIsCutOff) {
   bool cut = false;
   for (std::size_t i = 0; i < text.size() && !cut; ++i) {
     cut = !slow.send_text(text.substr(i, 1));
-    if (i == 3) EXPECT_EQ(exchange(request("GET", "/api/rule-sets", "")).substr(9, 3), "200");
+    if (i == 3) {
+      EXPECT_EQ(exchange(request("GET", "/api/rule-sets", "")).substr(9, 3), "200");
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
   EXPECT_TRUE(cut) << "the whole request went through";

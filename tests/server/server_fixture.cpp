@@ -12,7 +12,9 @@ ServerFixture::ServerFixture(server::ServiceLimits l) : limits(l) {
   reopen();
 }
 
-ServerFixture::~ServerFixture() { close(); }
+ServerFixture::~ServerFixture() {
+  close();
+}
 
 void ServerFixture::close() {
   api.reset();

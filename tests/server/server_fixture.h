@@ -2,9 +2,8 @@
 // the Api over them; reopen() starts it afresh over the same files, as after a restart.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "server/api.h"

@@ -54,9 +54,9 @@ TEST(SqliteStore, RefusesAFileThatIsNoDatabase) {
 TEST(CaseExport, FinishedConsultationsAsAnswersFiles) {
   ServerFixture server;
   const std::string id = server.start("loan.rul");
-  for (const Json& input :
-       {Json{{"value", 50}}, Json{{"value", "abc"}}, Json{{"why", true}}, Json{{"answer", "-0.5"}}, Json{{"value", 30}}, Json{{"value", 100}}, Json{{"next", true}},
-        Json{{"answer", "да"}}, Json{{"next", true}}})
+  for (const Json& input : {Json{{"value", 50}}, Json{{"value", "abc"}}, Json{{"why", true}},
+                            Json{{"answer", "-0.5"}}, Json{{"value", 30}}, Json{{"value", 100}},
+                            Json{{"next", true}}, Json{{"answer", "да"}}, Json{{"next", true}}})
     ASSERT_EQ(server.give(id, input).status, 200);
   server.start("car.rul");  // open: not written
   TempDir out;

@@ -120,7 +120,8 @@ int run(const char* argv0, const std::optional<std::string>& rule_file) {
 int main(int argc, char** argv) {
   if (auto status = vur::lsp::run_lsp_command(argc, argv)) return *status;
   if (argc >= 2 && std::string_view(argv[1]) == "serve")
-    return vur::server::run_serve(std::vector<std::string>(argv + 2, argv + argc), data_dirs(argv[0]));
+    return vur::server::run_serve(std::vector<std::string>(argv + 2, argv + argc),
+                                  data_dirs(argv[0]));
   if (auto status = vur::cli::run_command_line(argc, argv)) return *status;
   std::optional<std::string> rule_file;
   if (argc == 2) rule_file = vur::from_fs_path(argv[1]);

@@ -1,0 +1,456 @@
+// The server under load on the loopback address: 50 and 500 clients, each doing whole
+// consultations of car.rul and loan.rul with scripted answers for a fixed time, every answer
+// committed to SQLite before it is acknowledged. Beside it, in the same run: the same HTTP layer
+// serving a fixed JSON reply (the floor of HTTP on this machine) and the consultations driven
+// in-process through the session, as `consult --protocol json` does (the floor of the engine).
+// Prints answers per second and the 50th and 99th percentile latency of an answer, each as a
+// ratio to the fixed reply, and the memory per open consultation.
+//
+// usage: vur_server_bench [--cpus N] [--seconds S] [--examples DIR]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/kb/rul_file.h"
+#include "platform/cp866.h"
+#include "seam/consultation_session.h"
+#include "server/api.h"
+#include "server/consultation_service.h"
+#include "server/http_front.h"
+#include "server/rule_catalog.h"
+#include "server/sqlite_store.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using Clock = std::chrono::steady_clock;
+
+const std::map<std::string, Json> kAnswers = {{"стартер крутит", "нет"},
+                                              {"фары горят", "0.3"},
+                                              {"были просрочки", "нет"},
+                                              {"постоянная работа", "да"},
+                                              {"платеж", 30},
+                                              {"доход", 100},
+                                              {"кредит", 50},
+                                              {"залог", 100}};
+
+Json input_for(const Json& need) {
+  const std::string type = need.at("type");
+  if (type == "question") {
+    auto it = kAnswers.find(need.at("node").get<std::string>());
+    return {{"answer", it == kAnswers.end() ? Json("да") : it->second}};
+  }
+  if (type == "variable") {
+    auto it = kAnswers.find(need.at("name").get<std::string>());
+    return {{"value", it == kAnswers.end() ? Json(1) : it->second}};
+  }
+  return {{"next", true}};
+}
+
+// One kept-alive connection; it connects again when the server closed it.
+class Client {
+ public:
+  explicit Client(int port) : port_(port) {}
+  ~Client() { disconnect(); }
+
+  // The body of the reply, or none when the exchange failed twice.
+  std::optional<std::string> exchange(const std::string& method, const std::string& path,
+                                      const std::string& body) {
+    const std::string request = method + " " + path +
+                                " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json"
+                                "\r\nContent-Length: " +
+                                std::to_string(body.size()) + "\r\n\r\n" + body;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      if (fd_ < 0 && !connect_now()) continue;
+      if (auto reply = try_exchange(request)) return reply;
+      disconnect();
+    }
+    return std::nullopt;
+  }
+
+ private:
+  bool connect_now() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port_));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int one = 1;
+    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    timeval timeout{5, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      disconnect();
+      return false;
+    }
+    return true;
+  }
+  void disconnect() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    buffer_.clear();
+  }
+  std::optional<std::string> try_exchange(const std::string& request) {
+    if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
+        static_cast<ssize_t>(request.size()))
+      return std::nullopt;
+    std::size_t header_end;
+    while ((header_end = buffer_.find("\r\n\r\n")) == std::string::npos)
+      if (!fill()) return std::nullopt;
+    const std::size_t length_at = buffer_.find("Content-Length: ");
+    if (length_at == std::string::npos || length_at > header_end) return std::nullopt;
+    const std::size_t length = std::stoul(buffer_.substr(length_at + 16));
+    while (buffer_.size() < header_end + 4 + length)
+      if (!fill()) return std::nullopt;
+    std::string body = buffer_.substr(header_end + 4, length);
+    const bool closing =
+        buffer_.substr(0, header_end).find("Connection: close") != std::string::npos;
+    buffer_.erase(0, header_end + 4 + length);
+    if (closing) disconnect();
+    return body;
+  }
+  bool fill() {
+    char chunk[16384];
+    const ssize_t n = recv(fd_, chunk, sizeof chunk, 0);
+    if (n <= 0) return false;
+    buffer_.append(chunk, n);
+    return true;
+  }
+
+  int port_;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+struct Tally {
+  std::vector<double> latencies;  // seconds, of each answer (or fixed request)
+  std::vector<double> starts;     // seconds, of each start of a consultation
+  std::size_t failures = 0;
+};
+
+struct Figures {
+  double starts_per_second = 0;
+  double start_p50_ms = 0;
+  double per_second = 0;
+  double p50_ms = 0;
+  double p99_ms = 0;
+  std::size_t failures = 0;
+};
+
+Figures figures_of(std::vector<Tally>& tallies, double seconds) {
+  std::vector<double> all;
+  std::vector<double> starts;
+  Figures f;
+  for (auto& t : tallies) {
+    starts.insert(starts.end(), t.starts.begin(), t.starts.end());
+    all.insert(all.end(), t.latencies.begin(), t.latencies.end());
+    f.failures += t.failures;
+  }
+  std::sort(all.begin(), all.end());
+  std::sort(starts.begin(), starts.end());
+  f.starts_per_second = starts.size() / seconds;
+  if (!starts.empty()) f.start_p50_ms = starts[starts.size() / 2] * 1e3;
+  f.per_second = all.size() / seconds;
+  if (!all.empty()) {
+    f.p50_ms = all[all.size() / 2] * 1e3;
+    f.p99_ms = all[std::min(all.size() - 1, all.size() * 99 / 100)] * 1e3;
+  }
+  return f;
+}
+
+// Every client runs `work` until the time is up; returns what they measured.
+template <class Work>
+Figures load(int clients, double seconds, Work work) {
+  std::vector<Tally> tallies(clients);
+  std::atomic<bool> go{false};
+  const auto deadline_of = [&] {
+    return Clock::now() +
+           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  };
+  Clock::time_point deadline = deadline_of();
+  std::vector<std::thread> threads;
+  for (int i = 0; i < clients; ++i)
+    threads.emplace_back([&, i] {
+      while (!go) std::this_thread::yield();
+      work(i, deadline, tallies[i]);
+    });
+  deadline = deadline_of();
+  go = true;
+  for (auto& t : threads) t.join();
+  return figures_of(tallies, seconds);
+}
+
+void consultations(int port, int client, Clock::time_point deadline, Tally& tally) {
+  Client c(port);
+  const char* sets[] = {"car.rul", "loan.rul"};
+  int n = client;
+  while (Clock::now() < deadline) {
+    const auto begin = Clock::now();
+    auto started =
+        c.exchange("POST", "/api/consultations", Json{{"rule_set", sets[n++ % 2]}}.dump());
+    tally.starts.push_back(std::chrono::duration<double>(Clock::now() - begin).count());
+    if (!started) {
+      ++tally.failures;
+      continue;
+    }
+    Json doc = Json::parse(*started, nullptr, false);
+    while (doc.is_object() && doc.value("status", "") == "open" && Clock::now() < deadline) {
+      Json input = input_for(doc.at("need"));
+      input["step"] = doc.at("step");
+      const auto begin = Clock::now();
+      auto reply =
+          c.exchange("POST", "/api/consultations/" + doc.at("id").get<std::string>() + "/answer",
+                     input.dump());
+      const double took = std::chrono::duration<double>(Clock::now() - begin).count();
+      Json next = reply ? Json::parse(*reply, nullptr, false) : Json();
+      if (!next.is_object() || next.value("type", "") == "error") {
+        if (tally.failures++ == 0)
+          std::fprintf(stderr, "refused: %s\n", reply ? reply->c_str() : "(no reply)");
+        break;
+      }
+      tally.latencies.push_back(took);
+      doc = std::move(next);
+    }
+  }
+}
+
+void fixed_requests(int port, Clock::time_point deadline, Tally& tally) {
+  Client c(port);
+  const std::string body = Json{{"step", 0}, {"answer", "да"}}.dump();
+  while (Clock::now() < deadline) {
+    const auto begin = Clock::now();
+    auto reply = c.exchange("POST", "/fixed", body);
+    const double took = std::chrono::duration<double>(Clock::now() - begin).count();
+    if (reply)
+      tally.latencies.push_back(took);
+    else
+      ++tally.failures;
+  }
+}
+
+// The same consultations through the session in this process, one per processor.
+double engine_answers_per_second(const std::filesystem::path& examples, unsigned threads,
+                                 double seconds) {
+  std::vector<std::shared_ptr<const vur::RuleSet>> sets;
+  for (const char* name : {"car.rul", "loan.rul"})
+    sets.push_back(vur::read_rule_set(vur::cp866::from_utf8((examples / name).string())));
+  std::atomic<std::size_t> answers{0};
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(seconds));
+  std::vector<std::thread> pool;
+  for (unsigned t = 0; t < threads; ++t)
+    pool.emplace_back([&, t] {
+      std::size_t mine = 0;
+      for (std::size_t n = t; Clock::now() < deadline; ++n) {
+        vur::ConsultationSession session(sets[n % 2]);
+        const vur::Need* need = &session.start();
+        while (need->kind != vur::NeedKind::finished && need->kind != vur::NeedKind::stopped) {
+          Json as_json;
+          if (need->kind == vur::NeedKind::question) {
+            const Json input =
+                input_for({{"type", "question"}, {"node", vur::cp866::to_utf8(need->node)}});
+            const Json& a = input.at("answer");
+            vur::NodeAnswer answer{vur::Answer::yes, 0};
+            if (a == "нет") answer.kind = vur::Answer::no;
+            if (a.is_string() && a != "да" && a != "нет")
+              answer = {vur::Answer::certainty, std::stod(a.get<std::string>())};
+            need = &session.answer(answer);
+          } else if (need->kind == vur::NeedKind::variable) {
+            const Json input =
+                input_for({{"type", "variable"}, {"name", vur::cp866::to_utf8(need->variable)}});
+            need = &session.value(input.at("value").get<double>());
+          } else {
+            need = &session.choose(vur::FormulaChoice::next);
+          }
+          ++mine;
+        }
+      }
+      answers += mine;
+    });
+  for (auto& t : pool) t.join();
+  return answers / seconds;
+}
+
+// A store that keeps nothing: what the API costs without the commit.
+struct NullStore : vur::server::ConsultationStore {
+  void save_rule_version(const std::string&, const std::string&, const std::string&) override {}
+  std::optional<std::string> rule_version(const std::string&) override { return std::nullopt; }
+  void create(const vur::server::StoredConsultation&) override {}
+  void append_input(const std::string&, const vur::server::StoredInput&) override {}
+  void set_status(const std::string&, const std::string&, const std::string&, double) override {}
+  std::optional<vur::server::StoredConsultation> find(const std::string&) override {
+    return std::nullopt;
+  }
+  std::vector<vur::server::StoredConsultation> with_status(const std::string&) override {
+    return {};
+  }
+};
+
+// Whole consultations through Api::handle on `clients` threads, without HTTP: answers per second.
+double api_answers_per_second(vur::server::ConsultationStore& store,
+                              const std::filesystem::path& examples, int clients, double seconds) {
+  vur::server::RuleCatalog catalog({examples / "car.rul", examples / "loan.rul"});
+  vur::server::ServiceLimits limits;
+  limits.max_open = 1000;
+  vur::server::ConsultationService service(catalog, store, limits);
+  vur::server::Api api(service, std::nullopt);
+  std::vector<Tally> tallies(clients);
+  const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                           std::chrono::duration<double>(seconds));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < clients; ++i)
+    threads.emplace_back([&, i] {
+      const char* sets[] = {R"({"rule_set":"car.rul"})", R"({"rule_set":"loan.rul"})"};
+      for (int n = i; Clock::now() < deadline; ++n) {
+        Json doc = Json::parse(api.handle({"POST", "/api/consultations", sets[n % 2]}).body);
+        while (doc.value("status", "") == "open" && Clock::now() < deadline) {
+          Json input = input_for(doc.at("need"));
+          input["step"] = doc.at("step");
+          doc = Json::parse(
+              api.handle({"POST",
+                          "/api/consultations/" + doc.at("id").get<std::string>() + "/answer",
+                          input.dump()})
+                  .body);
+          tallies[i].latencies.push_back(0);
+        }
+      }
+    });
+  for (auto& t : threads) t.join();
+  return figures_of(tallies, seconds).per_second;
+}
+
+std::size_t resident_bytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmRSS:", 0) == 0) return std::stoul(line.substr(6)) * 1024;
+  return 0;
+}
+
+unsigned processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  sched_getaffinity(0, sizeof set, &set);
+  return static_cast<unsigned>(CPU_COUNT(&set));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setvbuf(stdout, nullptr, _IOLBF, 0);
+  unsigned cpus = 0;
+  double seconds = 3;
+  std::filesystem::path examples = VUR_EXAMPLES_DIR;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string option = argv[i];
+    if (option == "--cpus") cpus = static_cast<unsigned>(std::stoul(argv[i + 1]));
+    if (option == "--seconds") seconds = std::stod(argv[i + 1]);
+    if (option == "--examples") examples = argv[i + 1];
+  }
+  if (cpus != 0) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (unsigned c = 0; c < cpus; ++c) CPU_SET(c, &set);
+    sched_setaffinity(0, sizeof set, &set);
+  }
+  const unsigned cpu_count = processors();
+
+  const auto scratch =
+      std::filesystem::temp_directory_path() / ("vur-server-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(scratch);
+  {
+    vur::server::SqliteStore store(std::getenv("VUR_BENCH_MEMORY_DB")
+                                       ? std::string(":memory:")
+                                       : (scratch / "c.sqlite").string());
+    vur::server::RuleCatalog catalog({examples / "car.rul", examples / "loan.rul"});
+    vur::server::ServiceLimits limits;
+    limits.max_open = 20000;
+    vur::server::ConsultationService service(catalog, store, limits);
+    vur::server::Api api(service, std::nullopt);
+    vur::server::HttpLimits http;
+    http.workers = 520;  // the library keeps one worker per open connection
+    vur::server::HttpFront front(api, http);
+    const int port = front.bind("127.0.0.1", 0);
+    std::thread serving([&] { front.run(); });
+
+    const std::string fixed_body = Json{{"status", "open"}, {"step", 1}}.dump();
+    vur::server::HttpFront fixed(
+        [&](const vur::server::ApiRequest&) {
+          return vur::server::ApiResponse{200, "application/json; charset=utf-8", fixed_body};
+        },
+        http);
+    const int fixed_port = fixed.bind("127.0.0.1", 0);
+    std::thread fixed_serving([&] { fixed.run(); });
+
+    std::printf("Server load, %u processors, %.0f s per run (every answer committed)\n", cpu_count,
+                seconds);
+    std::printf("%-8s %14s %9s %9s %9s %12s %9s %9s %9s\n", "clients", "fixed req/s", "p50 ms",
+                "p99 ms", "answers/s", "x fixed", "p50 ms", "p99 ms", "p99 x");
+    for (int clients : {50, 500}) {
+      const Figures floor = load(clients, seconds, [&](int, Clock::time_point d, Tally& t) {
+        fixed_requests(fixed_port, d, t);
+      });
+      const Figures served = load(clients, seconds, [&](int i, Clock::time_point d, Tally& t) {
+        consultations(port, i, d, t);
+      });
+      std::printf("%-8d %14.0f %9.2f %9.2f %9.0f %12.2f %9.2f %9.2f %9.2f\n", clients,
+                  floor.per_second, floor.p50_ms, floor.p99_ms, served.per_second,
+                  served.per_second / floor.per_second, served.p50_ms, served.p99_ms,
+                  served.p99_ms / floor.p99_ms);
+      std::printf("%-8s consultations started: %.0f/s, p50 %.2f ms\n", "", served.starts_per_second,
+                  served.start_p50_ms);
+      if (floor.failures + served.failures != 0) {
+        // A request that found its kept-alive connection closed by the server twice in a row.
+        std::printf("  exchanges without a reply: fixed %zu, consultations %zu\n", floor.failures,
+                    served.failures);
+      }
+    }
+    const double engine = engine_answers_per_second(examples, cpu_count, seconds);
+    std::printf("engine alone (sessions in this process, %u threads): %.0f answers/s\n", cpu_count,
+                engine);
+
+    {
+      vur::server::SqliteStore sqlite((scratch / "inproc.sqlite").string());
+      NullStore none;
+      std::printf(
+          "the API in this process, 50 threads, no HTTP: %.0f answers/s committed to SQLite, "
+          "%.0f with a store that keeps nothing\n",
+          api_answers_per_second(sqlite, examples, 50, seconds),
+          api_answers_per_second(none, examples, 50, seconds));
+    }
+
+    // Memory: 10,000 consultations of car.rul open at once, each at its first question.
+    const std::size_t before = resident_bytes();
+    std::vector<std::string> open;
+    for (int i = 0; i < 10000; ++i) {
+      auto reply = api.handle({"POST", "/api/consultations", R"({"rule_set":"car.rul"})"});
+      open.push_back(reply.body);
+    }
+    const std::size_t after = resident_bytes();
+    std::printf("memory per open consultation of car.rul: %.0f bytes (10,000 open; resident set)\n",
+                static_cast<double>(after - before) / 10000);
+    front.stop();
+    fixed.stop();
+    serving.join();
+    fixed_serving.join();
+  }
+  std::filesystem::remove_all(scratch);
+  return 0;
+}
