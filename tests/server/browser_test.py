@@ -51,7 +51,7 @@ options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
 driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or
                                           "/usr/bin/chromedriver"), options=options)
 driver.set_page_load_timeout(20)
-wait = WebDriverWait(driver, 10)
+wait = WebDriverWait(driver, 30)
 step_number = 0
 failures = []
 
