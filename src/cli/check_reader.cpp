@@ -75,22 +75,42 @@ class FactChecks {
 
     if (rule.kind == "f") {
       const RelationCheck check = check_relation(rule.premise1);
-      if (check.fault)
-        error_at(number, "условие "_cp + shown(rule.premise1) + " не вычисляется: "_cp +
-                             where(*check.fault));
-      else if (check.unknown_operator)
+      const std::string what = "условие "_cp + shown(rule.premise1);
+      if (check.fault) {
+        error_at(number, what + " не вычисляется: "_cp + where(*check.fault));
+        return;
+      }
+      if (check.unknown_operator)
         warning_at(number, "в условии "_cp + shown(rule.premise1) + " знак сравнения "_cp +
                                shown(*check.unknown_operator) + " никогда не выполняется"_cp);
+      notes(rule.premise1, what, "в условии "_cp + shown(rule.premise1), number);
     }
   }
 
   void definition(const Define& d, long number) {
-    if (auto fault = definition_fault(d.expression))
-      error_at(number, "формула определения "_cp + shown(d.variable) + " не вычисляется: "_cp +
-                           where(*fault));
+    const std::string what = "формула определения "_cp + shown(d.variable);
+    if (auto fault = definition_fault(d.expression)) {
+      error_at(number, what + " не вычисляется: "_cp + where(*fault));
+      return;
+    }
+    notes(d.expression, what, "в формуле определения "_cp + shown(d.variable), number);
   }
 
  private:
+  // what: the formula as the subject of a sentence; in_what: the same after "в".
+  void notes(std::string_view formula, const std::string& what, const std::string& in_what,
+             long number) {
+    const FormulaNotes found = formula_notes(formula);
+    if (found.zero_division)
+      error_at(number, what + " не вычисляется: деление на ноль (позиция "_cp +
+                           std::to_string(*found.zero_division) + ")");
+    for (const auto& g : found.glued)
+      warning_at(number,
+                 in_what + " число "_cp + shown(g.number) + " слито с именем "_cp + shown(g.name) +
+                     " (позиция "_cp + std::to_string(g.position) +
+                     "): это два значения без знака между ними, и одно из них пропадает"_cp);
+  }
+
   void error_at(long line, std::string text) {
     out_.push_back({line, Severity::error, std::move(text)});
   }
