@@ -2,12 +2,131 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <vector>
 
+#include "cli/check_answers.h"
 #include "cli/check_rule_set.h"
+#include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/file_names.h"
+#include "platform/system_services.h"
 
 namespace vur::cli {
+
+namespace {
+
+constexpr int kJsonVersion = 1;
+
+struct CheckOptions {
+  std::vector<std::string> files;
+  std::optional<std::string> answers;
+  bool json = false;
+};
+
+int usage_error(std::ostream& err, const std::string& what) {
+  err << "vurshell check: " << what << "\nUsage: vurshell check " << kCheckSynopsis
+      << "\nTry 'vurshell check --help'.\n";
+  return kCheckUnreadable;
+}
+
+// Options come before or after the files; "--" ends them, so a file may begin with a minus.
+std::optional<CheckOptions> parse(std::span<const std::string> args, std::ostream& err) {
+  CheckOptions options;
+  bool more_options = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (more_options && arg == "--") {
+      more_options = false;
+    } else if (more_options && arg == "--json") {
+      options.json = true;
+    } else if (more_options && (arg == "--answers" || arg.starts_with("--answers="))) {
+      if (arg == "--answers" && i + 1 == args.size()) {
+        usage_error(err, "option '--answers' needs a file");
+        return std::nullopt;
+      }
+      options.answers =
+          arg == "--answers" ? args[++i] : arg.substr(std::string("--answers=").size());
+    } else if (more_options && arg.size() > 1 && arg.front() == '-') {
+      usage_error(err, "unknown option '" + arg + "'");
+      return std::nullopt;
+    } else {
+      options.files.push_back(arg);
+    }
+  }
+  if (options.files.empty()) {
+    usage_error(err, "no rule file given");
+    return std::nullopt;
+  }
+  if (options.answers && options.files.size() != 1) {
+    usage_error(err, "--answers goes with one rule file");
+    return std::nullopt;
+  }
+  return options;
+}
+
+// What check says about one file, as lines or as one member of the JSON document.
+class Report {
+ public:
+  Report(std::ostream& out, bool json) : out_(out), json_(json) {
+    if (json_) out_ << "{\"version\":" << kJsonVersion << ",\"files\":[";
+  }
+
+  void findings(const std::string& file, const char* kind, const Findings& findings) {
+    if (json_) {
+      open_file(file, kind, true);
+      out_ << ",\"findings\":[";
+      for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding& f = findings[i];
+        out_ << (i ? "," : "") << "{\"line\":" << f.line << ",\"severity\":\""
+             << (f.severity == Severity::error ? "error" : "warning")
+             << "\",\"message\":" << nlohmann::json(cp866::to_utf8(f.text)).dump() << '}';
+      }
+      out_ << "]}";
+    } else {
+      std::string lines;
+      for (const Finding& f : findings) lines += finding_line(file, f) + '\n';
+      out_ << lines;
+    }
+    for (const Finding& f : findings) ++(f.severity == Severity::error ? errors_ : warnings_);
+    ++checked_;
+  }
+
+  void unreadable(const std::string& file, const char* kind, const std::string& cause) {
+    if (json_) {
+      open_file(file, kind, false);
+      out_ << ",\"error\":" << nlohmann::json(cause).dump() << '}';
+    }
+    ++unreadable_;
+  }
+
+  int finish() {
+    if (json_) {
+      out_ << "],\"checked\":" << checked_ << ",\"errors\":" << errors_
+           << ",\"warnings\":" << warnings_ << ",\"unreadable\":" << unreadable_ << "}\n";
+    } else {
+      out_ << "Проверено файлов: " << checked_ << ", ошибок: " << errors_
+           << ", предупреждений: " << warnings_;
+      if (unreadable_ != 0) out_ << ", не прочитано файлов: " << unreadable_;
+      out_ << '\n';
+    }
+    if (unreadable_ != 0) return kCheckUnreadable;
+    return errors_ != 0 ? kCheckErrors : kCheckClean;
+  }
+
+ private:
+  void open_file(const std::string& file, const char* kind, bool read) {
+    out_ << (files_++ ? "," : "") << "{\"file\":" << nlohmann::json(file).dump() << ",\"kind\":\""
+         << kind << "\",\"read\":" << (read ? "true" : "false");
+  }
+
+  std::ostream& out_;
+  bool json_;
+  std::size_t files_ = 0, checked_ = 0, unreadable_ = 0, errors_ = 0, warnings_ = 0;
+};
+
+}  // namespace
 
 std::string finding_line(const std::string& file, const Finding& finding) {
   return file + ':' + std::to_string(finding.line) + ": " +
@@ -16,28 +135,33 @@ std::string finding_line(const std::string& file, const Finding& finding) {
 }
 
 int run_check(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  std::size_t errors = 0, warnings = 0, unreadable = 0;
-  for (const std::string& file : args) {
+  const auto options = parse(args, err);
+  if (!options) return kCheckUnreadable;
+  Report report(out, options->json);
+  for (const std::string& file : options->files) {
     ReadRuleSet read;
     try {
       read_rule_file_into(from_fs_path(std::filesystem::path(file)), read);
     } catch (const PlatformError& error) {
       err << "vurshell: " << file << ": " << cp866::to_utf8(error.cause()) << '\n';
-      ++unreadable;
+      report.unreadable(file, "rules", cp866::to_utf8(error.cause()));
       continue;
     }
-    const Findings findings = check_read_rule_set(read);
-    for (const Finding& finding : findings) {
-      out << finding_line(file, finding) << '\n';
-      ++(finding.severity == Severity::error ? errors : warnings);
+    report.findings(file, "rules", check_read_rule_set(read));
+    if (!options->answers) continue;
+    const std::string& answers = *options->answers;
+    std::string text;
+    try {
+      text = rule_file_text(read_file_at(std::filesystem::path(answers), from_fs_path(answers)),
+                            from_fs_path(answers));
+    } catch (const PlatformError& error) {
+      err << "vurshell: " << answers << ": " << cp866::to_utf8(error.cause()) << '\n';
+      report.unreadable(answers, "answers", cp866::to_utf8(error.cause()));
+      continue;
     }
+    report.findings(answers, "answers", check_answers_text(text, read.model));
   }
-  out << "Проверено файлов: " << args.size() - unreadable << ", ошибок: " << errors
-      << ", предупреждений: " << warnings;
-  if (unreadable != 0) out << ", не прочитано файлов: " << unreadable;
-  out << '\n';
-  if (unreadable != 0) return kCheckUnreadable;
-  return errors != 0 ? kCheckErrors : kCheckClean;
+  return report.finish();
 }
 
 }  // namespace vur::cli

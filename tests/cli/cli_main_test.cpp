@@ -45,20 +45,22 @@ TEST(CommandLine, HelpDescribesEveryFormWithAnExample) {
                            "       vurshell consult FILE.rul [--answers FILE] [--how] [--why-not "
                            "NODE] [--sensitivity] [--json]\n",
                            "       vurshell graph FILE.rul [--answers FILE]\n",
-                           "       vurshell check FILE.rul...\n", "       vurshell list FILE.rul\n",
+                           "       vurshell check FILE.rul... [--answers FILE] [--json]\n", "       vurshell list FILE.rul\n",
                            "  check FILE.rul...  report errors and warnings in rule files",
                            "                     e.g. vurshell check car.rul loan.rul\n",
                            "                     e.g. vurshell list car.rul | less\n"})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   const Outcome check_help = run({"check", "--help"});
   EXPECT_EQ(check_help.status, 0);
-  EXPECT_TRUE(check_help.out.starts_with("Usage: vurshell check FILE.rul...\n\n"))
+  EXPECT_TRUE(check_help.out.starts_with("Usage: vurshell check FILE.rul... [--answers FILE] [--json]\n\n"))
       << check_help.out;
 }
 
 TEST(CommandLine, MistakesSayWhatIsWrongAndExitWithTwo) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"check"}, "vurshell check: no rule file given\nUsage: vurshell check FILE.rul...\n"},
+      {{"check"},
+       "vurshell check: no rule file given\nUsage: vurshell check FILE.rul... [--answers FILE] "
+       "[--json]\n"},
       {{"list"}, "vurshell list: no rule file given\n"},
       {{"list", "a.rul", "b.rul"}, "vurshell list: too many rule files\n"},
       {{"check", "--bogus", "a.rul"}, "vurshell check: unknown option '--bogus'\n"},
