@@ -1,6 +1,7 @@
 #include "cli/check_command.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -18,6 +19,36 @@ namespace vur::cli {
 namespace {
 
 constexpr int kJsonVersion = 1;
+constexpr std::size_t kOutputBlock = std::size_t{1} << 16;
+
+// The UTF-8 form of each CP866 byte beyond ASCII.
+const std::array<std::string, 128>& upper_half_utf8() {
+  static const std::array<std::string, 128> table = [] {
+    std::array<std::string, 128> t;
+    for (std::size_t b = 0; b < t.size(); ++b)
+      cp866::append_utf8(t[b], cp866::to_unicode(static_cast<std::uint8_t>(0x80 + b)));
+    return t;
+  }();
+  return table;
+}
+
+void append_finding_line(std::string& out, const std::string& file, const Finding& finding) {
+  const auto& utf8 = upper_half_utf8();
+  out += file;
+  out += ':';
+  out += std::to_string(finding.line);
+  out += finding.severity == Severity::error ? ": ошибка: " : ": предупреждение: ";
+  const std::string& text = finding.text;
+  std::size_t ascii = 0;  // start of the run of ASCII bytes not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) continue;
+    out.append(text, ascii, i - ascii);
+    out += utf8[b - 0x80];
+    ascii = i + 1;
+  }
+  out.append(text, ascii, std::string::npos);
+}
 
 struct CheckOptions {
   std::vector<std::string> files;
@@ -85,8 +116,16 @@ class Report {
       }
       out_ << "]}";
     } else {
+      // In blocks: a file of many findings is not held twice, once as its lines.
       std::string lines;
-      for (const Finding& f : findings) lines += finding_line(file, f) + '\n';
+      for (const Finding& f : findings) {
+        append_finding_line(lines, file, f);
+        lines += '\n';
+        if (lines.size() >= kOutputBlock) {
+          out_ << lines;
+          lines.clear();
+        }
+      }
       out_ << lines;
     }
     for (const Finding& f : findings) ++(f.severity == Severity::error ? errors_ : warnings_);
@@ -129,9 +168,9 @@ class Report {
 }  // namespace
 
 std::string finding_line(const std::string& file, const Finding& finding) {
-  return file + ':' + std::to_string(finding.line) + ": " +
-         (finding.severity == Severity::error ? "ошибка: " : "предупреждение: ") +
-         cp866::to_utf8(finding.text);
+  std::string line;
+  append_finding_line(line, file, finding);
+  return line;
 }
 
 int run_check(std::span<const std::string> args, std::ostream& out, std::ostream& err) {

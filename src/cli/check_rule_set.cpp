@@ -1,6 +1,10 @@
 #include "cli/check_rule_set.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
+#include <future>
+#include <vector>
 
 #include "cli/check_evidence.h"
 #include "cli/check_graph.h"
@@ -9,21 +13,53 @@
 
 namespace vur::cli {
 
+namespace {
+
+// Runs the tasks on threads of their own; each writes findings of its own.
+void run_parallel(const std::vector<std::function<void()>>& tasks) {
+  std::vector<std::future<void>> running;
+  running.reserve(tasks.size());
+  try {
+    for (const auto& task : tasks)
+      running.push_back(std::async(std::launch::async | std::launch::deferred, task));
+    for (auto& r : running) r.get();
+  } catch (...) {
+    // No thread may outlive what it reads.
+    for (auto& r : running)
+      if (r.valid()) r.wait();
+    throw;
+  }
+}
+
+}  // namespace
+
 Findings check_read_rule_set(ReadRuleSet& read) {
   const RuleSetModel& model = read.model;
-  Findings& out = read.findings;
-  const LookAlikes look_alikes = find_look_alikes(model);
-  find_dead_nodes(model, look_alikes, out);
-  find_duplicate_rules(model, out);
-  find_look_alike_nodes(model, look_alikes, out);
-  find_cycles(model, out);
-  find_evaluation_blowups(model, out);
-  find_evidence_anomalies(model, out);
-  find_repeated_paths(model, out);
-  find_futile_questions(model, out);
+  // The findings of each check apart, joined in this order: then the report is the one the
+  // checks run one after another give, whichever finishes first.
+  enum Slot { dead, repeats, look_alike, cycles, blowups, evidence, paths, futile, slots };
+  std::vector<Findings> found(slots);
+  run_parallel({
+      [&] {
+        const LookAlikes look_alikes = find_look_alikes(model);
+        find_dead_nodes(model, look_alikes, found[dead]);
+        find_look_alike_nodes(model, look_alikes, found[look_alike]);
+      },
+      [&] { find_duplicate_rules(model, found[repeats]); },
+      [&] { find_cycles(model, found[cycles]); },
+      [&] { find_evaluation_blowups(model, found[blowups]); },
+      [&] { find_evidence_anomalies(model, found[evidence]); },
+      [&] { find_repeated_paths(model, found[paths]); },
+      [&] { find_futile_questions(model, found[futile]); },
+  });
+  Findings out = std::move(read.findings);
+  std::size_t total = out.size();
+  for (const Findings& f : found) total += f.size();
+  out.reserve(total);
+  for (Findings& f : found) std::move(f.begin(), f.end(), std::back_inserter(out));
   std::stable_sort(out.begin(), out.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
-  return std::move(out);
+  return out;
 }
 
 Findings check_rule_text(std::string_view text) {
