@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <functional>
-#include <iterator>
 #include <future>
+#include <iterator>
 #include <vector>
 
 #include "cli/check_evidence.h"
@@ -33,13 +33,13 @@ void run_parallel(const std::vector<std::function<void()>>& tasks) {
 
 }  // namespace
 
-Findings check_read_rule_set(ReadRuleSet& read) {
+Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope) {
   const RuleSetModel& model = read.model;
   // The findings of each check apart, joined in this order: then the report is the one the
   // checks run one after another give, whichever finishes first.
   enum Slot { dead, repeats, look_alike, cycles, blowups, evidence, paths, futile, slots };
   std::vector<Findings> found(slots);
-  run_parallel({
+  std::vector<std::function<void()>> tasks = {
       [&] {
         const LookAlikes look_alikes = find_look_alikes(model);
         find_dead_nodes(model, look_alikes, found[dead]);
@@ -48,10 +48,13 @@ Findings check_read_rule_set(ReadRuleSet& read) {
       [&] { find_duplicate_rules(model, found[repeats]); },
       [&] { find_cycles(model, found[cycles]); },
       [&] { find_evaluation_blowups(model, found[blowups]); },
-      [&] { find_evidence_anomalies(model, found[evidence]); },
-      [&] { find_repeated_paths(model, found[paths]); },
-      [&] { find_futile_questions(model, found[futile]); },
-  });
+  };
+  if (scope.evidence) {
+    tasks.push_back([&] { find_evidence_anomalies(model, found[evidence]); });
+    tasks.push_back([&] { find_repeated_paths(model, found[paths]); });
+    tasks.push_back([&] { find_futile_questions(model, found[futile]); });
+  }
+  run_parallel(tasks);
   Findings out = std::move(read.findings);
   std::size_t total = out.size();
   for (const Findings& f : found) total += f.size();

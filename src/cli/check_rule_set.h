@@ -17,7 +17,15 @@ Findings check_rule_text(std::string_view text);
 // CP866. Every line with a character that has no CP866 form is an error of its own.
 Findings check_rule_bytes(std::string_view bytes);
 
-// Every check over what the reader found, the findings then in line order.
-Findings check_read_rule_set(ReadRuleSet& read);
+// Which checks run over a rule set read.
+struct CheckScope {
+  // How rules combine their evidence (check_evidence.h, check_paths.h): left out only to
+  // measure what they cost.
+  bool evidence = true;
+};
+
+// Every check over what the reader found, the findings then in line order. The checks run on
+// threads of their own.
+Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope = {});
 
 }  // namespace vur::cli
