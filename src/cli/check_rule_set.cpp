@@ -39,27 +39,54 @@ Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope) {
   // checks run one after another give, whichever finishes first.
   enum Slot { dead, repeats, look_alike, cycles, blowups, evidence, paths, futile, slots };
   std::vector<Findings> found(slots);
+  // A rule set of many findings holds them all at once: each in no more memory than it needs.
+  auto tight = [&found](std::initializer_list<Slot> own) {
+    for (Slot slot : own)
+      for (Finding& finding : found[slot]) finding.text.shrink_to_fit();
+  };
   std::vector<std::function<void()>> tasks = {
       [&] {
         const LookAlikes look_alikes = find_look_alikes(model);
         find_dead_nodes(model, look_alikes, found[dead]);
         find_look_alike_nodes(model, look_alikes, found[look_alike]);
+        tight({dead, look_alike});
       },
-      [&] { find_duplicate_rules(model, found[repeats]); },
-      [&] { find_cycles(model, found[cycles]); },
-      [&] { find_evaluation_blowups(model, found[blowups]); },
+      [&] {
+        find_duplicate_rules(model, found[repeats]);
+        tight({repeats});
+      },
+      [&] {
+        find_cycles(model, found[cycles]);
+        tight({cycles});
+      },
+      [&] {
+        find_evaluation_blowups(model, found[blowups]);
+        tight({blowups});
+      },
   };
   if (scope.evidence) {
-    tasks.push_back([&] { find_evidence_anomalies(model, found[evidence]); });
-    tasks.push_back([&] { find_repeated_paths(model, found[paths]); });
-    tasks.push_back([&] { find_futile_questions(model, found[futile]); });
+    tasks.push_back([&] {
+      find_evidence_anomalies(model, found[evidence]);
+      tight({evidence});
+    });
+    tasks.push_back([&] {
+      find_repeated_paths(model, found[paths]);
+      tight({paths});
+    });
+    tasks.push_back([&] {
+      find_futile_questions(model, found[futile]);
+      tight({futile});
+    });
   }
   run_parallel(tasks);
   Findings out = std::move(read.findings);
   std::size_t total = out.size();
   for (const Findings& f : found) total += f.size();
   out.reserve(total);
-  for (Findings& f : found) std::move(f.begin(), f.end(), std::back_inserter(out));
+  for (Findings& f : found) {
+    std::move(f.begin(), f.end(), std::back_inserter(out));
+    Findings().swap(f);
+  }
   std::stable_sort(out.begin(), out.end(),
                    [](const Finding& a, const Finding& b) { return a.line < b.line; });
   return out;
