@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = rul_reader formula numbers curses_keys
+FUZZ_TARGETS = rul_reader formula numbers curses_keys check_rule_set
 
 .PHONY: run test deps build test-sanitize bench fuzz fuzz-build clean
 
