@@ -1,11 +1,12 @@
 // The check of a rule file over any bytes, CP866 or UTF-8: it never fails, every finding is about
 // a line of the file, and a file the loader takes whole has no finding of a refused line.
+#include "cli/check_rule_set.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-#include "cli/check_rule_set.h"
 #include "engine/kb/rul_file.h"
 #include "fuzz_check.h"
 #include "platform/platform_error.h"
