@@ -37,7 +37,20 @@ Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope) {
   const RuleSetModel& model = read.model;
   // The findings of each check apart, joined in this order: then the report is the one the
   // checks run one after another give, whichever finishes first.
-  enum Slot { dead, repeats, look_alike, cycles, blowups, evidence, paths, futile, slots };
+  // The checks per conclusion in this many parts of the nodes.
+  constexpr std::size_t kEvidenceParts = 4;
+  enum Slot : std::size_t {
+    dead,
+    repeats,
+    look_alike,
+    cycles,
+    blowups,
+    evidence,
+    hypothesis_premises = evidence + kEvidenceParts,
+    paths,
+    futile,
+    slots
+  };
   std::vector<Findings> found(slots);
   // A rule set of many findings holds them all at once: each in no more memory than it needs.
   auto tight = [&found](std::initializer_list<Slot> own) {
@@ -65,9 +78,18 @@ Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope) {
       },
   };
   if (scope.evidence) {
+    const std::size_t nodes = model.nodes.size();
+    for (std::size_t part = 0; part < kEvidenceParts; ++part)
+      tasks.push_back([&, part] {
+        const auto slot = static_cast<Slot>(evidence + part);
+        find_conclusion_anomalies(model, static_cast<NodeId>(nodes * part / kEvidenceParts),
+                                  static_cast<NodeId>(nodes * (part + 1) / kEvidenceParts),
+                                  found[slot]);
+        tight({slot});
+      });
     tasks.push_back([&] {
-      find_evidence_anomalies(model, found[evidence]);
-      tight({evidence});
+      find_hypothesis_premises(model, found[hypothesis_premises]);
+      tight({hypothesis_premises});
     });
     tasks.push_back([&] {
       find_repeated_paths(model, found[paths]);
