@@ -3,14 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cli/check_answers.h"
 #include "cli/check_rule_set.h"
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
+#include "platform/cpu_count.h"
 #include "platform/file_names.h"
 #include "platform/system_services.h"
 
@@ -19,7 +24,8 @@ namespace vur::cli {
 namespace {
 
 constexpr int kJsonVersion = 1;
-constexpr std::size_t kOutputBlock = std::size_t{1} << 16;
+constexpr std::size_t kFormatBlock = 8192;  // findings formatted by one thread at a time
+constexpr unsigned kFormatThreads = 8;
 
 // The UTF-8 form of each CP866 byte beyond ASCII.
 const std::array<std::string, 128>& upper_half_utf8() {
@@ -116,17 +122,7 @@ class Report {
       }
       out_ << "]}";
     } else {
-      // In blocks: a file of many findings is not held twice, once as its lines.
-      std::string lines;
-      for (const Finding& f : findings) {
-        append_finding_line(lines, file, f);
-        lines += '\n';
-        if (lines.size() >= kOutputBlock) {
-          out_ << lines;
-          lines.clear();
-        }
-      }
-      out_ << lines;
+      write_lines(file, findings);
     }
     for (const Finding& f : findings) ++(f.severity == Severity::error ? errors_ : warnings_);
     ++checked_;
@@ -155,6 +151,31 @@ class Report {
   }
 
  private:
+  // Formatted in blocks of findings on several threads and written in order, a round of blocks
+  // at a time: a file of many findings is never held a second time as its lines.
+  void write_lines(const std::string& file, const Findings& findings) {
+    const std::size_t threads = std::clamp(usable_processors(), 1u, kFormatThreads);
+    std::vector<std::string> blocks(threads);
+    for (std::size_t start = 0; start < findings.size(); start += threads * kFormatBlock) {
+      auto format = [&](std::size_t block) {
+        std::string& lines = blocks[block];
+        lines.clear();
+        const std::size_t from = start + block * kFormatBlock;
+        const std::size_t to = std::min(findings.size(), from + kFormatBlock);
+        for (std::size_t i = from; i < to; ++i) {
+          append_finding_line(lines, file, findings[i]);
+          lines += '\n';
+        }
+      };
+      std::vector<std::future<void>> running;
+      for (std::size_t block = 1; block < threads; ++block)
+        running.push_back(std::async(std::launch::async | std::launch::deferred, format, block));
+      format(0);
+      for (auto& r : running) r.get();
+      for (const std::string& lines : blocks) out_ << lines;
+    }
+  }
+
   void open_file(const std::string& file, const char* kind, bool read) {
     out_ << (files_++ ? "," : "") << "{\"file\":" << nlohmann::json(file).dump() << ",\"kind\":\""
          << kind << "\",\"read\":" << (read ? "true" : "false");
@@ -178,15 +199,26 @@ int run_check(std::span<const std::string> args, std::ostream& out, std::ostream
   if (!options) return kCheckUnreadable;
   Report report(out, options->json);
   for (const std::string& file : options->files) {
-    ReadRuleSet read;
+    auto read = std::make_unique<ReadRuleSet>();
     try {
-      read_rule_file_into(from_fs_path(std::filesystem::path(file)), read);
+      read_rule_file_into(from_fs_path(std::filesystem::path(file)), *read);
     } catch (const PlatformError& error) {
       err << "vurshell: " << file << ": " << cp866::to_utf8(error.cause()) << '\n';
       report.unreadable(file, "rules", cp866::to_utf8(error.cause()));
       continue;
     }
-    report.findings(file, "rules", check_read_rule_set(read));
+    const Findings findings = check_read_rule_set(*read);
+    // A rule set of a million facts takes a while to let go of: done beside the writing.
+    std::thread release;
+    if (!options->answers) {
+      try {
+        release = std::thread([rule_set = std::move(read)] {});
+      } catch (const std::system_error&) {
+        read.reset();
+      }
+    }
+    report.findings(file, "rules", findings);
+    if (release.joinable()) release.join();
     if (!options->answers) continue;
     const std::string& answers = *options->answers;
     std::string text;
@@ -198,7 +230,7 @@ int run_check(std::span<const std::string> args, std::ostream& out, std::ostream
       report.unreadable(answers, "answers", cp866::to_utf8(error.cause()));
       continue;
     }
-    report.findings(answers, "answers", check_answers_text(text, read.model));
+    report.findings(answers, "answers", check_answers_text(text, read->model));
   }
   return report.finish();
 }
