@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -186,6 +187,28 @@ class Report {
   std::size_t files_ = 0, checked_ = 0, unreadable_ = 0, errors_ = 0, warnings_ = 0;
 };
 
+// A pipe, a FIFO or a process substitution is read to its end and checked as its bytes; a file
+// through the loader, in pieces on several threads.
+void read_rule_set_at(const std::string& name, ReadRuleSet& out) {
+  const std::filesystem::path path(name);
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (ec || std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status)) {
+    read_rule_file_into(from_fs_path(path), out);
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes;
+  char block[1 << 16];
+  while (in && bytes.size() <= kFileSizeLimit) {
+    in.read(block, sizeof block);
+    bytes.append(block, static_cast<std::size_t>(in.gcount()));
+  }
+  if (!in.eof() || bytes.size() > kFileSizeLimit)
+    throw PlatformError("Не удается прочитать файл"_cp, 0, from_fs_path(path));
+  read_rule_bytes_into(bytes, out);
+}
+
 }  // namespace
 
 std::string finding_line(const std::string& file, const Finding& finding) {
@@ -201,7 +224,7 @@ int run_check(std::span<const std::string> args, std::ostream& out, std::ostream
   for (const std::string& file : options->files) {
     auto read = std::make_unique<ReadRuleSet>();
     try {
-      read_rule_file_into(from_fs_path(std::filesystem::path(file)), *read);
+      read_rule_set_at(file, *read);
     } catch (const PlatformError& error) {
       err << "vurshell: " << file << ": " << cp866::to_utf8(error.cause()) << '\n';
       report.unreadable(file, "rules", cp866::to_utf8(error.cause()));

@@ -148,12 +148,16 @@ ReadRuleSet read_rule_set(std::string_view text) {
 
 ReadRuleSet read_rule_bytes(std::string_view bytes) {
   ReadRuleSet out;
+  read_rule_bytes_into(bytes, out);
+  return out;
+}
+
+void read_rule_bytes_into(std::string_view bytes, ReadRuleSet& out) {
   if (guess_encoding(bytes) == TextEncoding::cp866)
     parse_facts_noting(out.model.store, bytes, {}, out.model.notes);
   else
     parse_utf8_noting(out.model.store, bytes, true, {}, out.model.notes);
   check_facts(out);
-  return out;
 }
 
 void read_rule_file_into(const std::string& cp866_name, ReadRuleSet& out) {

@@ -3,10 +3,13 @@
 #include "cli/check_command.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/files.h"
@@ -108,6 +111,18 @@ TEST(CheckCommand, AnAnswersFileIsCheckedAgainstTheRuleSet) {
   const Outcome clean = check({car, "--answers", "car.answers"});
   EXPECT_EQ(clean.status, kCheckClean) << clean.out;
   EXPECT_EQ(clean.out, "Проверено файлов: 2, ошибок: 0, предупреждений: 0\n");
+}
+
+// A FIFO is read to its end and checked as a file is.
+TEST(CheckCommand, AFifoIsCheckedAsAFile) {
+  test::TempDir dir;
+  ASSERT_EQ(mkfifo("kb.fifo", 0600), 0);
+  std::thread writer([] { std::ofstream("kb.fifo", std::ios::binary) << kRules; });
+  const Outcome r = check({"kb.fifo"});
+  writer.join();
+  EXPECT_EQ(r.status, kCheckErrors) << r.err;
+  EXPECT_TRUE(r.out.starts_with("kb.fifo:3: предупреждение: факт \"жар\" не используется"))
+      << r.out;
 }
 
 TEST(CheckCommand, OptionMistakesExitWithTwo) {
