@@ -228,16 +228,19 @@ void find_duplicate_rules(const RuleSetModel& model, Findings& out) {
       i = j;
     }
   };
+  // The hashes in table order, where the rules lie one after another in memory.
+  std::vector<std::uint64_t> hashes(model.rules.size());
+  for (std::uint32_t r = 0; r < model.rules.size(); ++r) hashes[r] = rule_hash(model.rules[r]);
   for (NodeId n = 0; n < model.nodes.size(); ++n) {
     const auto rules = model.rules_of(n);
     if (rules.size() < 2) continue;
     entries.clear();
-    for (std::uint32_t r : rules) entries.push_back({rule_hash(model.rules[r]), r});
+    for (std::uint32_t r : rules) entries.push_back({hashes[r], r});
     group();
   }
   entries.clear();
   for (std::uint32_t r = 0; r < model.rules.size(); ++r)
-    if (model.rules[r].conclusion == kNoNode) entries.push_back({rule_hash(model.rules[r]), r});
+    if (model.rules[r].conclusion == kNoNode) entries.push_back({hashes[r], r});
   group();
 }
 
