@@ -80,7 +80,7 @@ Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope) {
   if (scope.evidence) {
     const std::size_t nodes = model.nodes.size();
     for (std::size_t part = 0; part < kEvidenceParts; ++part)
-      tasks.push_back([&, part] {
+      tasks.push_back([&, nodes, part] {
         const auto slot = static_cast<Slot>(evidence + part);
         find_conclusion_anomalies(model, static_cast<NodeId>(nodes * part / kEvidenceParts),
                                   static_cast<NodeId>(nodes * (part + 1) / kEvidenceParts),
