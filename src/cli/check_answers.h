@@ -1,6 +1,6 @@
 // The check of an answers file against the rule set it is meant for: every line consult would
 // refuse (each one, not only the first), keys that no consultation asks, and keys that look like
-// a node's text without being it.
+// a node's text without being it. Safe on several threads at once, each with its own text.
 #pragma once
 
 #include <string_view>

@@ -1,5 +1,6 @@
 // Checks of the nodes one by one: what can never get a value, what is never used, rules that
-// repeat another, and node texts that differ only where a reader cannot see it.
+// repeat another, and node texts that differ only where a reader cannot see it. Each reads the
+// model only: safe on several threads at once over one model.
 #pragma once
 
 #include <string>
