@@ -1,6 +1,7 @@
 // The check of an answers file against the rule set it is meant for: every line consult would
 // refuse (each one, not only the first), keys that no consultation asks, and keys that look like
-// a node's text without being it. Safe on several threads at once, each with its own text.
+// a node's text without being it. One call at a time over one model: the definitions' lookup
+// is built on its first use.
 #pragma once
 
 #include <string_view>
