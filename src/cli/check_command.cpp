@@ -111,7 +111,8 @@ class Report {
     if (json_) out_ << "{\"version\":" << kJsonVersion << ",\"files\":[";
   }
 
-  void findings(const std::string& file, const char* kind, const Findings& findings) {
+  template <class Found>
+  void findings(const std::string& file, const char* kind, const Found& findings) {
     if (json_) {
       open_file(file, kind, true);
       out_ << ",\"findings\":[";
@@ -125,7 +126,8 @@ class Report {
     } else {
       write_lines(file, findings);
     }
-    for (const Finding& f : findings) ++(f.severity == Severity::error ? errors_ : warnings_);
+    for (std::size_t i = 0; i < findings.size(); ++i)
+      ++(findings[i].severity == Severity::error ? errors_ : warnings_);
     ++checked_;
   }
 
@@ -154,7 +156,8 @@ class Report {
  private:
   // Formatted in blocks of findings on several threads and written in order, a round of blocks
   // at a time: a file of many findings is never held a second time as its lines.
-  void write_lines(const std::string& file, const Findings& findings) {
+  template <class Found>
+  void write_lines(const std::string& file, const Found& findings) {
     const std::size_t threads = std::clamp(usable_processors(), 1u, kFormatThreads);
     std::vector<std::string> blocks(threads);
     for (std::size_t start = 0; start < findings.size(); start += threads * kFormatBlock) {
@@ -230,7 +233,7 @@ int run_check(std::span<const std::string> args, std::ostream& out, std::ostream
       report.unreadable(file, "rules", cp866::to_utf8(error.cause()));
       continue;
     }
-    const Findings findings = check_read_rule_set(*read);
+    const FindingsByCheck findings = check_read_rule_set_apart(*read);
     // A rule set of a million facts takes a while to let go of: done beside the writing.
     std::thread release;
     if (!options->answers) {

@@ -33,7 +33,7 @@ void run_parallel(const std::vector<std::function<void()>>& tasks) {
 
 }  // namespace
 
-Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope) {
+FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& scope) {
   const RuleSetModel& model = read.model;
   // The findings of each check apart, joined in this order: then the report is the one the
   // checks run one after another give, whichever finishes first.
@@ -101,16 +101,41 @@ Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope) {
     });
   }
   run_parallel(tasks);
-  Findings out = std::move(read.findings);
-  std::size_t total = out.size();
-  for (const Findings& f : found) total += f.size();
-  out.reserve(total);
-  for (Findings& f : found) {
-    std::move(f.begin(), f.end(), std::back_inserter(out));
-    Findings().swap(f);
+  FindingsByCheck apart;
+  apart.checks.reserve(found.size() + 1);
+  apart.checks.push_back(std::move(read.findings));
+  for (Findings& f : found) apart.checks.push_back(std::move(f));
+  apart.put_in_line_order();
+  return apart;
+}
+
+void FindingsByCheck::put_in_line_order() {
+  const auto by_line = [](const Finding& a, const Finding& b) { return a.line < b.line; };
+  std::size_t total = 0;
+  for (Findings& f : checks) {
+    std::stable_sort(f.begin(), f.end(), by_line);
+    total += f.size();
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  // Merged check by check: among findings of one line, the earlier check's come first.
+  order_.clear();
+  order_.reserve(total);
+  std::vector<std::size_t> next(checks.size(), 0);
+  for (std::size_t k = 0; k < total; ++k) {
+    std::size_t best = checks.size();
+    for (std::size_t c = 0; c < checks.size(); ++c) {
+      if (next[c] == checks[c].size()) continue;
+      if (best == checks.size() || checks[c][next[c]].line < checks[best][next[best]].line)
+        best = c;
+    }
+    order_.push_back({static_cast<std::uint32_t>(best), static_cast<std::uint32_t>(next[best]++)});
+  }
+}
+
+Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope) {
+  FindingsByCheck apart = check_read_rule_set_apart(read, scope);
+  Findings out;
+  out.reserve(apart.size());
+  for (std::size_t i = 0; i < apart.size(); ++i) out.push_back(std::move(apart.take(i)));
   return out;
 }
 
