@@ -5,9 +5,9 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = rul_reader formula numbers curses_keys check_rule_set
+FUZZ_TARGETS = rul_reader formula numbers curses_keys api_requests lsp_document lsp_messages check_rule_set
 
-.PHONY: run test deps build test-sanitize bench fuzz fuzz-build clean
+.PHONY: run test deps build test-sanitize test-tsan bench fuzz fuzz-build clean
 
 deps:
 	@scripts/setup-deps.sh
@@ -29,6 +29,13 @@ test-sanitize: deps
 	@ninja -C $(BUILD)-asan -j $(JOBS)
 	@cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
+# The tests that consult on several threads at once, under ThreadSanitizer.
+TSAN_TESTS = Session\.|Sensitivity\.|ConcurrentConsult
+test-tsan: deps
+	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVUR_TSAN=ON -DVUR_BUILD_BENCH=OFF >/dev/null
+	@ninja -C $(BUILD)-tsan -j $(JOBS) vur_seam_tests vur_cli_tests
+	@cd $(BUILD)-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
+
 bench: build
 	@"$(BUILD)/bench/vur_bench"
 
@@ -43,4 +50,4 @@ fuzz: fuzz-build
 	@scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(FUZZ_BUILD)

@@ -2,7 +2,8 @@
 # Installs the packages the build and the tests need, when they are missing.
 set -euo pipefail
 packages=(g++ cmake ninja-build pkg-config libncurses-dev libgtest-dev libbenchmark-dev tmux
-  nlohmann-json3-dev libcli11-dev graphviz clang libclang-rt-14-dev)
+  nlohmann-json3-dev libcli11-dev graphviz clang libclang-rt-14-dev libcpp-httplib-dev
+  libsqlite3-dev chromium chromium-driver python3-selenium wrk vim)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

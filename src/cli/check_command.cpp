@@ -3,17 +3,18 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "cli/check_answers.h"
 #include "cli/check_rule_set.h"
+#include "cli/input_files.h"
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/cpu_count.h"
@@ -190,26 +191,18 @@ class Report {
   std::size_t files_ = 0, checked_ = 0, unreadable_ = 0, errors_ = 0, warnings_ = 0;
 };
 
-// A pipe, a FIFO or a process substitution is read to its end and checked as its bytes; a file
-// through the loader, in pieces on several threads.
-void read_rule_set_at(const std::string& name, ReadRuleSet& out) {
+// Standard input ("-"), a pipe, a FIFO or a process substitution is read to its end and checked
+// as its bytes; a file through the loader, in pieces on several threads.
+void read_rule_set_at(const std::string& name, std::istream& in, ReadRuleSet& out) {
   const std::filesystem::path path(name);
   std::error_code ec;
   const auto status = std::filesystem::status(path, ec);
-  if (ec || std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status)) {
+  if (name != kStandardInput &&
+      (ec || std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status))) {
     read_rule_file_into(from_fs_path(path), out);
     return;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes;
-  char block[1 << 16];
-  while (in && bytes.size() <= kFileSizeLimit) {
-    in.read(block, sizeof block);
-    bytes.append(block, static_cast<std::size_t>(in.gcount()));
-  }
-  if (!in.eof() || bytes.size() > kFileSizeLimit)
-    throw PlatformError("Не удается прочитать файл"_cp, 0, from_fs_path(path));
-  read_rule_bytes_into(bytes, out);
+  read_rule_bytes_into(read_input_bytes(name, in), out);
 }
 
 }  // namespace
@@ -221,13 +214,19 @@ std::string finding_line(const std::string& file, const Finding& finding) {
 }
 
 int run_check(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+  std::istringstream nothing;
+  return run_check(args, nothing, out, err);
+}
+
+int run_check(std::span<const std::string> args, std::istream& in, std::ostream& out,
+              std::ostream& err) {
   const auto options = parse(args, err);
   if (!options) return kCheckUnreadable;
   Report report(out, options->json);
   for (const std::string& file : options->files) {
     auto read = std::make_unique<ReadRuleSet>();
     try {
-      read_rule_set_at(file, *read);
+      read_rule_set_at(file, in, *read);
     } catch (const PlatformError& error) {
       err << "vurshell: " << file << ": " << cp866::to_utf8(error.cause()) << '\n';
       report.unreadable(file, "rules", cp866::to_utf8(error.cause()));
@@ -249,8 +248,7 @@ int run_check(std::span<const std::string> args, std::ostream& out, std::ostream
     const std::string& answers = *options->answers;
     std::string text;
     try {
-      text = rule_file_text(read_file_at(std::filesystem::path(answers), from_fs_path(answers)),
-                            from_fs_path(answers));
+      text = rule_file_text(read_input_bytes(answers, in), from_fs_path(answers));
     } catch (const PlatformError& error) {
       err << "vurshell: " << answers << ": " << cp866::to_utf8(error.cause()) << '\n';
       report.unreadable(answers, "answers", cp866::to_utf8(error.cause()));

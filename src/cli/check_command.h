@@ -1,6 +1,7 @@
 // vurshell check FILE.rul...: the findings of each file, one line each, and a summary.
 #pragma once
 
+#include <istream>
 #include <ostream>
 #include <span>
 #include <string>
@@ -22,6 +23,9 @@ std::string finding_line(const std::string& file, const Finding& finding);
 // args: the file names and options as typed (--json: one JSON document; --answers FILE: check
 // the answers file against the one rule file too). Findings go to out, files that cannot be
 // read and mistakes on the command line to err (status 2).
+int run_check(std::span<const std::string> args, std::istream& in, std::ostream& out,
+              std::ostream& err);
+// The same with nothing on standard input.
 int run_check(std::span<const std::string> args, std::ostream& out, std::ostream& err);
 
 }  // namespace vur::cli

@@ -121,6 +121,40 @@ void find_evaluation_blowups(const RuleSetModel& model, Findings& out, std::uint
       if (--waiting[e->premise] == 0) ready.push_back(e->premise);
     }
   }
+  auto over = [&](NodeId n) { return counted[n] && count[n] > limit; };
+  // Who uses each node above the limit, among the nodes above it: the way up from a deepest one
+  // to the rungs where the count first went over.
+  std::vector<std::vector<NodeId>> users(g.nodes());
+  for (NodeId n = 0; n < g.nodes(); ++n)
+    if (over(n))
+      for (const Edge* e = g.begin(n); e != g.end(n); ++e)
+        if (over(e->premise)) users[e->premise].push_back(n);
+  std::vector<bool> seen(g.nodes(), false);
+  std::vector<NodeId> visited;
+  auto first_over = [&](NodeId leaf) {
+    std::vector<NodeId> found;
+    std::vector<NodeId> todo{leaf};
+    seen[leaf] = true;
+    visited.assign(1, leaf);
+    while (!todo.empty()) {
+      const NodeId n = todo.back();
+      todo.pop_back();
+      if (users[n].empty()) found.push_back(n);
+      for (NodeId u : users[n])
+        if (!seen[u]) {
+          seen[u] = true;
+          visited.push_back(u);
+          todo.push_back(u);
+        }
+    }
+    for (NodeId n : visited) seen[n] = false;
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  auto times = [&](NodeId n) {
+    return (count[n] == std::numeric_limits<std::uint64_t>::max() ? "больше "_cp : std::string()) +
+           std::to_string(count[n]);
+  };
   for (NodeId n = 0; n < g.nodes(); ++n) {
     if (!counted[n] || count[n] <= limit) continue;
     bool deeper = false;
@@ -130,7 +164,16 @@ void find_evaluation_blowups(const RuleSetModel& model, Findings& out, std::uint
     const bool saturated = count[n] == std::numeric_limits<std::uint64_t>::max();
     std::string text = "узел "_cp + shown(model.text(n)) + " вычисляется за консультацию "_cp +
                        (saturated ? "больше "_cp : std::string()) + std::to_string(count[n]) +
-                       " раз (узел вычисляется заново при каждом использовании)"_cp;
+                       " раз (узел вычисляется заново при каждом использовании"_cp;
+    const std::vector<NodeId> rungs = first_over(n);
+    if (rungs != std::vector<NodeId>{n}) {
+      constexpr std::size_t kNamed = 5;
+      text += "; больше "_cp + std::to_string(limit) + " раз впервые: "_cp;
+      for (std::size_t i = 0; i < rungs.size() && i < kNamed; ++i)
+        text += (i ? ", " : "") + shown(model.text(rungs[i])) + " " + times(rungs[i]);
+      if (rungs.size() > kNamed) text += " и еще "_cp + std::to_string(rungs.size() - kNamed);
+    }
+    text += ")";
     const long line = n < model.nodes.size() ? model.nodes[n].first_line : 0;
     out.push_back({line, Severity::warning, std::move(text)});
   }

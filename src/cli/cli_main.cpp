@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <iostream>
 #include <span>
 #include <sstream>
@@ -10,8 +11,10 @@
 
 #include "cli/check_command.h"
 #include "cli/consult_command.h"
+#include "cli/diff_command.h"
 #include "cli/graph_consult.h"
 #include "cli/list_command.h"
+#include "cli/test_command.h"
 
 namespace vur::cli {
 
@@ -66,10 +69,10 @@ constexpr Subcommand kSubcommands[] = {
      "                  \"checked\", \"errors\", \"warnings\", \"unreadable\"}\n"
      "Exit status: 0 without errors, 1 with errors, 2 when a file cannot be read.\n",
      "vurshell check car.rul loan.rul", 1, SIZE_MAX,
-     [](Args args, const Streams& io) { return run_check(args, io.out, io.err); }, true},
+     [](Args args, const Streams& io) { return run_check(args, io.in, io.out, io.err); }, true},
     {"list", "FILE.rul", "print the listing of a rule set",
      "Print the listing of the rule set (what the viewer of the loaded rules shows) in UTF-8.\n"
-     "Exit status: 0, 1 when a line of the file is malformed, 2 when it cannot be read.\n",
+     "Exit status: 0, 2 when the file cannot be read or a line of it is malformed.\n",
      "vurshell list car.rul | less", 1, 1,
      [](Args files, const Streams& io) { return run_list(files.front(), io.out, io.err); }},
     {"graph", "FILE.rul [--answers FILE]", "write the rule network as Graphviz DOT",
@@ -81,9 +84,9 @@ constexpr Subcommand kSubcommands[] = {
      "                  answer are asked on stderr and read from stdin), then fill every node\n"
      "                  and expression on a scale from red (-1) through white (0) to green (+1)\n"
      "                  and write its value under it; those that got no value are grey\n"
-     "Exit status: 0, 1 when the rule file cannot be read or holds a malformed line, 2 bad\n"
-     "arguments or answers file, 3 the input ended with a question open, 4 the consultation\n"
-     "was stopped before it would use more memory than the process may.\n"
+     "Exit status: 0, 2 bad arguments, or a rule or answers file that cannot be read or is\n"
+     "malformed, 3 the input ended with a question open, 4 the consultation was stopped\n"
+     "before it would use more memory than the process may.\n"
      "\n"
      "With a consultation: vurshell graph car.rul --answers car.answers | dot -Tsvg > car.svg\n",
      "vurshell graph loan.rul | dot -Tsvg > loan.svg", 1, 1,
@@ -112,9 +115,12 @@ constexpr Subcommand kSubcommands[] = {
      "                  needs takes the answers file's answer, else 0\n"
      "  --json          one JSON document instead of lines (with \"why_not\" and\n"
      "                  \"sensitivity\" members for those options)\n"
-     "Exit status: 0 done, 1 the rule file cannot be read, 2 bad arguments or answers file,\n"
-     "3 the input ended with a question open, 4 stopped before it would use more memory\n"
-     "than the process may (a quarter of the memory, or less under ulimit -v).\n"
+     "  --answer KEY=VALUE  one answer more (repeatable), before the file's one for the key\n"
+     "  --save-case FILE  write the answers and the results as a case file for vurshell test\n"
+     "\"-\" as FILE.rul or as the answers file reads standard input.\n"
+     "Exit status: 0 done, 2 bad arguments, or a rule or answers file that cannot be read or\n"
+     "is malformed, 3 the input ended with a question open, 4 stopped before it would use\n"
+     "more memory than the process may (a quarter of the memory, or less under ulimit -v).\n"
      "\n"
      "More examples:\n"
      "  vurshell consult loan.rul --answers loan.answers --why-not 'выдать кредит'\n"
@@ -123,6 +129,51 @@ constexpr Subcommand kSubcommands[] = {
      [](Args args, const Streams& io) {
        return run_consult(std::vector<std::string>(args.begin(), args.end()), io.in, io.out, io.err,
                           io.echo);
+     },
+     true},
+    {"test", "FILE.rul CASE... [--json] [--update] [--coverage] [--threads N]",
+     "consult case files and report results that differ from what they expect",
+     "Consult the rule set once per case file, without asking anything: a question the case\n"
+     "does not answer fails that case (вопрос без ответа: NODE). A case file is an answers\n"
+     "file (KEY = VALUE lines, as for vurshell consult --answers) whose expectation lines say\n"
+     "what each hypothesis should get:\n"
+     "  # ожидается: HYPOTHESIS = 0.7             the value as the results show it (11 digits)\n"
+     "  # ожидается: HYPOTHESIS = 0.6..0.8        a range, both ends included\n"
+     "  # ожидается: HYPOTHESIS >= 0.5            also >, <= and <\n"
+     "  # ожидается: HYPOTHESIS = нет заключения\n"
+     "A hypothesis without an expectation is not checked. A CASE may be a folder: every *.case\n"
+     "file below it, in name order. Cases run on all processors the process may use.\n"
+     "For each failing case one line per differing hypothesis,\n"
+     "CASE:LINE: HYPOTHESIS: ожидалось X, получено Y, then the line N passed, M failed.\n"
+     "  --update     rewrite the failing expectations with the values obtained; every other\n"
+     "               byte of the case file stays as it was\n"
+     "  --coverage   then each rule that never gave a value, each terminal node never asked,\n"
+     "               each hypothesis never concluded or given the same value by every case,\n"
+     "               as FILE:LINE: предупреждение: TEXT, and the share of each covered\n"
+     "  --json       one JSON document instead of lines\n"
+     "  --threads N  run the cases on N threads (0, the default: all processors)\n"
+     "vurshell consult --save-case FILE writes a case file from a consultation.\n"
+     "Exit status: 0 all passed, 1 a case failed, 2 bad arguments, or a file that cannot be\n"
+     "read or is malformed (file and line named).\n",
+     "vurshell test car.rul cases/", 2, SIZE_MAX,
+     [](Args args, const Streams& io) {
+       return run_test(std::vector<std::string>(args.begin(), args.end()), io.in, io.out, io.err);
+     },
+     true},
+    {"diff", "OLD.rul NEW.rul [CASE...] [--json]",
+     "show what changed between two rule sets, and in the results of cases",
+     "Show the rules added, removed and changed between two versions of a rule set (rules\n"
+     "are matched by kind, conclusion and premises with their polarities; a changed\n"
+     "certainty, reversibility or order of premises is shown as old → new with both lines),\n"
+     "and the terminal nodes, hypotheses and definitions added and removed. With case files\n"
+     "(or folders of *.case files, as for vurshell test), each case whose results differ,\n"
+     "hypothesis by hypothesis old → new, the largest change first.\n"
+     "  --json  one JSON document instead of lines\n"
+     "Exit status: 0 nothing changed (with cases: no result of a case), 1 something did, 2\n"
+     "bad arguments, or a file that cannot be read or is malformed.\n",
+     "vurshell diff old.rul new.rul cases/", 2, SIZE_MAX,
+     [](Args args, const Streams& io) {
+       return run_diff(std::vector<std::string>(args.begin(), args.end()), io.in, io.out, io.err);
      },
      true},
 };
@@ -141,12 +192,26 @@ void write_lines(std::ostream& out, std::string_view text) {
   }
 }
 
+std::string command_names() {
+  std::string names;
+  for (const Subcommand& s : kSubcommands)
+    names += (names.empty() ? "" : ", ") + std::string(s.name);
+  return names;
+}
+
+// A word that can only have been meant as a command: no file of that name, nor a name a rule
+// file would have.
+bool looks_like_a_command(const std::string& word) {
+  std::error_code ec;
+  return !word.empty() && word.front() != '-' && word.find_first_of("./") == std::string::npos &&
+         !std::filesystem::exists(word, ec);
+}
+
 // One screen at most: the details of a form are in its own --help.
 void print_usage(std::ostream& out) {
-  out << "Usage: vurshell [FILE.rul | --help | --version]\n";
-  for (const Subcommand& s : kSubcommands)
-    out << "       vurshell " << s.name << ' ' << s.synopsis << '\n';
-  out << "\n"
+  out << "Usage: vurshell [FILE.rul | --help | --version]\n"
+         "       vurshell COMMAND ARGUMENTS...\n"
+         "\n"
          "An expert-system shell with rules and certainty factors on an 80x25 text screen.\n"
          "Started without arguments it opens the main menu; it needs a terminal of at least\n"
          "80 columns and 25 lines. Rule sets (*.rul) are picked from the current directory.\n"
@@ -158,14 +223,14 @@ void print_usage(std::ostream& out) {
     out << "  " << left << std::string(kColumn - 2 - std::min(left.size(), kColumn - 3), ' ')
         << right << '\n';
   };
+  // One line a command, so that the text stays one screen: options and examples are in its
+  // own --help.
   for (const Subcommand& s : kSubcommands) {
-    // The options of a form are in its own --help; its files fit the column.
     const std::string_view files = s.synopsis.substr(0, s.synopsis.find(' '));
     item(std::string(s.name) + ' ' + std::string(files), s.summary);
-    item("", "e.g. " + std::string(s.example));
   }
   item("FILE.rul", "open the main menu with this rule set loaded");
-  item("COMMAND --help", "tell more about one command");
+  item("COMMAND --help", "tell more about one command, with its options and an example");
   item("--help", "show this text");
   item("--version", "show the version");
 }
@@ -190,24 +255,23 @@ int usage_error(std::ostream& err, std::string_view what, const Subcommand* s) {
 int run_subcommand(const Subcommand& s, Args args, const Streams& io) {
   std::ostream& out = io.out;
   std::ostream& err = io.err;
-  if (s.own_options) {
-    for (const std::string& arg : args) {
-      if (arg == "--") break;
-      if (arg == "--help" || arg == "-h") {
-        print_subcommand_usage(out, s);
-        return 0;
-      }
+  for (const std::string& arg : args) {
+    if (arg == "--") break;
+    if (arg == "--help" || arg == "-h") {
+      print_subcommand_usage(out, s);
+      return 0;
     }
-    return s.run(args, io);
+    if (arg == "--version") {
+      out << "vurshell " << VUR_VERSION << '\n';
+      return 0;
+    }
   }
+  if (s.own_options) return s.run(args, io);
   std::vector<std::string> files;
   bool options = true;
   for (const std::string& arg : args) {
     if (options && arg == "--") {
       options = false;
-    } else if (options && (arg == "--help" || arg == "-h")) {
-      print_subcommand_usage(out, s);
-      return 0;
     } else if (options && arg.size() > 1 && arg.front() == '-') {
       return usage_error(err, "unknown option '" + arg + "'", &s);
     } else {
@@ -227,6 +291,11 @@ std::optional<int> run_command_line(const std::vector<std::string>& args, std::i
   const std::string& first = args.front();
   if (const Subcommand* s = find_subcommand(first))
     return run_subcommand(*s, Args(args).subspan(1), Streams{in, out, err, echo});
+  if (looks_like_a_command(first)) {
+    err << "vurshell: unknown command '" << first << "'; the commands are: " << command_names()
+        << "\nTry 'vurshell --help'.\n";
+    return kUsageError;
+  }
   // A single rule file: the screen program starts with it loaded.
   if (args.size() == 1 && !first.empty() && first.front() != '-') return std::nullopt;
   if (first == "--help" || first == "--version") {

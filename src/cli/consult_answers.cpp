@@ -2,7 +2,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <sstream>
 
+#include "cli/formula_variables.h"
+#include "cli/input_files.h"
 #include "engine/formula/formula_tokens.h"
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
@@ -38,52 +41,80 @@ std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
-AnswersFile::AnswersFile(std::string_view text, const FactStore& store) {
-  long number = 0;
-  while (!text.empty()) {
-    const std::size_t end = std::min(text.find('\n'), text.size());
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(std::min(end + 1, text.size()));
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    line = trim_blanks(line);
-    if (line.empty() || line.front() == '#') continue;
+std::string_view unquoted_key(std::string_view trimmed) {
+  if (trimmed.size() >= 2 && trimmed.front() == '"' && trimmed.back() == '"')
+    return trimmed.substr(1, trimmed.size() - 2);
+  return trimmed;
+}
 
-    const std::size_t eq = line.rfind('=');
-    if (eq == std::string_view::npos) throw AnswersFileError(number, "ожидается КЛЮЧ = ЗНАЧЕНИЕ");
-    Entry entry;
-    entry.line = number;
-    entry.key = std::string(trim_blanks(line.substr(0, eq)));
-    const std::string value(trim_blanks(line.substr(eq + 1)));
-    if (entry.key.empty()) throw AnswersFileError(number, "пустой ключ перед «=»");
-    entry.node = store.is_terminal(entry.key);
-    if (entry.node) {
-      if (auto word = yes_no_word(value)) {
-        entry.answer = NodeAnswer{*word};
-      } else if (auto number_value = parse_typed_number(value)) {
-        if (!(*number_value >= -1.0 && *number_value <= 1.0))
-          throw AnswersFileError(number, "коэффициент " + cp866::to_utf8(value) + " для " +
-                                             in_quotes(entry.key) +
-                                             " не входит в интервал [-1.0...1.0]");
-        entry.answer = NodeAnswer{Answer::certainty, *number_value};
-      } else {
-        throw AnswersFileError(number, "ответ для " + in_quotes(entry.key) +
-                                           " должен быть да, нет или коэффициентом от -1 до 1");
-      }
+AnswersFile::AnswersFile(std::string_view text, const FactStore& store, UnknownKeys unknown) {
+  for_each_answers_line(text, [&](std::string_view line, long number) {
+    if (auto entry = read_line(line, number, store, unknown)) add(std::move(*entry), false);
+  });
+}
+
+void AnswersFile::add_answer(std::string_view line, const FactStore& store, UnknownKeys unknown) {
+  if (auto entry = read_line(line, 0, store, unknown)) add(std::move(*entry), true);
+}
+
+std::optional<AnswersFile::Entry> AnswersFile::read_line(std::string_view line, long number,
+                                                         const FactStore& store,
+                                                         UnknownKeys unknown) {
+  line = trim_blanks(line);
+  if (line.empty() || line.front() == '#') return std::nullopt;
+
+  const std::size_t eq = line.rfind('=');
+  if (eq == std::string_view::npos) throw AnswersFileError(number, "ожидается КЛЮЧ = ЗНАЧЕНИЕ");
+  Entry entry;
+  entry.line = number;
+  entry.key = std::string(unquoted_key(trim_blanks(line.substr(0, eq))));
+  const std::string value(trim_blanks(line.substr(eq + 1)));
+  if (entry.key.empty()) throw AnswersFileError(number, "пустой ключ перед «=»");
+  // With unknown keys kept, a yes or no tells a node of another version of the rule set.
+  entry.node = store.is_terminal(entry.key) ||
+               (unknown == UnknownKeys::kept && yes_no_word(value).has_value());
+  if (entry.node) {
+    if (auto word = yes_no_word(value)) {
+      entry.answer = NodeAnswer{*word};
+    } else if (auto number_value = parse_typed_number(value)) {
+      if (!(*number_value >= -1.0 && *number_value <= 1.0))
+        throw AnswersFileError(number, "коэффициент " + cp866::to_utf8(value) + " для " +
+                                           in_quotes(entry.key) +
+                                           " не входит в интервал [-1.0...1.0]");
+      entry.answer = NodeAnswer{Answer::certainty, *number_value};
     } else {
-      entry.key = lower_case(entry.key);
-      const auto number_value = parse_typed_number(value, BarePoint::allowed);
-      if (!number_value || !std::isfinite(*number_value))
-        throw AnswersFileError(number, in_quotes(entry.key) +
-                                           " не узел-факт этого набора правил, а значение "
-                                           "переменной должно быть числом");
-      entry.value = *number_value;
+      throw AnswersFileError(number, "ответ для " + in_quotes(entry.key) +
+                                         " должен быть да, нет или коэффициентом от -1 до 1");
     }
-    const auto [it, fresh] = index_.emplace(index_key(entry.key, entry.node), entries_.size());
-    if (!fresh)
-      throw AnswersFileError(number, "ключ " + in_quotes(entry.key) + " уже был в строке " +
-                                         std::to_string(entries_[it->second].line));
+    return entry;
+  }
+  entry.key = lower_case(entry.key);
+  if (unknown == UnknownKeys::refused) {
+    if (!variables_found_) variables_ = formula_variables(store);
+    variables_found_ = true;
+    if (!variables_.contains(entry.key))
+      throw AnswersFileError(number, in_quotes(entry.key) +
+                                         " не узел-факт этого набора правил и не переменная "
+                                         "его формул");
+  }
+  const auto number_value = parse_typed_number(value, BarePoint::allowed);
+  if (!number_value || !std::isfinite(*number_value))
+    throw AnswersFileError(number, in_quotes(entry.key) +
+                                       " не узел-факт этого набора правил, а значение "
+                                       "переменной должно быть числом");
+  entry.value = *number_value;
+  return entry;
+}
+
+void AnswersFile::add(Entry entry, bool replace) {
+  const auto [it, fresh] = index_.emplace(index_key(entry.key, entry.node), entries_.size());
+  if (fresh) {
     entries_.push_back(std::move(entry));
+  } else if (replace) {
+    entries_[it->second] = std::move(entry);
+  } else {
+    throw AnswersFileError(entry.line, "ключ " + in_quotes(entry.key) + " уже был в строке " +
+                                           std::to_string(entries_[it->second].line));
   }
 }
 
@@ -128,9 +159,18 @@ std::vector<AnswersFile::Entry> AnswersFile::unused() const {
   return out;
 }
 
+std::string answers_text(std::string bytes, const std::string& name) {
+  return rule_file_text(std::move(bytes),
+                        name == kStandardInput ? "стандартный ввод"_cp : cp866::from_utf8(name));
+}
+
+AnswersFile read_answers_file(const std::string& name, const FactStore& store, std::istream& in) {
+  return AnswersFile(answers_text(read_input_bytes(name, in), name), store);
+}
+
 AnswersFile read_answers_file(const std::string& name, const FactStore& store) {
-  return AnswersFile(rule_file_text(read_file_at(std::filesystem::path(name), from_fs_path(name))),
-                     store);
+  std::istringstream no_input;
+  return read_answers_file(name, store, no_input);
 }
 
 }  // namespace vur::cli

@@ -1,12 +1,18 @@
 #include "cli/consult_command.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <iostream>
 #include <new>
+#include <set>
 
+#include "cli/case_file.h"
 #include "cli/consult_answers.h"
 #include "cli/consult_line_io.h"
+#include "cli/consult_protocol.h"
 #include "cli/consult_report.h"
 #include "cli/consult_trace.h"
+#include "cli/input_files.h"
 #include "cli/sensitivity.h"
 #include "cli/why_not.h"
 #include "engine/infer/consultation.h"
@@ -14,6 +20,8 @@
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"
+#include "platform/real_text.h"
+#include "platform/text_file_save.h"
 
 namespace vur::cli {
 
@@ -24,10 +32,16 @@ constexpr const char* kName = "vurshell consult";
 struct ConsultOptions {
   std::string rule_file;
   std::string answers_file;
+  std::vector<std::string> answers;  // --answer KEY=VALUE, in order
+  std::string save_case;
   std::string why_not;  // UTF-8, as typed
   bool how = false;
   bool sensitivity = false;
+  std::size_t sensitivity_limit = 0;
   bool json = false;
+  std::string protocol;
+  std::size_t memory_limit_mib = 0;
+  std::size_t step_limit = 0;
 };
 
 void describe_options(CLI::App& app, ConsultOptions& options) {
@@ -39,7 +53,14 @@ void describe_options(CLI::App& app, ConsultOptions& options) {
       "hypothesis (TEXT: CERTAINTY, or TEXT: нет заключения), go to standard output.\n"
       "\n"
       "Answers file: one answer a line, KEY = VALUE (split at the last =), # starts a comment;\n"
-      "KEY is a terminal node's text or a variable's name, UTF-8 or CP866.\n"
+      "KEY is a terminal node's text or the name of a variable the formulas use (any other key\n"
+      "is refused), in double quotes when it has blanks at its ends; UTF-8 or CP866; LF, CR LF\n"
+      "or CR line ends. --answer KEY=VALUE gives one more answer, before the file's one for the\n"
+      "same key. \"-\" as FILE.rul or as the answers file reads standard input.\n"
+      "\n"
+      "--save-case FILE writes the answers of the consultation (typed ones too) and its results\n"
+      "as a case file for vurshell test: the answers as KEY = VALUE lines and every result as\n"
+      "an expectation line, # ожидается: HYPOTHESIS = CERTAINTY (or = нет заключения).\n"
       "\n"
       "--why-not NODE explains after the results why the node (a hypothesis, or any node of the\n"
       "rule set) got no value or the value it got: for each rule that concludes it, what the\n"
@@ -51,8 +72,8 @@ void describe_options(CLI::App& app, ConsultOptions& options) {
       "the turned answer makes necessary takes its answer from the answers file, else 0;\n"
       "variables keep the values given.\n"
       "\n"
-      "Exit status: 0 after the consultation, 1 when the rule file cannot be loaded, 2 for bad\n"
-      "arguments or a bad answers file, 3 when the input ends with a question open, 4 when it\n"
+      "Exit status: 0 after the consultation, 2 for bad arguments or a rule or answers file that\n"
+      "cannot be read or is malformed, 3 when the input ends with a question open, 4 when it\n"
       "was stopped before it would use more memory than the process may.\n"
       "\n"
       "Example: printf 'да\\nнет\\n' | vurshell consult car.rul --how\n"
@@ -60,12 +81,25 @@ void describe_options(CLI::App& app, ConsultOptions& options) {
       "         vurshell consult car.rul --answers car.answers --sensitivity --json");
   app.add_option("FILE.rul", options.rule_file, "the rule set to consult")->required();
   app.add_option("--answers", options.answers_file, "answers file: KEY = VALUE lines");
+  app.add_option("--answer", options.answers, "one answer, KEY=VALUE (repeatable)");
+  app.add_option("--save-case", options.save_case,
+                 "write the answers and results as a case file for vurshell test");
   app.add_flag("--how", options.how, "explain HOW each result came about");
   app.add_option("--why-not", options.why_not,
                  "explain why the node got no value or the value it got");
   app.add_flag("--sensitivity", options.sensitivity,
                "rerun with each answer turned round and show what changes");
+  app.add_option("--sensitivity-limit", options.sensitivity_limit,
+                 "rerun for the first N questions asked only");
   app.add_flag("--json", options.json, "print one JSON document instead of lines");
+  app.add_option("--protocol", options.protocol,
+                 "json: a host program drives the consultation, one JSON object a line each way")
+      ->check(CLI::IsMember({"json"}));
+  app.add_option("--memory-limit", options.memory_limit_mib,
+                 "with --protocol: MiB the consultation's records may hold (else a quarter of the "
+                 "memory)");
+  app.add_option("--step-limit", options.step_limit,
+                 "with --protocol: rule evaluations between two questions before it is stopped");
 }
 
 // "FILE:LINE: cause (ошибка N)", as much of it as the error knows; name: the file as given.
@@ -93,6 +127,32 @@ bool names_a_node(const FactStore& store, const std::string& node) {
   return false;
 }
 
+// The answers taken (typed ones too) and the results as a case file (UTF-8).
+std::string case_text(const std::string& rule_file, const FactStore& store,
+                      const std::vector<std::optional<double>>& values,
+                      const std::vector<AskedQuestion>& questions,
+                      const std::vector<AskedVariable>& variables) {
+  std::string text = "# vurshell consult " + rule_file + "\n";
+  for (const AskedQuestion& q : questions) {
+    const std::string answer = q.answer == Answer::yes  ? "да"
+                               : q.answer == Answer::no ? "нет"
+                                                        : real_to_text(q.certainty);
+    text += cp866::to_utf8(written_key(q.node)) + " = " + answer + "\n";
+  }
+  std::set<std::string> named;
+  for (const AskedVariable& v : variables)
+    if (v.value && named.insert(v.name).second)
+      text += cp866::to_utf8(written_key(v.name)) + " = " + real_to_text(*v.value) + "\n";
+  std::vector<std::string> written;
+  for (std::size_t i = 0; i < store.hypotesis_node.size() && i < values.size(); ++i) {
+    const std::string hypothesis(store.hypotesis_node[i].text);
+    if (std::find(written.begin(), written.end(), hypothesis) != written.end()) continue;
+    written.push_back(hypothesis);
+    text += cp866::to_utf8(expectation_line(hypothesis, values[i])) + "\n";
+  }
+  return text;
+}
+
 }  // namespace
 
 int run_consult(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -112,26 +172,49 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
     return kConsultUsageError;
   }
 
+  if (options.rule_file == kStandardInput && options.answers_file == kStandardInput) {
+    err << kName << ": standard input (-) can be only one of the files\n"
+        << "Try '" << kName << " --help'.\n";
+    return kConsultUsageError;
+  }
   FactStore store;
   try {
-    read_all(store, from_fs_path(options.rule_file));
+    load_rule_store(store, options.rule_file, in);
   } catch (const PlatformError& error) {
     err << kName << ": " << describe(error, options.rule_file) << '\n';
     return kConsultRuleFileError;
   }
 
   AnswersFile answers;
-  if (!options.answers_file.empty()) {
+  try {
+    if (!options.answers_file.empty()) answers = read_answers_file(options.answers_file, store, in);
+  } catch (const PlatformError& error) {
+    err << kName << ": " << describe(error, options.answers_file) << '\n';
+    return kConsultUsageError;
+  } catch (const AnswersFileError& error) {
+    err << kName << ": " << options.answers_file << ':' << error.line() << ": " << error.what()
+        << '\n';
+    return kConsultUsageError;
+  }
+  for (const std::string& answer : options.answers) {
     try {
-      answers = read_answers_file(options.answers_file, store);
-    } catch (const PlatformError& error) {
-      err << kName << ": " << describe(error, options.answers_file) << '\n';
-      return kConsultUsageError;
+      bool ok = true;
+      const std::string line = cp866::from_utf8(answer, &ok);
+      if (!ok) throw AnswersFileError(0, "в ответе есть знак, которого нет в CP866");
+      answers.add_answer(line, store);
     } catch (const AnswersFileError& error) {
-      err << kName << ": " << options.answers_file << ':' << error.line() << ": " << error.what()
-          << '\n';
+      err << kName << ": --answer " << answer << ": " << error.what() << '\n';
       return kConsultUsageError;
     }
+  }
+
+  if (!options.protocol.empty()) {
+    if (options.json || options.how || options.sensitivity || app.count("--why-not") > 0) {
+      err << kName << ": --protocol json goes with --answers only\n";
+      return kConsultUsageError;
+    }
+    return run_protocol(options.rule_file, store, answers, in, out,
+                        SessionLimits{options.memory_limit_mib << 20, options.step_limit});
   }
 
   std::string why_not_node;
@@ -140,12 +223,14 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
     bool ok = true;
     why_not_node = cp866::from_utf8(options.why_not, &ok);
     if (!ok || !names_a_node(store, why_not_node)) {
-      err << kName << ": --why-not: «" << options.why_not << "» нет среди узлов набора правил\n";
+      err << kName << ": --why-not: '" << options.why_not << "' is no node of the rule set\n"
+          << "Try '" << kName << " --help'.\n";
       return kConsultUsageError;
     }
   }
 
   LineConsultationIo io(answers, in, err, echo);
+  io.explain_variables_from(store);
   TracingIo tracing(io, store);
   if (trace) tracing.trace_node(why_not_node, is_hypothesis(store, why_not_node));
   std::vector<std::optional<double>> values;
@@ -163,9 +248,23 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
     err << kName << ": " << kMemoryExhaustedText << '\n';
     return kConsultOutOfMemory;
   }
-  for (const AnswersFile::Entry& entry : answers.unused())
-    err << kName << ": предупреждение: " << options.answers_file << ':' << entry.line << ": «"
-        << cp866::to_utf8(entry.key) << "» не спрашивался\n";
+  for (const AnswersFile::Entry& entry : answers.unused()) {
+    err << kName << ": предупреждение: ";
+    if (entry.line > 0)
+      err << options.answers_file << ':' << entry.line << ": ";
+    else
+      err << "--answer: ";
+    err << "«" << cp866::to_utf8(entry.key) << "» не спрашивался\n";
+  }
+  if (!options.save_case.empty()) {
+    try {
+      save_text_file(cp866::from_utf8(options.save_case),
+                     case_text(options.rule_file, store, values, io.questions(), io.variables()));
+    } catch (const PlatformError& error) {
+      err << kName << ": " << describe(error, options.save_case) << '\n';
+      return kConsultUsageError;
+    }
+  }
 
   ConsultReport report{options.rule_file, store, values, io.questions(), io.variables()};
   Json why_not;
@@ -175,7 +274,10 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
   }
   std::vector<SensitivityRun> runs;
   if (options.sensitivity) {
-    runs = sensitivity_runs(store, io.questions(), io.variables(), answers);
+    SensitivitySettings settings;
+    settings.limit = options.sensitivity_limit;
+    if (&err == &std::cerr) settings.progress = terminal_progress(err, 2);
+    runs = sensitivity_runs(store, io.questions(), io.variables(), answers, settings);
     report.sensitivity = &runs;
   }
   if (options.json)

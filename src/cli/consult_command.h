@@ -10,7 +10,7 @@
 namespace vur::cli {
 
 inline constexpr int kConsultDone = 0;
-inline constexpr int kConsultRuleFileError = 1;  // the rule file cannot be read or has a bad line
+inline constexpr int kConsultRuleFileError = 2;  // the rule file cannot be read or has a bad line
 inline constexpr int kConsultUsageError = 2;     // bad arguments or a bad answers file
 inline constexpr int kConsultInputEnded = 3;     // the input ended with a question open
 inline constexpr int kConsultOutOfMemory = 4;    // stopped before it would use too much memory

@@ -11,6 +11,7 @@
 
 #include "cli/consult_answers.h"
 #include "engine/infer/consultation_io.h"
+#include "engine/kb/fact_store.h"
 #include "platform/memory_use.h"
 
 namespace vur::cli {
@@ -40,7 +41,7 @@ struct AskedQuestion {
 };
 struct AskedVariable {
   std::string name;             // CP866, lower-cased
-  std::optional<double> value;  // none: the typed answer was not a number
+  std::optional<double> value;  // none: the answer was not a number (never when typed)
 };
 
 class LineConsultationIo final : public ConsultationIo {
@@ -52,13 +53,22 @@ class LineConsultationIo final : public ConsultationIo {
                      MemoryLimit limit = memory_limit_of_machine())
       : answers_(answers), in_(in), prompts_(prompts), echo_(echo), limit_(limit) {}
 
+  // The rule stack of the store being consulted, read for почему at a variable's question (the
+  // chain of the relational rule that needs it, innermost first). Without it почему there
+  // explains nothing.
+  void explain_variables_from(const FactStore& store) { store_ = &store; }
+
   NodeAnswer answer_for(std::string_view node) override;
   bool explain_rule(const Rule& rule) override;
-  void formula_notice() override { notice_pending_ = true; }
+  void formula_notice() override;
+  // A number, asked again after почему (the next rule of the chain explained) and after a line
+  // that is no number.
   std::optional<double> variable_value(std::string_view name) override;
   void reused_value_notice(std::string_view) override {}
-  // Nothing to choose without a screen: the consultation goes on.
-  FormulaChoice after_formula(std::string_view, double) override { return FormulaChoice::next; }
+  // After a relational rule whose variables were typed: the line form of the screen's menu.
+  // почему or ? explains the next rule and asks again; дальше or an empty line goes on; any
+  // other line goes on too and is kept as the answer to the next question.
+  FormulaChoice after_formula(std::string_view node, double value) override;
   // Looks at the memory in use a few times a second; throws MemoryExhausted past the limit.
   void progress(std::size_t rule_evaluations) override;
 
@@ -68,17 +78,28 @@ class LineConsultationIo final : public ConsultationIo {
  private:
   // One line of input in CP866; throws InputEnded (naming the question) at the end of input.
   std::string read_answer_line(const std::string& question);
+  // One line, or none at the end of input.
+  std::optional<std::string> next_line();
+  // Explains the rule `depth` places out from the innermost one of the store's rule stack that
+  // can be explained; false when none is left.
+  bool explain_stack_rule(std::size_t depth);
 
   AnswersFile& answers_;
   std::istream& in_;
   std::ostream& prompts_;
   bool echo_;
   bool notice_pending_ = false;
+  bool typed_variable_ = false;           // since the last formula notice
+  std::optional<std::string> kept_line_;  // read after a formula, for the next question
+  const FactStore* store_ = nullptr;
   MemoryLimit limit_;
   std::chrono::steady_clock::time_point next_memory_check_{};
   std::vector<AskedQuestion> questions_;
   std::vector<AskedVariable> variables_;
 };
+
+// почему or "?" (CP866, blanks around allowed, any letter case).
+bool is_why_word(std::string_view cp866);
 
 // What a typed line means as the answer to a terminal-node question: да/нет/yes/no, почему or
 // "?", or a certainty; none for anything else. A number outside [-1.0, 1.0] is a certainty

@@ -1,5 +1,8 @@
 #include "cli/consult_report.h"
 
+#include <algorithm>
+
+#include "cli/json_writer.h"
 #include "cli/why_not.h"
 #include "engine/infer/explanations.h"
 #include "platform/cp866.h"
@@ -21,27 +24,29 @@ std::vector<std::string> how_lines(const FactStore& store, std::string_view node
   return lines;
 }
 
-const char* answer_name(Answer answer) {
-  switch (answer) {
-    case Answer::yes:
-      return "yes";
-    case Answer::no:
-      return "no";
-    case Answer::certainty:
-      return "certainty";
-    case Answer::why:
-      break;
-  }
-  return "why";
-}
-
 Json premise_json(const std::string& polarity, std::string_view premise) {
   return {{"text", utf8(premise)}, {"polarity", utf8(polarity)}};
 }
 
-Json how_json(const FactStore& store, std::string_view node) {
+// The rule records of a derived node; for a node the user answered, the one record of that
+// answer: its form, its certainty and the lines the HOW explanation shows for it.
+Json how_json(const FactStore& store, const std::vector<AskedQuestion>& questions,
+              std::string_view node) {
   Json rules = Json::array();
-  for (const auto& [rule, value] : rule_summaries_for(store, node)) {
+  const auto summaries = rule_summaries_for(store, node);
+  if (summaries.empty()) {
+    const std::vector<std::string> lines = how_answer_lines(store, node);
+    const auto asked = std::find_if(questions.begin(), questions.end(),
+                                    [&](const AskedQuestion& q) { return q.node == node; });
+    if (lines.empty() || asked == questions.end()) return rules;
+    Json text = Json::array();
+    for (const std::string& line : lines) text.push_back(utf8(line));
+    rules.push_back({{"answer", answer_name(asked->answer)},
+                     {"certainty", json_number(asked->certainty)},
+                     {"text", text}});
+    return rules;
+  }
+  for (const auto& [rule, value] : summaries) {
     Json premises = Json::array({premise_json(rule.polarity1, rule.premise1)});
     if (rule.kind == "a" || rule.kind == "o")
       premises.push_back(premise_json(rule.polarity2, rule.premise2));
@@ -76,33 +81,45 @@ void write_text_report(std::ostream& out, const ConsultReport& report, bool how)
 }
 
 void write_json_report(std::ostream& out, const ConsultReport& report, bool how) {
-  Json questions = Json::array();
+  JsonWriter w(out);
+  w.begin_object();
+  w.member("version", kConsultJsonVersion);
+  w.member("file", report.file);
+  w.key("questions");
+  w.begin_array();
   for (const AskedQuestion& q : report.questions)
-    questions.push_back({{"node", utf8(q.node)},
-                         {"answer", answer_name(q.answer)},
-                         {"certainty", json_number(q.certainty)}});
-  Json variables = Json::array();
+    w.value({{"node", utf8(q.node)},
+             {"answer", answer_name(q.answer)},
+             {"certainty", json_number(q.certainty)}});
+  w.end_array();
+  w.key("variables");
+  w.begin_array();
   for (const AskedVariable& v : report.variables)
-    variables.push_back(
-        {{"name", utf8(v.name)}, {"value", v.value ? Json(json_number(*v.value)) : Json()}});
-  Json results = Json::array();
+    w.value({{"name", utf8(v.name)}, {"value", v.value ? Json(json_number(*v.value)) : Json()}});
+  w.end_array();
+  w.key("results");
+  w.begin_array();
   for (std::size_t i = 0; i < report.values.size(); ++i) {
     const Text& hypothesis = report.store.hypotesis_node[i].text;
     const auto& value = report.values[i];
     Json result = {{"hypothesis", utf8(hypothesis)},
                    {"certainty", value ? Json(json_number(*value)) : Json()},
                    {"text", value ? Json(real_to_text(*value)) : Json()}};
-    if (how) result["how"] = how_json(report.store, hypothesis);
-    results.push_back(std::move(result));
+    if (how) result["how"] = how_json(report.store, report.questions, hypothesis);
+    w.value(result);
   }
-  Json document = {{"file", report.file},
-                   {"questions", questions},
-                   {"variables", variables},
-                   {"results", results}};
-  if (report.why_not) document["why_not"] = *report.why_not;
-  if (report.sensitivity)
-    document["sensitivity"] = sensitivity_json(report.store, *report.sensitivity);
-  out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+  w.end_array();
+  if (report.why_not) w.member("why_not", *report.why_not);
+  if (report.sensitivity) {
+    w.key("sensitivity");
+    w.begin_array();
+    for (const SensitivityRun& run : *report.sensitivity)
+      w.value(sensitivity_entry_json(report.store, run));
+    w.end_array();
+  }
+  w.end_object();
+  w.flush();
+  out << '\n';
 }
 
 }  // namespace vur::cli

@@ -1,12 +1,13 @@
 #include "cli/graph_command.h"
 
+#include <optional>
 #include <string>
 
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"
-#include "platform/system_services.h"
+#include "platform/any_file_read.h"
 
 namespace vur {
 
@@ -27,15 +28,16 @@ void report(const PlatformError& error, std::ostream& err) {
 
 int run(const std::filesystem::path& file, const Consult* consult, std::ostream& out,
         std::ostream& err) {
-  std::string dot;
+  FactStore store;
+  std::optional<ConsultationValues> values;
   try {
-    FactStore store = read_rule_file(file);
-    dot = consult ? rule_network_dot(store, (*consult)(store)) : rule_network_dot(store);
+    store = read_rule_file(file);
+    if (consult) values = (*consult)(store);
   } catch (const PlatformError& error) {
     report(error, err);
-    return 1;
+    return 2;
   }
-  out << dot;
+  write_rule_network_dot(out, store, values ? &*values : nullptr);
   out.flush();
   return out ? 0 : 1;
 }
@@ -45,7 +47,12 @@ int run(const std::filesystem::path& file, const Consult* consult, std::ostream&
 FactStore read_rule_file(const std::filesystem::path& file) {
   const std::string shown = from_fs_path(file);
   FactStore store;
-  parse_facts(store, rule_file_text(read_file_at(file, shown), shown), shown);
+  // A regular file goes through the loader in pieces; a pipe or FIFO is read to its end first.
+  std::error_code error;
+  if (std::filesystem::is_regular_file(file, error))
+    read_all(store, shown);
+  else
+    parse_facts(store, rule_file_text(read_any_file(file, shown), shown), shown);
   return store;
 }
 

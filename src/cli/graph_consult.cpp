@@ -50,7 +50,7 @@ ConsultationValues traced_values(const FactStore& store, const TracingIo& tracin
     else
       values.nodes.erase(hypothesis);
   }
-  values.relations = tracing.relation_values();
+  values.relations.insert(tracing.relation_values().begin(), tracing.relation_values().end());
   return values;
 }
 

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>
+#include <sstream>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "engine/formula/formula_tokens.h"
@@ -25,32 +26,6 @@ constexpr Rgb kWhite{0xff, 0xff, 0xff};
 constexpr Rgb kRed{0xff, 0x40, 0x40};
 constexpr Rgb kGreen{0x40, 0xc0, 0x40};
 
-// The graph ids are generated, so no text ever stands where DOT expects an id.
-class IdTable {
- public:
-  explicit IdTable(char prefix) : prefix_(prefix) {}
-  // The id of the text, made on its first appearance.
-  const std::string& id(std::string_view text) {
-    auto [it, fresh] = ids_.try_emplace(std::string(text));
-    if (fresh) {
-      it->second = prefix_ + std::to_string(order_.size() + 1);
-      order_.push_back(&it->first);
-    }
-    return it->second;
-  }
-  const std::string* find(std::string_view text) const {
-    auto it = ids_.find(std::string(text));
-    return it == ids_.end() ? nullptr : &it->second;
-  }
-  // The texts in order of first appearance.
-  const std::vector<const std::string*>& texts() const { return order_; }
-
- private:
-  char prefix_;
-  std::unordered_map<std::string, std::string> ids_;
-  std::vector<const std::string*> order_;
-};
-
 bool takes_part(const Rule& rule) {
   return rule.kind == "s" || rule.kind == "a" || rule.kind == "o" || rule.kind == "f";
 }
@@ -60,9 +35,9 @@ bool two_premises(const Rule& rule) {
 
 // The names a relational expression reads, found the way the evaluation finds definitions: the
 // tokens of the text once its blanks are squeezed out.
-std::vector<std::string> expression_tokens(const std::string& expression) {
+std::vector<std::string> expression_tokens(std::string_view expression) {
   std::vector<std::string> tokens;
-  const std::string squeezed = squeeze_blanks(expression);
+  const std::string squeezed = squeeze_blanks(std::string(expression));
   std::string_view rest = squeezed;
   while (auto front = front_token(rest)) {
     tokens.emplace_back(front->token);
@@ -71,54 +46,204 @@ std::vector<std::string> expression_tokens(const std::string& expression) {
   return tokens;
 }
 
+// Graph ids are numbers after a letter made on a text's first appearance, so no text ever stands
+// where DOT expects an id. Texts are views of the store's records.
+class TextNumbers {
+ public:
+  // The number of the text, from 1, made on its first appearance.
+  std::uint32_t number(std::string_view text) {
+    auto [it, fresh] = numbers_.try_emplace(text, static_cast<std::uint32_t>(texts_.size() + 1));
+    if (fresh) texts_.push_back(text);
+    return it->second;
+  }
+  // 0 for a text that never appeared.
+  std::uint32_t find(std::string_view text) const {
+    auto it = numbers_.find(text);
+    return it == numbers_.end() ? 0 : it->second;
+  }
+  // The texts in order of first appearance.
+  const std::vector<std::string_view>& texts() const { return texts_; }
+
+ private:
+  std::unordered_map<std::string_view, std::uint32_t> numbers_;
+  std::vector<std::string_view> texts_;
+};
+
+// The node texts numbered by the rule index's ids, so that no text is hashed twice; the few texts
+// the index does not name (a hypothesis without rules, the conclusion of a relational rule that
+// the chaining does not use) beside them.
+class NodeNumbers {
+ public:
+  explicit NodeNumbers(const RuleIndex& index) : index_(index), by_id_(index.size(), 0) {}
+
+  // id: the text's id in the index.
+  std::uint32_t number(std::string_view text, NodeId id) {
+    if (id == kNoNode) return extra_.number_or(text, [&] { return add(text, id); });
+    std::uint32_t& n = by_id_[id];
+    if (n == 0) n = add(text, id);
+    return n;
+  }
+  std::uint32_t number(std::string_view text) { return number(text, index_.find(text)); }
+  const std::vector<std::string_view>& texts() const { return texts_; }
+  // The terminal mark of the index; false for a text it does not name.
+  bool terminal(std::uint32_t number) const { return terminal_[number - 1]; }
+
+ private:
+  struct Extra {
+    std::unordered_map<std::string_view, std::uint32_t> numbers;
+    template <class Add>
+    std::uint32_t number_or(std::string_view text, Add&& add) {
+      auto it = numbers.find(text);
+      if (it != numbers.end()) return it->second;
+      const std::uint32_t n = add();
+      numbers.emplace(text, n);
+      return n;
+    }
+  };
+  std::uint32_t add(std::string_view text, NodeId id) {
+    texts_.push_back(text);
+    terminal_.push_back(id != kNoNode && index_.terminal(id));
+    return static_cast<std::uint32_t>(texts_.size());
+  }
+
+  const RuleIndex& index_;
+  std::vector<std::uint32_t> by_id_;  // 0: not numbered yet
+  Extra extra_;
+  std::vector<std::string_view> texts_;
+  std::vector<bool> terminal_;
+};
+
+// Longer labels are wrapped and cut, with the whole text in the tooltip: Graphviz refuses a
+// quoted string of more than 16 KiB, and a label of thousands of characters helps no reader.
+constexpr std::size_t kLongestWholeLabel = 200;
+constexpr std::size_t kLabelLineWidth = 60;
+constexpr std::size_t kLabelLines = 6;
+constexpr std::string_view kCutMark = "...";
+// Pieces of a long tooltip, each well below the limit even when every byte is escaped.
+constexpr std::size_t kTooltipPiece = 2048;
+
+// The text in lines of at most kLabelLineWidth characters, each broken after its last blank when
+// it has one; at most kLabelLines of them, the last ended by the cut mark when text is left over.
+std::string wrapped_label(std::string_view text) {
+  std::string out;
+  std::size_t lines = 0;
+  while (!text.empty()) {
+    if (lines == kLabelLines) {
+      out += kCutMark;
+      break;
+    }
+    if (lines > 0) out += '\n';
+    ++lines;
+    std::size_t end = std::min(text.size(), kLabelLineWidth);
+    if (const std::size_t newline = text.substr(0, end).find('\n'); newline != text.npos) {
+      out += text.substr(0, newline);
+      text.remove_prefix(newline + 1);
+      continue;
+    }
+    if (end < text.size()) {
+      const std::size_t blank = text.substr(0, end).rfind(' ');
+      if (blank != text.npos && blank > 0) end = blank + 1;
+    }
+    out += text.substr(0, end);
+    text.remove_prefix(end);
+  }
+  return out;
+}
+
+// A DOT string of any length: quoted pieces joined by "+", which Graphviz reads as one string.
+void append_long_quoted(std::string& out, std::string_view cp866_text) {
+  if (cp866_text.empty()) {
+    out += "\"\"";
+    return;
+  }
+  for (std::size_t at = 0; at < cp866_text.size(); at += kTooltipPiece) {
+    if (at > 0) out += " + ";
+    out += dot_quoted(cp866_text.substr(at, kTooltipPiece));
+  }
+}
+
 class NetworkWriter {
  public:
-  NetworkWriter(const FactStore& store, const ConsultationValues* values)
-      : store_(store), values_(values) {}
+  NetworkWriter(const FactStore& store, const ConsultationValues* values, std::ostream& out)
+      : store_(store), values_(values), sink_(out), nodes_(store.rule_index()) {}
 
-  std::string dot() {
+  void write() {
     collect();
-    out_ =
+    out_ +=
         "digraph rules {\n"
         "  graph [rankdir=LR, fontname=\"DejaVu Sans\"];\n"
         "  node [fontname=\"DejaVu Sans\", fontsize=11];\n"
         "  edge [fontname=\"DejaVu Sans\", fontsize=10];\n";
-    for (const std::string* text : nodes_.texts()) write_node(*text);
-    for (const std::string* text : expressions_.texts()) write_expression(*text);
-    for (const std::string* name : definitions_.texts()) write_definition(*name);
+    const auto& node_texts = nodes_.texts();
+    for (std::size_t i = 0; i < node_texts.size(); ++i)
+      write_node(static_cast<std::uint32_t>(i + 1), node_texts[i]);
+    const auto& expression_texts = expressions_.texts();
+    for (std::size_t i = 0; i < expression_texts.size(); ++i)
+      write_expression(static_cast<std::uint32_t>(i + 1), expression_texts[i]);
+    const auto& names = definitions_.texts();
+    for (std::size_t i = 0; i < names.size(); ++i)
+      write_definition(static_cast<std::uint32_t>(i + 1), names[i]);
     write_rules();
     write_definition_links();
     out_ += "}\n";
-    return std::move(out_);
+    flush();
   }
 
  private:
+  // The graph numbers of a rule that takes part: its conclusion, then its first premise (an
+  // expression's number for a relational rule) and its second.
+  struct RuleNumbers {
+    std::uint32_t conclusion, premise1, premise2;
+  };
+
   void collect() {
     for (const auto& h : store_.hypotesis_node) {
-      hypotheses_.insert(h.text);
-      nodes_.id(h.text);
+      const std::uint32_t n = nodes_.number(h.text);
+      if (hypothesis_.size() < n) hypothesis_.resize(n, false);
+      hypothesis_[n - 1] = true;
     }
-    for (const auto& t : store_.terminal_node) nodes_.id(t.text);
+    for (const auto& t : store_.terminal_node) nodes_.number(t.text);
+    // The node ids of the rules' texts a batch at a time, looked up side by side.
+    std::vector<const Rule*> batch;
+    std::vector<std::string_view> texts;
+    std::vector<NodeId> ids;
+    auto number_batch = [&] {
+      ids.resize(texts.size());
+      store_.rule_index().find_all(texts, ids);
+      std::size_t next = 0;
+      for (const Rule* rule : batch) {
+        RuleNumbers numbers{nodes_.number(rule->conclusion, ids[next++]), 0, 0};
+        if (rule->kind == "f") {
+          numbers.premise1 = expressions_.number(rule->premise1);
+        } else {
+          numbers.premise1 = nodes_.number(rule->premise1, ids[next++]);
+          if (two_premises(*rule)) numbers.premise2 = nodes_.number(rule->premise2, ids[next++]);
+        }
+        rule_numbers_.push_back(numbers);
+      }
+      batch.clear();
+      texts.clear();
+    };
     for (const Rule& rule : store_.vur) {
       if (!takes_part(rule)) continue;
-      nodes_.id(rule.conclusion);
-      if (rule.kind == "f") {
-        expressions_.id(rule.premise1);
-        continue;
-      }
-      nodes_.id(rule.premise1);
-      if (two_premises(rule)) nodes_.id(rule.premise2);
+      batch.push_back(&rule);
+      texts.push_back(rule.conclusion);
+      if (rule.kind != "f") texts.push_back(rule.premise1);
+      if (two_premises(rule)) texts.push_back(rule.premise2);
+      if (batch.size() == kBatch) number_batch();
     }
+    number_batch();
     // The first definition of a name is the one the evaluation uses.
-    for (const Define& d : store_.define) definitions_.id(d.variable);
+    for (const Define& d : store_.define) definitions_.number(d.variable);
+    hypothesis_.resize(nodes_.texts().size(), false);
   }
 
-  void write_node(const std::string& text) {
+  void write_node(std::uint32_t number, std::string_view text) {
     std::string attrs;
     std::string style;
-    if (hypotheses_.count(text)) {
+    if (hypothesis_[number - 1]) {
       attrs = "shape=doubleoctagon";
-    } else if (store_.is_terminal(text)) {
+    } else if (nodes_.terminal(number)) {
       attrs = "shape=ellipse";
     } else {
       attrs = "shape=box";
@@ -129,23 +254,24 @@ class NetworkWriter {
       if (auto it = values_->nodes.find(text); it != values_->nodes.end()) value = it->second;
     }
     if (value && value->source == ValueSource::asked) attrs += ", penwidth=2";
-    write_shape(*nodes_.find(text), text, attrs, style,
+    write_shape('n', number, text, attrs, style,
                 value ? std::optional<double>(value->certainty) : std::nullopt);
   }
 
-  void write_expression(const std::string& text) {
+  void write_expression(std::uint32_t number, std::string_view text) {
     std::optional<double> value;
     if (values_) {
       if (auto it = values_->relations.find(text); it != values_->relations.end())
         value = it->second;
     }
-    write_shape(*expressions_.find(text), text, "shape=parallelogram", "", value);
+    write_shape('x', number, text, "shape=parallelogram", "", value);
   }
 
   // A node of the inference: after a consultation filled by its value and labelled with it.
-  void write_shape(const std::string& id, const std::string& text, std::string attrs,
+  void write_shape(char prefix, std::uint32_t number, std::string_view text, std::string attrs,
                    std::string style, std::optional<double> value) {
-    std::string label = text;
+    const bool whole = text.size() <= kLongestWholeLabel;
+    std::string label = whole ? std::string(text) : wrapped_label(text);
     if (values_) {
       if (value) label += "\n" + real_to_text(*value);
       style += style.empty() ? "filled" : ",filled";
@@ -154,65 +280,127 @@ class NetworkWriter {
       attrs += "\"";
     }
     if (!style.empty()) attrs += ", style=\"" + style + "\"";
-    out_ += "  " + id + " [label=" + dot_quoted(label) + ", " + attrs + "];\n";
+    write_id(prefix, number);
+    out_ += " [label=";
+    out_ += dot_quoted(label);
+    out_ += ", ";
+    out_ += attrs;
+    if (!whole) write_tooltip(text);
+    out_ += "];\n";
+    flush_when_full();
   }
 
-  void write_definition(const std::string& name) {
-    const Define* d = store_.define.find(name);
-    out_ += "  " + *definitions_.find(name) +
-            " [label=" + dot_quoted(name + " = " + d->expression) + ", shape=note];\n";
+  void write_definition(std::uint32_t number, std::string_view name) {
+    const Define* d = store_.define.find(std::string(name));
+    const std::string text = std::string(name) + " = " + d->expression;
+    const bool whole = text.size() <= kLongestWholeLabel;
+    write_id('d', number);
+    out_ += " [label=";
+    out_ += dot_quoted(whole ? text : wrapped_label(text));
+    out_ += ", shape=note";
+    if (!whole) write_tooltip(text);
+    out_ += "];\n";
+    flush_when_full();
+  }
+
+  void write_tooltip(std::string_view text) {
+    out_ += ", tooltip=";
+    append_long_quoted(out_, text);
   }
 
   void write_rules() {
     int junctions = 0;
+    std::size_t next = 0;
     for (const Rule& rule : store_.vur) {
       if (!takes_part(rule)) continue;
-      const std::string& conclusion = *nodes_.find(rule.conclusion);
+      const RuleNumbers& numbers = rule_numbers_[next++];
+      const Id conclusion{'n', numbers.conclusion};
       const std::string certainty = "label=" + dot_quoted(real_to_text(rule.certainty));
       if (rule.kind == "s") {
-        write_edge(*nodes_.find(rule.premise1), conclusion, certainty, rule.polarity1);
+        write_edge({'n', numbers.premise1}, conclusion, certainty, rule.polarity1);
       } else if (rule.kind == "f") {
-        write_edge(*expressions_.find(rule.premise1), conclusion, certainty, rule.polarity1);
+        write_edge({'x', numbers.premise1}, conclusion, certainty, rule.polarity1);
       } else {
-        const std::string junction = "j" + std::to_string(++junctions);
-        out_ += "  " + junction + " [label=" + dot_quoted(rule.kind == "a" ? "И"_cp : "ИЛИ"_cp) +
-                ", shape=circle, margin=0.04, width=0.3, fontsize=9];\n";
-        write_edge(*nodes_.find(rule.premise1), junction, "", rule.polarity1);
-        write_edge(*nodes_.find(rule.premise2), junction, "", rule.polarity2);
+        const Id junction{'j', static_cast<std::uint32_t>(++junctions)};
+        out_ += "  ";
+        write_id(junction.prefix, junction.number);
+        out_ += " [label=";
+        out_ += dot_quoted(rule.kind == "a" ? "И"_cp : "ИЛИ"_cp);
+        out_ += ", shape=circle, margin=0.04, width=0.3, fontsize=9];\n";
+        write_edge({'n', numbers.premise1}, junction, "", rule.polarity1);
+        write_edge({'n', numbers.premise2}, junction, "", rule.polarity2);
         write_edge(junction, conclusion, certainty, "pos");
       }
+      flush_when_full();
     }
   }
 
+  struct Id {
+    char prefix;
+    std::uint32_t number;
+  };
+
+  // "  " and the id; a node statement and an edge statement both start so.
+  void write_id(char prefix, std::uint32_t number) {
+    if (out_.empty() || out_.back() == '\n') out_ += "  ";
+    out_ += prefix;
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out_.append(digits, end);
+  }
+
   // A negated premise is drawn dashed.
-  void write_edge(const std::string& from, const std::string& to, std::string attrs,
-                  const std::string& polarity) {
+  void write_edge(Id from, Id to, std::string attrs, const std::string& polarity) {
     if (polarity == "neg") attrs += attrs.empty() ? "style=dashed" : ", style=dashed";
-    out_ += "  " + from + " -> " + to;
-    if (!attrs.empty()) out_ += " [" + attrs + "]";
+    write_id(from.prefix, from.number);
+    out_ += " -> ";
+    write_id(to.prefix, to.number);
+    if (!attrs.empty()) {
+      out_ += " [";
+      out_ += attrs;
+      out_ += "]";
+    }
     out_ += ";\n";
   }
 
   // Each definition to every expression that reads its name, once per pair.
   void write_definition_links() {
-    for (const std::string* expression : expressions_.texts()) {
-      std::unordered_set<std::string> linked;
-      for (const std::string& token : expression_tokens(*expression)) {
-        const std::string* definition = definitions_.find(token);
-        if (!definition || !linked.insert(token).second) continue;
-        out_ += "  " + *definition + " -> " + *expressions_.find(*expression) +
-                " [style=dotted, arrowhead=none];\n";
+    const auto& expression_texts = expressions_.texts();
+    for (std::size_t i = 0; i < expression_texts.size(); ++i) {
+      std::vector<std::uint32_t> linked;
+      for (const std::string& token : expression_tokens(expression_texts[i])) {
+        const std::uint32_t definition = definitions_.find(token);
+        if (definition == 0 || std::find(linked.begin(), linked.end(), definition) != linked.end())
+          continue;
+        linked.push_back(definition);
+        write_id('d', definition);
+        out_ += " -> ";
+        write_id('x', static_cast<std::uint32_t>(i + 1));
+        out_ += " [style=dotted, arrowhead=none];\n";
       }
+      flush_when_full();
     }
   }
 
+  void flush_when_full() {
+    if (out_.size() >= kPiece) flush();
+  }
+  void flush() {
+    sink_.write(out_.data(), static_cast<std::streamsize>(out_.size()));
+    out_.clear();
+  }
+
+  static constexpr std::size_t kPiece = std::size_t{1} << 16;
+  static constexpr std::size_t kBatch = 256;
   const FactStore& store_;
   const ConsultationValues* values_;
-  std::unordered_set<std::string_view> hypotheses_;  // views of the store's texts
-  IdTable nodes_{'n'};
-  IdTable expressions_{'x'};
-  IdTable definitions_{'d'};
-  std::string out_;
+  std::ostream& sink_;
+  std::string out_;  // what is not written yet, some tens of KiB at most
+  NodeNumbers nodes_;
+  std::vector<bool> hypothesis_;  // by node number less one
+  TextNumbers expressions_;
+  TextNumbers definitions_;
+  std::vector<RuleNumbers> rule_numbers_;  // of the rules that take part, in table order
 };
 
 }  // namespace
@@ -227,11 +415,20 @@ ConsultationValues values_in_store(const FactStore& store) {
 }
 
 std::string rule_network_dot(const FactStore& store) {
-  return NetworkWriter(store, nullptr).dot();
+  std::ostringstream out;
+  write_rule_network_dot(out, store, nullptr);
+  return std::move(out).str();
 }
 
 std::string rule_network_dot(const FactStore& store, const ConsultationValues& values) {
-  return NetworkWriter(store, &values).dot();
+  std::ostringstream out;
+  write_rule_network_dot(out, store, &values);
+  return std::move(out).str();
+}
+
+void write_rule_network_dot(std::ostream& out, const FactStore& store,
+                            const ConsultationValues* values) {
+  NetworkWriter(store, values, out).write();
 }
 
 std::string dot_quoted(std::string_view cp866_text) {

@@ -3,7 +3,9 @@
 // is filled by its certainty.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -20,8 +22,8 @@ struct NodeValue {
 
 // What a consultation found. A node text or an expression text that is absent got no value.
 struct ConsultationValues {
-  std::map<std::string, NodeValue> nodes;   // CP866 node text -> its certainty
-  std::map<std::string, double> relations;  // CP866 relational expression -> 1 or -1
+  std::map<std::string, NodeValue, std::less<>> nodes;   // CP866 node text -> its certainty
+  std::map<std::string, double, std::less<>> relations;  // CP866 expression -> 1 or -1
 };
 
 // The values a consultation leaves in the store: the user's answers (evidence, the first record of
@@ -34,6 +36,12 @@ std::string rule_network_dot(const FactStore& store);
 // The same with every node and expression filled by its certainty and labelled with it; those
 // that got no value are grey.
 std::string rule_network_dot(const FactStore& store, const ConsultationValues& values);
+
+// The same written on out as it is made, a piece of some tens of KiB at a time; values: none for
+// the nodes unfilled. A label of more than 200 characters is wrapped in lines of 60 and cut after
+// six with "...", the whole text in the node's tooltip.
+void write_rule_network_dot(std::ostream& out, const FactStore& store,
+                            const ConsultationValues* values);
 
 // A DOT quoted string holding the CP866 text as UTF-8, shown by Graphviz exactly as written:
 // quotes, backslashes and "&" escaped, a newline as a centred line break, other control bytes as

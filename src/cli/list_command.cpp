@@ -1,6 +1,5 @@
 #include "cli/list_command.h"
 
-#include "cli/rule_file_input.h"
 #include "engine/kb/fact_store.h"
 #include "engine/kb/listing.h"
 #include "engine/kb/rul_file.h"
@@ -10,19 +9,27 @@
 namespace vur::cli {
 
 int run_list(const std::string& file, std::ostream& out, std::ostream& err) {
-  auto read = read_rule_file(file, err);
-  if (!read) return 2;
   FactStore store;
   try {
-    if (read->refused) throw *read->refused;
-    parse_facts(store, read->text, cp866::from_utf8(file));
+    read_all(store, cp866::from_utf8(file));
   } catch (const PlatformError& error) {
+    // A refused line names its line; a file that cannot be read, none.
+    if (error.line() <= 0) {
+      err << "vurshell: " << file << ": " << cp866::to_utf8(error.cause()) << '\n';
+      return 2;
+    }
     err << "vurshell: " << file << ':' << error.line() << ": " << cp866::to_utf8(error.cause());
     if (error.number() != 0) err << " (ошибка " << error.number() << ")";
     err << '\n';
-    return 1;
+    return 2;
   }
-  out << cp866::to_utf8(listing_text(store));
+  // Each piece of the listing goes out in UTF-8 as soon as it is made.
+  std::string utf8;
+  write_listing(store, [&](std::string_view piece) {
+    utf8.clear();
+    cp866::append_utf8_text(utf8, piece);
+    out.write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
+  });
   return 0;
 }
 

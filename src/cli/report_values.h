@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/infer/consultation_io.h"
 #include "platform/cp866.h"
 
 namespace vur::cli {
@@ -17,6 +18,26 @@ inline std::string utf8(std::string_view cp866) {
 }
 inline std::string utf8(const std::string& cp866) {
   return cp866::to_utf8(cp866);
+}
+
+// The version of the JSON document of `vurshell consult --json`, its first member; a new version
+// whenever a member changes its meaning or type or goes away (doc/consult.schema.json).
+inline constexpr int kConsultJsonVersion = 1;
+
+// The form of an answer wherever a JSON document names one: "yes", "no" or "certainty" (the
+// number then in the member "certainty" beside it).
+inline const char* answer_name(Answer answer) {
+  switch (answer) {
+    case Answer::yes:
+      return "yes";
+    case Answer::no:
+      return "no";
+    case Answer::certainty:
+      return "certainty";
+    case Answer::why:
+      break;
+  }
+  return "why";
 }
 
 // A zero is written as 0, never as -0.

@@ -4,7 +4,7 @@
 
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
-#include "platform/system_services.h"
+#include "platform/any_file_read.h"
 
 namespace vur::cli {
 
@@ -12,7 +12,7 @@ std::optional<RuleFileText> read_rule_file(const std::string& name, std::ostream
   const std::string shown = cp866::from_utf8(name);
   std::string bytes;
   try {
-    bytes = read_file_at(std::filesystem::path(name), shown);
+    bytes = read_any_file(std::filesystem::path(name), shown);
   } catch (const PlatformError& error) {
     err << "vurshell: " << name << ": " << cp866::to_utf8(error.cause()) << '\n';
     return std::nullopt;

@@ -3,6 +3,7 @@
 // hypothesis then gets.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,10 +33,27 @@ AskedQuestion turned_answer(const AskedQuestion& question);
 // rules are run (it is not changed). Every variable gets the answers the consultation got for it,
 // in the same order (one that was no number again none), so that the runs differ from it in the
 // turned answer alone. The runs ask nothing and write nothing.
+// How the runs go: on how many threads (0: every processor this process may use), for the
+// first `limit` questions asked only (0: all), and whom to tell how far they are: called about
+// every tenth of a second from one thread once they have taken a second, and once at the end
+// (after a second or not).
+struct SensitivitySettings {
+  unsigned threads = 0;
+  std::size_t limit = 0;
+  std::function<void(std::size_t done, std::size_t total)> progress;
+};
+
+// The runs go on at once over the one rule set, each with tables of its own; the answers file
+// and the recorded answers are only read.
 std::vector<SensitivityRun> sensitivity_runs(const FactStore& consulted,
                                              const std::vector<AskedQuestion>& questions,
                                              const std::vector<AskedVariable>& variables,
-                                             const AnswersFile& answers);
+                                             const AnswersFile& answers,
+                                             const SensitivitySettings& settings = {});
+
+// A progress line on a terminal: "повторные консультации: N из M", rewritten in place; nothing
+// when the stream is not a terminal.
+std::function<void(std::size_t, std::size_t)> terminal_progress(std::ostream& err, int fd);
 
 // For each run, the question and the turned answer, then every hypothesis with its certainty
 // before and after; the questions whose turning changes most come first, and within one the
@@ -46,8 +64,11 @@ void write_sensitivity_text(std::ostream& out, const FactStore& store,
                             const std::vector<std::optional<double>>& base,
                             const std::vector<SensitivityRun>& runs);
 
-// [{"node", "answer", "results": [{"hypothesis", "certainty"}...], "new_questions"}...], one entry
-// per question in the order asked, results in hypothesis order.
+// [{"node", "answer", "certainty", "results": [{"hypothesis", "certainty"}...], "new_questions"}
+// ...], one entry per question in the order asked, results in hypothesis order; "answer" is the
+// form of the turned answer ("yes", "no" or "certainty"), "certainty" its number.
 Json sensitivity_json(const FactStore& store, const std::vector<SensitivityRun>& runs);
+// One entry of that list.
+Json sensitivity_entry_json(const FactStore& store, const SensitivityRun& run);
 
 }  // namespace vur::cli

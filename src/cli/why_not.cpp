@@ -180,7 +180,7 @@ class Explainer {
     }
     for (std::size_t place : places_.unused(traced.text)) rules.push_back(unused_rule(place));
     if (answer) {
-      out["answer"] = json_number(answer->certainty);
+      out["answer_certainty"] = json_number(answer->certainty);
       values.push_back(answer->certainty);
       lines.push_back("ответ пользователя: " + num(answer->certainty));
     }

@@ -51,7 +51,9 @@ constexpr std::optional<std::uint8_t> from_unicode(char32_t cp) {
 }
 
 // The code point a CP866 byte stands for in a text file.
-constexpr char32_t to_unicode(std::uint8_t b) { return b < 0x80 ? b : kUpperHalf[b - 0x80]; }
+constexpr char32_t to_unicode(std::uint8_t b) {
+  return b < 0x80 ? b : kUpperHalf[b - 0x80];
+}
 
 // The code point drawn on the screen for a CP866 byte (control bytes get their PC glyphs).
 constexpr char32_t glyph(std::uint8_t b) {
@@ -87,6 +89,8 @@ void append_utf8(std::string& out, char32_t cp);
 std::string from_utf8(std::string_view utf8, bool* ok = nullptr);
 // CP866 to UTF-8 as text.
 std::string to_utf8(std::string_view cp866);
+// The same appended to out, a byte at a time through a table of the 256 UTF-8 forms.
+void append_utf8_text(std::string& out, std::string_view cp866);
 // True when the bytes are well-formed UTF-8, contain a byte above 0x7F, and every character has a
 // CP866 form: the signs of a file saved by a modern editor.
 bool is_convertible_utf8(std::string_view bytes);

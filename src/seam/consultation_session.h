@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "engine/infer/consultation_io.h"
+#include "engine/kb/fact_store.h"
 #include "engine/kb/rule_set.h"
 
 namespace vur {
 
 // Limits of one session; 0 is no limit.
 struct SessionLimits {
-  std::size_t memory_bytes = 0;          // what the session's own records may hold at once
+  std::size_t memory_bytes = 0;               // what the session's own records may hold at once
   std::size_t rule_evaluations_per_step = 0;  // between two needs
 };
 
@@ -60,6 +61,9 @@ struct Need {
 class ConsultationSession {
  public:
   explicit ConsultationSession(std::shared_ptr<const RuleSet> rules, SessionLimits limits = {});
+  // A session over the store's own rule and consultation tables, which it writes as a
+  // consultation on the screen does; the store must not change otherwise while the session lives.
+  explicit ConsultationSession(FactStore& store, SessionLimits limits = {});
   ~ConsultationSession();
   ConsultationSession(const ConsultationSession&) = delete;
   ConsultationSession& operator=(const ConsultationSession&) = delete;
@@ -82,7 +86,7 @@ class ConsultationSession {
   const std::vector<std::optional<double>>& hypothesis_values() const;
   // The session's own records (evidence, infer_summary, danswer, varvalue, ...).
   const ConsultationTables& tables() const;
-  const RuleSet& rule_set() const;
+  const RuleTables& rule_tables() const;
   // Bytes the session holds beyond the rule set.
   std::size_t memory_use() const;
 

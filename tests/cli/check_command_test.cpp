@@ -81,8 +81,8 @@ TEST(CheckCommand, AnAnswersFileIsCheckedAgainstTheRuleSet) {
             "жар = 2\n"        // 4: out of range
             "кашeль = да\n"    // 5: a look-alike of a node, refused by consult
             "t = 39\n"         // 6: a variable a formula uses
-            "x = 1\n"          // 7: used only by a definition no rule names
-            "погода = 5\n"     // 8: nothing uses it
+            "x = 1\n"          // 7: used only by a definition no rule names: refused
+            "погода = 5\n"     // 8: nothing uses it: refused
             "кашель = нет\n"   // 9: given twice
             "без знака\n");    // 10: no "="
   const Outcome r = check({"kb.rul", "--answers", "kb.answers"});
@@ -95,16 +95,12 @@ TEST(CheckCommand, AnAnswersFileIsCheckedAgainstTheRuleSet) {
       a + ":4: ошибка: коэффициент 2 для \"жар\" не входит в интервал [-1.0...1.0]\n" + a +
       ":5: ошибка: ключ \"кашeль\" похож на узел \"кашель\" строки 1, но не совпадает с ним: "
       "этот ответ не будет использован\n" +
-      a +
-      ":7: предупреждение: ключ \"x\" никогда не спрашивается: это не вопрос набора правил, и "
-      "ни одна формула не использует такую переменную\n" +
-      a +
-      ":8: предупреждение: ключ \"погода\" никогда не спрашивается: это не вопрос набора "
-      "правил, и ни одна формула не использует такую переменную\n" +
-      a + ":9: ошибка: ключ \"кашель\" уже был в строке 2\n" + a +
+      a + ":7: ошибка: \"x\" не узел-факт этого набора правил и не переменная его формул\n" + a +
+      ":8: ошибка: \"погода\" не узел-факт этого набора правил и не переменная его формул\n" + a +
+      ":9: ошибка: ключ \"кашель\" уже был в строке 2\n" + a +
       ":10: ошибка: ожидается КЛЮЧ = ЗНАЧЕНИЕ\n";
   EXPECT_TRUE(r.out.find(expected) != std::string::npos) << r.out;
-  EXPECT_TRUE(r.out.ends_with("Проверено файлов: 2, ошибок: 5, предупреждений: 4\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("Проверено файлов: 2, ошибок: 7, предупреждений: 2\n")) << r.out;
   // A clean answers file of the examples gives nothing.
   const std::string car = std::string(VUR_SOURCE_DATA_DIR) + "/examples/car.rul";
   dir.write("car.answers", test::fixture_bytes("cli/car.answers"));

@@ -42,9 +42,13 @@ std::vector<std::string> blowups(const std::string& text, std::uint64_t limit) {
   return lines;
 }
 
-std::string evaluated(const std::string& name, const std::string& count) {
-  return "узел \"" + name + "\" вычисляется за консультацию " + count +
-         " раз (узел вычисляется заново при каждом использовании)";
+// rungs: the nodes where the count first went over the limit, when they are not the node itself.
+std::string evaluated(const std::string& name, const std::string& count,
+                      const std::string& rungs = "", const std::string& limit = "") {
+  std::string text = "узел \"" + name + "\" вычисляется за консультацию " + count +
+                     " раз (узел вычисляется заново при каждом использовании";
+  if (!rungs.empty()) text += "; больше " + limit + " раз впервые: " + rungs;
+  return text + ")";
 }
 
 TEST(EvaluationCount, CountsPathsFromEachHypothesisRecordAndNamesTheDeepestNode) {
@@ -58,9 +62,26 @@ TEST(EvaluationCount, CountsPathsFromEachHypothesisRecordAndNamesTheDeepestNode)
                               rule("s", "h", "b") + rule("s", "a", "c") + rule("o", "b", "c", "d") +
                               "terminal_node(\"c\")\nterminal_node(\"d\")\n";
   EXPECT_EQ(blowups(diamond, 1), std::vector<std::string>{"4: " + evaluated("c", "2")});
-  // Counts stop at the largest number instead of wrapping round.
+  // Counts stop at the largest number instead of wrapping round; the rung where the count first
+  // went over the limit is named with its count.
   EXPECT_EQ(blowups(ladder(70), kEvaluationLimit),
-            std::vector<std::string>{"71: " + evaluated("n70", "больше 18446744073709551615")});
+            std::vector<std::string>{"71: " + evaluated("n70", "больше 18446744073709551615",
+                                                        "\"n14\" 16384", "10000")});
+}
+
+TEST(EvaluationCount, NamesEveryRungWhereTheCountFirstGoesOver) {
+  // Below the limit of 7: n3 (8) is the first rung over it on the ladder, the leaf n5 (32) is
+  // where it ends.
+  EXPECT_EQ(blowups(ladder(5), 7),
+            std::vector<std::string>{"6: " + evaluated("n5", "32", "\"n3\" 8", "7")});
+  // Two ladders over one leaf: h1 reaches it through a over 3 uses, h2 through b, each rung first
+  // over the limit on its own way down.
+  std::string two = "hypotesis_node(\"h1\")\nhypotesis_node(\"h2\")\n" + rule("a", "h1", "a", "a") +
+                    rule("a", "a", "p", "p") + rule("a", "h2", "b", "b") +
+                    rule("a", "b", "q", "q") + rule("a", "p", "leaf", "leaf") +
+                    rule("a", "q", "leaf", "leaf") + "terminal_node(\"leaf\")\n";
+  EXPECT_EQ(blowups(two, 3),
+            std::vector<std::string>{"7: " + evaluated("leaf", "16", "\"p\" 4, \"q\" 4", "3")});
 }
 
 TEST(Cycles, NamedOnceInRuleOrderAtTheRuleThatClosesThem) {

@@ -35,25 +35,28 @@ const std::string kClean =
 TEST(CommandLine, NoArgumentsOrOneRuleFileAreForTheScreenProgram) {
   EXPECT_EQ(run({}).status, std::nullopt);
   EXPECT_EQ(run({"car.rul"}).status, std::nullopt);
-  EXPECT_EQ(run({"frobnicate"}).status, std::nullopt);
+  EXPECT_EQ(run({"rules/car"}).status, std::nullopt);
 }
 
 TEST(CommandLine, HelpDescribesEveryFormWithAnExample) {
   const Outcome help = run({"--help"});
   EXPECT_EQ(help.status, 0);
   for (const char* part : {"Usage: vurshell [FILE.rul | --help | --version]\n",
-                           "       vurshell consult FILE.rul [--answers FILE] [--how] [--why-not "
-                           "NODE] [--sensitivity] [--json]\n",
-                           "       vurshell graph FILE.rul [--answers FILE]\n",
-                           "       vurshell check FILE.rul... [--answers FILE] [--json]\n", "       vurshell list FILE.rul\n",
+                           "       vurshell COMMAND ARGUMENTS...\n",
                            "  check FILE.rul...  report errors and warnings in rule files",
-                           "                     e.g. vurshell check car.rul loan.rul\n",
-                           "                     e.g. vurshell list car.rul | less\n"})
+                           "  test FILE.rul      ", "  diff OLD.rul       "})
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   const Outcome check_help = run({"check", "--help"});
   EXPECT_EQ(check_help.status, 0);
   EXPECT_TRUE(check_help.out.starts_with("Usage: vurshell check FILE.rul... [--answers FILE] [--json]\n\n"))
       << check_help.out;
+  EXPECT_NE(check_help.out.find("\nExample: vurshell check car.rul loan.rul\n"), std::string::npos);
+  // Every command tells the version too.
+  for (const char* command : {"check", "list", "graph", "consult", "test", "diff"}) {
+    const Outcome version = run({command, "--version"});
+    EXPECT_EQ(version.status, 0) << command;
+    EXPECT_EQ(version.out, run({"--version"}).out) << command;
+  }
 }
 
 TEST(CommandLine, MistakesSayWhatIsWrongAndExitWithTwo) {
@@ -66,6 +69,11 @@ TEST(CommandLine, MistakesSayWhatIsWrongAndExitWithTwo) {
       {{"check", "--bogus", "a.rul"}, "vurshell check: unknown option '--bogus'\n"},
       {{"a.rul", "b.rul"}, "vurshell: too many arguments\n"},
       {{"-x"}, "vurshell: unknown argument '-x'\n"},
+      // A word that is no file and no rule file's name: a command mistyped.
+      {{"frobnicate"},
+       "vurshell: unknown command 'frobnicate'; the commands are: check, list, graph, consult, "
+       "test, diff\n"},
+      {{"chek", "car.rul"}, "vurshell: unknown command 'chek'; the commands are: check, "},
       {{"--version", "check"}, "vurshell: too many arguments\n"},
   };
   for (const auto& [args, message] : cases) {
@@ -129,7 +137,7 @@ TEST(ListCommand, ListsNothingFromAFileTheLoaderRefuses) {
   test::TempDir dir;
   dir.write("bad.rul", test::fixture_bytes("kb/bad_third_line.rul"));
   const Outcome bad = run({"list", "bad.rul"});
-  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(bad.out, "");
   EXPECT_TRUE(bad.err.starts_with("vurshell: bad.rul:3: ")) << bad.err;
   EXPECT_TRUE(bad.err.ends_with(" (ошибка 1409)\n")) << bad.err;
@@ -150,10 +158,10 @@ TEST(CommandForms, ACharacterWithoutACp866FormIsAnErrorOnItsLine) {
             "dash.rul:2: ошибка: " +
                 cause + "\nПроверено файлов: 1, ошибок: 1, предупреждений: 1\n");
   const Outcome list = run({"list", "dash.rul"});
-  EXPECT_EQ(list.status, 1);
+  EXPECT_EQ(list.status, 2);
   EXPECT_EQ(list.err, "vurshell: dash.rul:2: " + cause + "\n");
   const Outcome graph = run({"graph", "dash.rul"});
-  EXPECT_EQ(graph.status, 1);
+  EXPECT_EQ(graph.status, 2);
   EXPECT_EQ(graph.out, "");
   EXPECT_EQ(graph.err, "vurshell: dash.rul, строка 2: " + cause + "\n");
 }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
+#include "cli/formula_variables.h"
 #include "platform/cp866.h"
 #include "support/files.h"
 
@@ -13,14 +15,17 @@ namespace {
 
 using test::cp;
 
-FactStore nodes(const std::vector<std::string>& terminals) {
+// Terminal nodes, and a relational rule whose expression uses the variables given.
+FactStore nodes(const std::vector<std::string>& terminals, const std::string& expression = "") {
   FactStore store;
   for (const auto& t : terminals) store.terminal_node.add_last(TerminalNode{cp(t)});
+  if (!expression.empty())
+    store.vur.add_last(Rule{"f", "д", "h", "pos", cp(expression), "empty", "empty", 0.5});
   return store;
 }
 
 TEST(AnswersFile, ReadsNodesAndVariables) {
-  const FactStore store = nodes({"Жар", "a = b", "x"});
+  FactStore store = nodes({"Жар", "a = b", "x"}, "цена * 2 > VES");
   AnswersFile file(cp("# comment line\r\n"
                       "\r\n"
                       "  Жар =  Да \r\n"
@@ -70,8 +75,14 @@ TEST(AnswersFile, EveryErrorNamesItsLine) {
       {"x = +4\n", 1, "должно быть числом"},
       {"Жар = да\n\nЖар = нет\n", 3, "уже был в строке 1"},
       {"Price = 1\nPRICE = 2\n", 2, "уже был в строке 1"},
+      // Neither a terminal node nor a variable of a formula: refused before anything is asked.
+      {"Жар = да\nжар = да\n", 2,
+       "«жар» не узел-факт этого набора правил и не переменная его формул"},
+      {"y = 1\n", 1, "«y» не узел-факт этого набора правил и не переменная его формул"},
+      // Line ends of any kind count lines alike.
+      {"Жар = да\r\rЖар = нет\r", 3, "уже был в строке 1"},
   };
-  const FactStore store = nodes({"Жар"});
+  const FactStore store = nodes({"Жар"}, "x + price > 0");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     try {
@@ -85,7 +96,7 @@ TEST(AnswersFile, EveryErrorNamesItsLine) {
 }
 
 TEST(AnswersFile, BoundsAndTheSameKeyAsNodeAndVariableAreAccepted) {
-  const FactStore store = nodes({"T", "U"});
+  const FactStore store = nodes({"T", "U"}, "t > 1");
   AnswersFile file(cp("T = 1\nU = -1.0\nt = 7\n"), store);  // "t" is no node: a variable
   EXPECT_EQ(file.take_node("T"), (NodeAnswer{Answer::certainty, 1.0}));
   EXPECT_EQ(file.take_node("U"), (NodeAnswer{Answer::certainty, -1.0}));
@@ -93,6 +104,54 @@ TEST(AnswersFile, BoundsAndTheSameKeyAsNodeAndVariableAreAccepted) {
   ASSERT_EQ(unused.size(), 1u);
   EXPECT_EQ(unused[0].key, "t");
   EXPECT_EQ(unused[0].line, 3);
+}
+
+TEST(AnswersFile, QuotedKeysCarryTheirBlanksAndOldMacLineEndsSplitLines) {
+  const FactStore store = nodes({"  текст ", "#хеш", "x"}, "доля > 1");
+  AnswersFile file(cp("\"  текст \" = да\r\"#хеш\" = нет\r# a comment\rдоля = 2\r\"x\" = 0.5"),
+                   store);
+  EXPECT_EQ(file.take_node(cp("  текст ")), NodeAnswer{Answer::yes});
+  EXPECT_EQ(file.take_node(cp("#хеш")), NodeAnswer{Answer::no});
+  EXPECT_EQ(file.take_variable(cp("доля")), 2.0);
+  EXPECT_EQ(file.take_node("x"), (NodeAnswer{Answer::certainty, 0.5}));
+  EXPECT_TRUE(file.unused().empty());
+}
+
+TEST(AnswersFile, AnAnswerFromTheCommandLineTakesThePlaceOfTheFilesOne) {
+  const FactStore store = nodes({"T"}, "x > 1");
+  AnswersFile file(cp("T = да\nx = 1\n"), store);
+  file.add_answer("T=no", store);
+  file.add_answer(" x = 5 ", store);
+  file.add_answer("# nothing", store);
+  EXPECT_EQ(file.take_node("T"), NodeAnswer{Answer::no});
+  EXPECT_EQ(file.take_variable("x"), 5.0);
+  for (const char* wrong : {"T", "T = 2", "y = 1"}) {
+    try {
+      file.add_answer(wrong, store);
+      ADD_FAILURE() << wrong;
+    } catch (const AnswersFileError& error) {
+      EXPECT_EQ(error.line(), 0) << wrong;
+    }
+  }
+  EXPECT_EQ(file.node_answer("T"), NodeAnswer{Answer::no});  // a refused answer changes nothing
+}
+
+TEST(AnswersFile, KeysOfNothingAreKeptAsVariablesWhenAsked) {
+  const FactStore store = nodes({"T"});
+  AnswersFile file(cp("T = да\nгде-то = 1\n"), store, UnknownKeys::kept);
+  EXPECT_EQ(file.variable(cp("где-то")), 1.0);  // no variable of this rule set, kept as one
+  EXPECT_EQ(file.unused().size(), 2u);
+}
+
+TEST(FormulaVariables, AsTheEvaluationReadsTheExpression) {
+  FactStore store;
+  store.define.add_last(Define{cp("доля"), cp("Платеж / доход")});
+  for (const char* expression : {"доля <= 0.4", "a b + 2 > Цена", "x(y)", "2x > 1"})
+    store.vur.add_last(Rule{"f", "д", "h", "pos", cp(expression), "empty", "empty", 0.5});
+  // Not a relational rule: its premise is a node.
+  store.vur.add_last(Rule{"s", "д", "h", "pos", "node > 1", "empty", "empty", 0.5});
+  EXPECT_EQ(formula_variables(store),
+            (std::set<std::string>{cp("платеж"), cp("доход"), "ab", cp("цена"), "x", "y"}));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ ConsultRun consult(std::vector<std::string> args, const std::string& typed = "")
   std::ostringstream err;
   const int status = run_consult(args, in, out, err, true);
   return {status, out.str(), err.str()};
+}
+
+// The results of a JSON report, without what tells how the answers came.
+nlohmann::json json_results(const std::string& out) {
+  return nlohmann::json::parse(out).at("results");
 }
 
 std::size_t count(const std::string& text, const std::string& part) {
@@ -72,12 +78,27 @@ TEST(Consult, ExamplesWithAnswersFilesGiveTheirGoldenOutput) {
   }
 }
 
-TEST(Consult, AKeyNeverAskedIsAWarning) {
-  const ConsultRun run = consult({kExamples + "loan.rul", "--answers", kFixtures + "loan.answers"});
+TEST(Consult, AKeyNeverAskedIsAWarningAndAKeyOfNothingIsRefused) {
+  test::TempDir dir;
+  dir.write("kb.rul", test::cp("hypotesis_node(\"h\")\r\nterminal_node(\"t\")\r\n"
+                               "terminal_node(\"u\")\r\n"
+                               "vur(\"s\",\"д\",\"h\",\"pos\",\"t\",\"empty\",\"empty\",0.5)\r\n"));
+  dir.write("unused.answers", "t = да\nu = нет\n");
+  const ConsultRun run = consult({"kb.rul", "--answers", "unused.answers"});
   EXPECT_EQ(run.status, kConsultDone);
-  EXPECT_EQ(run.err, "vurshell consult: предупреждение: " + kFixtures +
-                         "loan.answers:8: «лишний» не спрашивался\n");
-  EXPECT_EQ(run.out, "выдать кредит: 0.952\nотказать в кредите: 0\n");
+  EXPECT_EQ(run.err, "vurshell consult: предупреждение: unused.answers:2: «u» не спрашивался\n");
+  EXPECT_EQ(run.out, "h: 0.5\n");
+
+  // A key that is neither a terminal node nor a variable of a formula stops before anything is
+  // asked: a hypothesis, a misspelt node, a variable no formula uses.
+  for (const char* key : {"h", "т", "x"}) {
+    dir.write("extra.answers", "t = да\n" + std::string(key) + " = 1\n");
+    const ConsultRun refused = consult({"kb.rul", "--answers", "extra.answers"}, "да\n");
+    EXPECT_EQ(refused.status, kConsultUsageError) << key;
+    EXPECT_EQ(refused.err, "vurshell consult: extra.answers:2: «" + std::string(key) +
+                               "» не узел-факт этого набора правил и не переменная его формул\n");
+    EXPECT_EQ(refused.out, "");
+  }
 }
 
 TEST(Consult, LineModeWithWhyAtSeveralDepths) {
@@ -118,20 +139,69 @@ TEST(Consult, TypedAnswersThatAreNoAnswerAreAskedAgain) {
   EXPECT_EQ(run.out, "разряжен аккумулятор: 0.9\nнет топлива: 0\nнеисправно зажигание: -0.85\n");
 }
 
-TEST(Consult, VariablesTypedOrFromTheFileAndOneThatIsNoNumber) {
-  // кредит and залог for the first relation, then были просрочки, then платеж and доход; "много"
-  // is no number, so доход достаточен has no value and постоянная работа is not asked; the
-  // relation of отказать в кредите reuses платеж and asks доход again.
+TEST(Consult, AVariableIsAskedUntilItsAnswerIsANumber) {
+  // кредит and залог for the first relation; the line after it is no choice for the formula
+  // prompt, so it answers были просрочки; платеж, then доход, where "много" and "" are no number
+  // and are asked again; да answers постоянная работа. The relation of отказать в кредите reuses
+  // платеж and доход.
   const ConsultRun run =
-      consult({kExamples + "loan.rul", "--json"}, "50\n100\nнет\n30\nмного\n100\n");
+      consult({kExamples + "loan.rul", "--json"}, "50\n100\nнет\n30\nмного\n\n100\nда\n");
   EXPECT_EQ(run.status, kConsultDone) << run.err;
   EXPECT_NE(run.err.find("Требуется задавать вопросы для оценки формулы\n"
                          "Каково значение переменной:кредит\n50\n"),
             std::string::npos)
       << run.err;
-  EXPECT_NE(run.out.find("\"name\": \"доход\",\n      \"value\": null"), std::string::npos)
+  EXPECT_EQ(count(run.err, "Значение переменной должно быть числом\n"), 2u) << run.err;
+  EXPECT_EQ(count(run.err, "Каково значение переменной:доход\n"), 3u) << run.err;
+  EXPECT_NE(run.out.find("\"name\": \"доход\",\n      \"value\": 100"), std::string::npos)
       << run.out;
-  EXPECT_EQ(count(run.err, "Каково значение переменной:доход"), 2u) << run.err;
+  // The same answers from a file give the same results.
+  const ConsultRun from_file =
+      consult({kExamples + "loan.rul", "--answers", kFixtures + "loan.answers", "--json"});
+  EXPECT_EQ(from_file.status, kConsultDone) << from_file.err;
+  EXPECT_EQ(json_results(run.out), json_results(from_file.out));
+}
+
+TEST(Consult, WhyAtAVariableExplainsTheChainOutwardsAndAsksAgain) {
+  // At залог: почему explains the relational rule that needs it, ? the rule above it, then
+  // nothing is left and the question comes again; the value then goes where it belongs.
+  const ConsultRun run =
+      consult({kExamples + "loan.rul"}, "50\nпочему\n?\nпочему\n100\n\nнет\n30\n100\n\nда\n");
+  EXPECT_EQ(run.status, kConsultDone) << run.err;
+  EXPECT_EQ(run.out, "выдать кредит: 0.952\nотказать в кредите: 0\n");
+  EXPECT_EQ(count(run.err, "Каково значение переменной:залог\n"), 4u) << run.err;
+  const std::size_t inner = run.err.find(
+      "ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА\nС РЕЛЯЦИОННЫМ ВЫРАЖЕНИЕМ, ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:\n"
+      " залог достаточен\nПОСЫЛКА 1: ltv < 0.8\n");
+  const std::size_t outer = run.err.find(
+      "ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА\nПРОСТОГО ТИПА, ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:\n"
+      " выдать кредит\nПОСЫЛКА 1: залог достаточен\n");
+  ASSERT_NE(inner, std::string::npos) << run.err;
+  ASSERT_NE(outer, std::string::npos) << run.err;
+  EXPECT_LT(inner, outer);
+  EXPECT_EQ(count(run.err, "ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ"), 2u) << run.err;
+}
+
+TEST(Consult, TheChoiceAfterARelationalRuleInLines) {
+  // After the questions of ltv: почему explains the relational rule and the prompt comes again,
+  // дальше goes on. After those of нагрузка an empty line goes on.
+  const ConsultRun run =
+      consult({kExamples + "loan.rul"}, "50\n100\nпочему\nдальше\nнет\n30\n100\n\nда\n");
+  EXPECT_EQ(run.status, kConsultDone) << run.err;
+  EXPECT_EQ(run.out, "выдать кредит: 0.952\nотказать в кредите: 0\n");
+  const std::string prompt =
+      "Для просмотра причины этих вопросов,\nили такой обработки введите:\t\n"
+      "почему, или дальше (пустая строка): ";
+  EXPECT_EQ(count(run.err, prompt), 3u) << run.err;
+  EXPECT_NE(run.err.find(prompt + "почему\n\nПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА\n"
+                                  "С РЕЛЯЦИОННЫМ ВЫРАЖЕНИЕМ, ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:\n"
+                                  " залог достаточен\n"),
+            std::string::npos)
+      << run.err;
+  // All from the answers file: nothing to choose, nothing read.
+  const ConsultRun quiet =
+      consult({kExamples + "loan.rul", "--answers", kFixtures + "loan.answers"});
+  EXPECT_EQ(quiet.err.find("Для просмотра причины"), std::string::npos) << quiet.err;
 }
 
 TEST(Consult, EndOfInputWithAQuestionOpen) {
@@ -160,6 +230,10 @@ TEST(Consult, ErrorsConsultNothing) {
        kConsultUsageError,
        "missing.answers: Не удается прочитать файл"},
       {{"missing.rul"}, kConsultRuleFileError, "missing.rul: Не удается прочитать файл"},
+      {{"-", "--answers", "-"}, kConsultUsageError, "standard input (-) can be only one"},
+      {{kExamples + "car.rul", "--answer", "фары тусклые"},
+       kConsultUsageError,
+       "vurshell consult: --answer фары тусклые: ожидается КЛЮЧ = ЗНАЧЕНИЕ"},
       {{"bad.rul"}, kConsultRuleFileError, "bad.rul:2: "},
       {{}, kConsultUsageError, "FILE.rul is required"},
       {{kExamples + "car.rul", "--bogus"}, kConsultUsageError, "--bogus"},

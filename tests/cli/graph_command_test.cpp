@@ -65,7 +65,7 @@ TEST(RunGraph, AFileThatCannotBeReadGivesItsReasonAndNoGraph) {
   };
   for (const auto& c : cases) {
     const GraphRun run = graph(c.file);
-    EXPECT_EQ(run.status, 1) << c.file;
+    EXPECT_EQ(run.status, 2) << c.file;
     EXPECT_EQ(run.out, "") << c.file;
     EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
     EXPECT_EQ(run.err.back(), '\n');
@@ -103,7 +103,7 @@ TEST(RunGraph, AConsultationThatFailsIsReportedLikeAFileError) {
     throw PlatformError(cp("Не удается прочитать файл ответов"), 0, "answers.txt");
   };
   const GraphRun run = graph(dir.path() / "kb.rul", consult);
-  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "vurshell: answers.txt: Не удается прочитать файл ответов\n");
 }

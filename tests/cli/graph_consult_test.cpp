@@ -92,7 +92,8 @@ TEST_F(GraphAnswers, EveryNodeAndExpressionIsFilledByTheValueItGot) {
 
 TEST_F(GraphAnswers, MistakesStopBeforeTheGraph) {
   dir_.write("bad.answers", "t = может быть\n");
-  dir_.write("kb.answers", "t = да\nx = 2\nлишний = 1\n");
+  dir_.write("kb.answers", "t = да\nx = 2\n");
+  dir_.write("extra.answers", "t = да\nлишний = 1\n");
   struct Case {
     std::vector<std::string> args;
     std::string typed;
@@ -112,7 +113,13 @@ TEST_F(GraphAnswers, MistakesStopBeforeTheGraph) {
        3,
        "vurshell graph: ввод кончился, а вопрос остался без ответа: u\n"},
       {{"kb.rul", "--answers"}, "", 2, "vurshell graph: "},
-      {{"missing.rul", "--answers", "kb.answers"}, "", 1, "vurshell: missing.rul: "},
+      {{"missing.rul", "--answers", "kb.answers"}, "", 2, "vurshell: missing.rul: "},
+      // A key that is no terminal node and no variable of a formula: a typing error.
+      {{"kb.rul", "--answers", "extra.answers"},
+       "",
+       2,
+       "vurshell graph: extra.answers:2: «лишний» не узел-факт этого набора правил и не "
+       "переменная его формул\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.err);
@@ -124,18 +131,16 @@ TEST_F(GraphAnswers, MistakesStopBeforeTheGraph) {
     else
       EXPECT_TRUE(run.err.starts_with(c.err)) << run.err;
   }
-  // A key never asked is a warning after the graph.
+  // With the question the file leaves open typed, the graph follows.
   const Outcome run = graph({"kb.rul", "--answers", "kb.answers"}, "0\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out, "");
-  EXPECT_TRUE(
-      run.err.ends_with("vurshell graph: предупреждение: kb.answers:3: «лишний» не спрашивался\n"))
-      << run.err;
+  EXPECT_EQ(run.err.find("не спрашивался"), std::string::npos) << run.err;
 }
 
 TEST(GraphTracedValues, AHypothesisShowsItsOwnResult) {
-  // H is evaluated first, with x no number: no result. G then evaluates H again, x is asked again
-  // and H gets 0.5 there; the graph still shows H as the consultation reported it.
+  // x is asked until its answer is a number: "abc" is not taken as a failed formula. H gets 0.5
+  // at its own evaluation and G the same through it.
   test::TempDir dir;
   dir.write("kb.rul", cp("hypotesis_node(\"H\")\r\nhypotesis_node(\"G\")\r\n"
                          "vur(\"f\",\"д\",\"H\",\"pos\",\"x > 1\",\"empty\",\"empty\",0.5)\r\n"
@@ -143,9 +148,7 @@ TEST(GraphTracedValues, AHypothesisShowsItsOwnResult) {
   dir.write("none.answers", "");
   const Outcome run = graph({"kb.rul", "--answers", "none.answers"}, "abc\n7\n");
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(
-      run.out.find(R"(n1 [label="H", shape=doubleoctagon, fillcolor="#c0c0c0", style="filled"];)"),
-      std::string::npos)
+  EXPECT_NE(run.out.find(R"(n1 [label="H\n0.5", shape=doubleoctagon)"), std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find(R"(n2 [label="G\n0.5", shape=doubleoctagon)"), std::string::npos);
   EXPECT_NE(run.out.find(R"([label="x > 1\n1", shape=parallelogram)"), std::string::npos);

@@ -1,5 +1,7 @@
 // vurshell consult --sensitivity: the runs with one answer turned round on rule sets worked out by
 // hand, every entry compared, in JSON and in the sorted text.
+#include "cli/sensitivity.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "cli/consult_command.h"
+#include "engine/kb/rul_file.h"
 #include "support/files.h"
 
 namespace vur::cli {
@@ -64,13 +67,13 @@ TEST(Sensitivity, EveryQuestionTurnedInTheOrderAsked) {
   const json document = json::parse(run.out);
   EXPECT_EQ(document.at("results").at(0).at("certainty"), 0.8);
   EXPECT_EQ(document.at("sensitivity"), json::parse(R"([
-    {"node": "a", "answer": "no", "results": [{"hypothesis": "h1", "certainty": -0.9},
+    {"node": "a", "answer": "no", "certainty": -1, "results": [{"hypothesis": "h1", "certainty": -0.9},
                                               {"hypothesis": "h2", "certainty": 0}],
      "new_questions": []},
-    {"node": "b", "answer": -0.4, "results": [{"hypothesis": "h1", "certainty": 0.8},
+    {"node": "b", "answer": "certainty", "certainty": -0.4, "results": [{"hypothesis": "h1", "certainty": 0.8},
                                               {"hypothesis": "h2", "certainty": 0}],
      "new_questions": []},
-    {"node": "c", "answer": 0.5, "results": [{"hypothesis": "h1", "certainty": 0.8},
+    {"node": "c", "answer": "certainty", "certainty": 0.5, "results": [{"hypothesis": "h1", "certainty": 0.8},
                                              {"hypothesis": "h2", "certainty": -0.3}],
      "new_questions": []}
   ])"));
@@ -105,26 +108,28 @@ TEST(Sensitivity, TextPutsTheLargestChangesFirst) {
 }
 
 TEST(Sensitivity, VariablesGetTheirAnswersInTheOrderGiven) {
-  // "много" is no number: доход достаточен gets no value and постоянная работа is never asked;
-  // the later relation gets доход 100. The run with были просрочки turned repeats both, so it
-  // asks nothing new and differs in that answer alone: выдать кредит gets 0.4 and -0.6.
+  // "много" is no number and доход is asked again; the line after the formula answers были
+  // просрочки, the last one постоянная работа. The run with были просрочки turned takes the
+  // variables as given, so it asks nothing new and differs in that answer alone.
   const ConsultRun run =
-      consult(kExamples + "loan.rul", {"--json"}, "50\n100\nнет\n30\nмного\n100\n");
+      consult(kExamples + "loan.rul", {"--json"}, "50\n100\nнет\n30\nмного\n100\nда\n");
   ASSERT_EQ(run.status, kConsultDone) << run.err;
   const json entries = json::parse(run.out).at("sensitivity");
-  ASSERT_EQ(entries.size(), 1u);
+  ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].at("node"), "были просрочки");
   EXPECT_EQ(entries[0].at("answer"), "yes");
   EXPECT_EQ(entries[0].at("new_questions"), json::array());
-  const json& results = entries[0].at("results");
-  EXPECT_EQ(results[0].at("hypothesis"), "выдать кредит");
-  EXPECT_NEAR(results[0].at("certainty").get<double>(), (0.4 - 0.6) / (1 - 0.4), 1e-12);
-  EXPECT_EQ(results[1].at("certainty"), 0.9);
+  std::map<std::string, double> results;
+  for (const json& r : entries[0].at("results"))
+    results[r.at("hypothesis").get<std::string>()] = r.at("certainty").get<double>();
+  // 0.5 from the collateral, -0.6 from the arrears, 0.76 from income and a steady job.
+  EXPECT_NEAR(results.at("выдать кредит"), (0.76 + (0.5 - 0.6) / (1 - 0.5)) / (1 - 0.2), 1e-12);
+  EXPECT_EQ(results.at("отказать в кредите"), 0.9);
 }
 
 TEST(Sensitivity, AVariableAnsweredTwiceKeepsBothAnswersInEveryRun) {
-  // x is no number the first time and 7 the second: h1 has no value and h2 gets 0.5, in every
-  // run; only h3 follows the turned answer.
+  // "abc" is no number and x is asked again: h1 and h2 get 0.5 from x = 7 in every run; only
+  // h3 follows the turned answer.
   test::TempDir dir;
   dir.write("kb.rul", rules({R"(hypotesis_node("h1"))", R"(hypotesis_node("h2"))",
                              R"(hypotesis_node("h3"))", R"(terminal_node("t"))",
@@ -134,7 +139,7 @@ TEST(Sensitivity, AVariableAnsweredTwiceKeepsBothAnswersInEveryRun) {
   const ConsultRun small = consult("kb.rul", {"--json"}, "abc\n7\nда\n");
   ASSERT_EQ(small.status, kConsultDone) << small.err;
   EXPECT_EQ(json::parse(small.out).at("sensitivity"), json::parse(R"([
-    {"node": "t", "answer": "no", "results": [{"hypothesis": "h1", "certainty": null},
+    {"node": "t", "answer": "no", "certainty": -1, "results": [{"hypothesis": "h1", "certainty": 0.5},
                                               {"hypothesis": "h2", "certainty": 0.5},
                                               {"hypothesis": "h3", "certainty": -0.4}],
      "new_questions": []}])"));
@@ -204,6 +209,51 @@ TEST(Sensitivity, EachRunIsTheConsultationWithThatAnswerTurned) {
       EXPECT_EQ(entries[q].at("new_questions"), json::array());
     }
   }
+}
+
+}  // namespace
+}  // namespace vur::cli
+
+namespace vur::cli {
+namespace {
+
+// The runs on several threads over the one rule set give what one thread gives, in the order
+// asked; a limit keeps the first questions only.
+TEST(Sensitivity, RunsOnSeveralThreadsAndUpToALimitGiveWhatOneThreadGives) {
+  FactStore store;
+  read_all(store, kExamples + "car.rul");
+  std::vector<AskedQuestion> questions;
+  int k = 0;
+  for (const TerminalNode& t : store.terminal_node)
+    questions.push_back(AskedQuestion{t.text.str(),
+                                      k % 3 == 0   ? Answer::yes
+                                      : k % 3 == 1 ? Answer::no
+                                                   : Answer::certainty,
+                                      (k++ % 3 == 2) ? 0.4 : (k % 3 == 1 ? 1.0 : -1.0)});
+  const AnswersFile none;
+  SensitivitySettings one;
+  one.threads = 1;
+  const auto serial = sensitivity_runs(store, questions, {}, none, one);
+  ASSERT_EQ(serial.size(), questions.size());
+  std::size_t reported = 0;
+  SensitivitySettings many;
+  many.threads = 8;
+  many.progress = [&](std::size_t done, std::size_t total) {
+    EXPECT_LE(done, total);
+    reported = done;
+  };
+  const auto parallel = sensitivity_runs(store, questions, {}, none, many);
+  EXPECT_EQ(reported, questions.size());
+  ASSERT_EQ(parallel.size(), serial.size());
+  for (std::size_t i = 0; i < serial.size(); ++i) {
+    EXPECT_EQ(parallel[i].turned.node, serial[i].turned.node) << i;
+    EXPECT_EQ(parallel[i].results, serial[i].results) << i;
+  }
+  SensitivitySettings limited;
+  limited.limit = 3;
+  const auto first = sensitivity_runs(store, questions, {}, none, limited);
+  ASSERT_EQ(first.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(first[i].results, serial[i].results) << i;
 }
 
 }  // namespace

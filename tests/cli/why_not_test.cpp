@@ -111,23 +111,23 @@ TEST(WhyNot, EachReasonARuleGivesNoValueOrZero) {
        "  правило 3: выражение «x > 1» → «h», К.О. 0.5, необратимое: дает 0\n"
        "    выражение ложно; правило необратимое, а -1 меньше нуля: правило дает 0\n"
        "    значения переменных: x = 0\n"},
-      {"expressions that fail: a division by zero inside a definition, a variable without a "
-       "number, no comparison sign",
+      {"expressions that fail: a division by zero inside a definition and on the right, no "
+       "comparison sign",
        {R"(hypotesis_node("h"))", R"(define("доля","x / y"))",
         R"(vur("f","д","h","pos","доля > 1","empty","empty",0.5))",
-        R"(vur("f","д","h","neg","z < 1","empty","empty",0.5))",
+        R"(vur("f","д","h","neg","z < 1 / z","empty","empty",0.5))",
         R"(vur("f","д","h","pos","x + 2","empty","empty",0.5))",
         R"~(vur("f","д","h","pos","1 < x / (y * 2)","empty","empty",0.5))~"},
        "h",
-       "3\n0\nabc\n",
+       "3\n0\nabc\n0\n",
        "h: нет заключения\n"
        "  ни одно правило не дало значения\n"
        "  правило 1: выражение «доля > 1» → «h», К.О. 0.5: нет значения\n"
        "    выражение не вычисляется: левая часть: деление на ноль\n"
        "    значения переменных: x = 3, y = 0\n"
-       "  правило 2: НЕ выражение «z < 1» → «h», К.О. 0.5: нет значения\n"
-       "    выражение не вычисляется: левая часть: переменная z не получила числа\n"
-       "    значения переменных: z = не число\n"
+       "  правило 2: НЕ выражение «z < 1 / z» → «h», К.О. 0.5: нет значения\n"
+       "    выражение не вычисляется: правая часть: деление на ноль\n"
+       "    значения переменных: z = 0, z = 0\n"
        "  правило 3: выражение «x + 2» → «h», К.О. 0.5: нет значения\n"
        "    выражение не вычисляется: в выражении нет знака сравнения\n"
        "    значения переменных: x = 3\n"
@@ -253,8 +253,8 @@ TEST(WhyNot, TheNodeMustBeOneOfTheRuleSet) {
     const ConsultRun run = consult(set, {"--why-not", text}, "да\n");
     EXPECT_EQ(run.status, kConsultUsageError) << text;
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "vurshell consult: --why-not: «" + std::string(text) +
-                           "» нет среди узлов набора правил\n");
+    EXPECT_EQ(run.err, "vurshell consult: --why-not: '" + std::string(text) +
+                           "' is no node of the rule set\nTry 'vurshell consult --help'.\n");
   }
 }
 

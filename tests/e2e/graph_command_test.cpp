@@ -19,7 +19,7 @@ TEST(GraphCommand, WritesDotOfAnExampleAndRefusesAMissingFile) {
       << graph.output;
 
   const auto missing = run_command({VUR_SHELL_BINARY, "graph", "no-such-file.rul"});
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.output.rfind("vurshell: no-such-file.rul: ", 0), 0u) << missing.output;
 }
 

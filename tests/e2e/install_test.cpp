@@ -119,5 +119,62 @@ TEST_F(Installation, HelpIsReadFromBesideTheInstalledProgram) {
   EXPECT_TRUE(help_shows_first_line(marker));
 }
 
+// Syntax highlighting for editors: the TextMate grammar and Vim's syntax and ftdetect files.
+TEST_F(Installation, PutsEditorSyntaxFilesInPlace) {
+  for (const char* file :
+       {"textmate/rul.tmLanguage.json", "vim/syntax/rul.vim", "vim/ftdetect/rul.vim"}) {
+    const fs::path path = installed(fs::path("share/vurshell") / file);
+    ASSERT_TRUE(fs::is_regular_file(path)) << path;
+    EXPECT_EQ(file_bytes(path), file_bytes(kSourceData / "editors" / file)) << file;
+  }
+}
+
+// Vim with nothing but the installed files on its runtime path takes a rule file for one (Vim
+// itself takes *.rul for Diva files) and colours each part of a fact.
+TEST_F(Installation, InstalledVimFilesHighlightARuleFile) {
+  ScratchDir dir;
+  const std::vector<std::string> lines = {
+      R"(vur("a","д","грипп","pos","жар","neg","нос \"мокрый\"",0.65))",
+      R"(terminal_node("жар"))",
+      R"(bogus("x"))",
+      R"(evidence("жар",-1))",
+  };
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  const fs::path rule_file = dir.path() / "flu.rul";
+  std::ofstream(rule_file, std::ios::binary) << cp866::from_utf8(text);
+  // Vim columns count bytes of the UTF-8 text it decoded the CP866 file to.
+  struct Probe {
+    std::size_t line;
+    std::string part;
+    std::string group;
+  };
+  const std::vector<Probe> probes = {
+      {0, "vur", "rulRuleKind"},   {0, "\"a\"", "rulRuleFlag"},
+      {0, "\"д\"", "rulRuleFlag"}, {0, "грипп", "rulString"},
+      {0, "pos", "rulPolarity"},   {0, "\\\"", "rulEscape"},
+      {0, "0.65", "rulNumber"},    {1, "terminal_node", "rulDeclaration"},
+      {1, "жар", "rulString"},     {2, "bogus", "rulUnknownKind"},
+      {3, "evidence", "rulState"}, {3, "-1", "rulNumber"},
+  };
+  std::string script = "set nocompatible\nset fileencodings=utf-8,cp866\nlet &rtp = '" +
+                       installed("share/vurshell/vim").string() +
+                       ",' . &rtp\nfiletype on\nsyntax on\nedit " + rule_file.string() +
+                       "\nlet out = [&filetype]\n";
+  for (const Probe& p : probes)
+    script += "call add(out, synIDattr(synID(" + std::to_string(p.line + 1) + ", " +
+              std::to_string(lines[p.line].find(p.part) + 1) + ", 1), 'name'))\n";
+  const fs::path result = dir.path() / "groups.txt";
+  script += "call writefile(out, '" + result.string() + "')\nqall!\n";
+  std::ofstream(dir.path() / "probe.vim") << script;
+
+  const auto run = run_command(
+      {"vim", "-Nu", "NONE", "-i", "NONE", "-es", "-S", (dir.path() / "probe.vim").string()});
+  ASSERT_EQ(run.status, 0) << run.output;
+  std::vector<std::string> expected = {"rul"};
+  for (const Probe& p : probes) expected.push_back(p.group);
+  EXPECT_EQ(lines_of(file_bytes(result)), expected);
+}
+
 }  // namespace
 }  // namespace vur::e2e

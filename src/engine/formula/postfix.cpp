@@ -20,7 +20,7 @@ void append_token(std::string& out, std::string_view token) {
   out += ' ';
 }
 
-void pop_to_output(FactStore& store, std::string& out) {
+void pop_to_output(ConsultationTables& store, std::string& out) {
   if (auto top = pop(store.convstack)) append_token(out, top->op);
 }
 
@@ -82,7 +82,7 @@ std::string postfix_number(double value) {
   return out;
 }
 
-std::string to_postfix(FactStore& store, std::string_view text) {
+std::string to_postfix(ConsultationTables& store, std::string_view text) {
   std::string out;
   std::string_view rest = text;
   while (auto read = read_formula_token(rest)) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/kb/fact_store.h"
+#include "engine/kb/rule_set.h"
 
 namespace vur {
 
@@ -25,6 +25,6 @@ std::string postfix_number(double value);
 // The postfix text of a rewritten formula, every token followed by one blank. Uses the operator
 // stack store.convstack (expected empty) and leaves it empty; unmatched parentheses and unknown
 // signs are carried into the text like operators.
-std::string to_postfix(FactStore& store, std::string_view text);
+std::string to_postfix(ConsultationTables& store, std::string_view text);
 
 }  // namespace vur

@@ -4,6 +4,7 @@
 
 #include "engine/formula/formula_eval.h"
 #include "engine/formula/formula_tokens.h"
+#include "engine/formula/postfix.h"
 
 namespace vur {
 
@@ -19,20 +20,42 @@ bool is_relational(std::string_view token) {
 
 std::optional<double> relation_value(ConsultationIo& io, FactStore& store, std::string_view text,
                                      RelationFault* fault) {
-  const SplitRelation parts = split_relation(squeeze_blanks(text));
-  RelationFault found;
-  found.no_operator = parts.op.empty();
-  const auto left = formula_value(io, store, expand_definitions(store, parts.left), &found.formula);
-  std::optional<double> right;
-  if (left) {
-    found.right_side = true;
-    right = formula_value(io, store, expand_definitions(store, parts.right), &found.formula);
+  return relation_value(io, store, store, text, fault);
+}
+
+std::optional<double> relation_value(ConsultationIo& io, const RuleTables& rules,
+                                     ConsultationTables& state, std::string_view text,
+                                     RelationFault* fault) {
+  RelationRun run(rules, state, text);
+  while (run.run(io, state)) run.give(state, io.variable_value(run.asked_for()));
+  if (!run.holds() && fault) *fault = run.fault();
+  return run.holds();
+}
+
+RelationRun::RelationRun(const RuleTables& rules, ConsultationTables& state, std::string_view text)
+    : rules_(rules) {
+  SplitRelation parts = split_relation(squeeze_blanks(text));
+  fault_.no_operator = parts.op.empty();
+  op_ = std::move(parts.op);
+  right_ = std::move(parts.right);
+  postfix_ = to_postfix(state, mark_unary_minus(expand_definitions(rules, parts.left)));
+  side_ = PostfixRun(postfix_);
+}
+
+bool RelationRun::run(ConsultationIo& io, ConsultationTables& state) {
+  for (;;) {
+    if (side_.run(io, state, &fault_.formula)) return true;
+    if (!side_.result()) return false;
+    if (fault_.right_side) {
+      holds_ = compare_values(op_, left_value_, *side_.result());
+      return false;
+    }
+    // The left side's value is in; the right side is converted only now, as its questions follow.
+    left_value_ = *side_.result();
+    fault_.right_side = true;
+    postfix_ = to_postfix(state, mark_unary_minus(expand_definitions(rules_, right_)));
+    side_ = PostfixRun(postfix_);
   }
-  if (!right) {
-    if (fault) *fault = std::move(found);
-    return std::nullopt;
-  }
-  return compare_values(parts.op, *left, *right);
 }
 
 std::string squeeze_blanks(std::string_view text) {
@@ -62,7 +85,7 @@ SplitRelation split_relation(std::string_view text) {
   return parts;
 }
 
-std::string expand_definitions(const FactStore& store, std::string_view side) {
+std::string expand_definitions(const RuleTables& store, std::string_view side) {
   std::string out;
   std::string_view rest = side;
   while (auto front = front_token(rest)) {
@@ -78,7 +101,7 @@ std::string expand_definitions(const FactStore& store, std::string_view side) {
   return out;
 }
 
-std::optional<std::string> definition_text(const FactStore& store, std::string_view name) {
+std::optional<std::string> definition_text(const RuleTables& store, std::string_view name) {
   if (const Define* d = store.define.find(name)) return d->expression.str();
   return std::nullopt;
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/formula/evaluation_fault.h"
+#include "engine/formula/formula_eval.h"
 #include "engine/infer/consultation_io.h"
 #include "engine/kb/fact_store.h"
 
@@ -17,6 +18,40 @@ namespace vur {
 // told why a relation gave no value.
 std::optional<double> relation_value(ConsultationIo& io, FactStore& store, std::string_view text,
                                      RelationFault* fault = nullptr);
+std::optional<double> relation_value(ConsultationIo& io, const RuleTables& rules,
+                                     ConsultationTables& state, std::string_view text,
+                                     RelationFault* fault = nullptr);
+
+// The evaluation of one relational expression that stops at each variable without a recorded
+// value (see PostfixRun): run, give the value asked for, run on.
+class RelationRun {
+ public:
+  // Pre: the formula stacks are empty.
+  RelationRun(const RuleTables& rules, ConsultationTables& state, std::string_view text);
+  // The evaluation reads its own texts in place.
+  RelationRun(const RelationRun&) = delete;
+  RelationRun& operator=(const RelationRun&) = delete;
+
+  // True while a variable needs a value: its name is asked_for().
+  bool run(ConsultationIo& io, ConsultationTables& state);
+  const std::string& asked_for() const { return side_.asked_for(); }
+  void give(ConsultationTables& state, std::optional<double> value) {
+    side_.give(state, value, &fault_.formula);
+  }
+  // When run gave false: 1.0 or -1.0, or none with fault() telling why.
+  const std::optional<double>& holds() const { return holds_; }
+  const RelationFault& fault() const { return fault_; }
+
+ private:
+  const RuleTables& rules_;
+  std::string op_;
+  std::string right_;  // the right side as written, expanded when the left side is done
+  std::string postfix_;
+  PostfixRun side_;
+  double left_value_ = 0;
+  RelationFault fault_;
+  std::optional<double> holds_;
+};
 
 // The text without its blanks.
 std::string squeeze_blanks(std::string_view text);
@@ -33,10 +68,10 @@ SplitRelation split_relation(std::string_view text);
 
 // Every token of the side that is exactly the name of a definition is replaced by its text in
 // parentheses. One pass: the inserted text is not scanned again.
-std::string expand_definitions(const FactStore& store, std::string_view side);
+std::string expand_definitions(const RuleTables& store, std::string_view side);
 
 // The text of the first definition with exactly this name.
-std::optional<std::string> definition_text(const FactStore& store, std::string_view name);
+std::optional<std::string> definition_text(const RuleTables& store, std::string_view name);
 
 // 1.0 or -1.0. "=" allows a difference below 1e-6; ">", "<", ">=", "<=" compare exactly; any
 // other operator text is never true.

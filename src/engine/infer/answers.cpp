@@ -2,7 +2,7 @@
 
 namespace vur {
 
-std::optional<double> process_answer(FactStore& store, ConsultationIo& io, std::string_view node,
+std::optional<double> process_answer(ConsultationTables& store, ConsultationIo& io, std::string_view node,
                                      const NodeAnswer& answer) {
   double certainty = 0;
   switch (answer.kind) {
@@ -24,7 +24,7 @@ std::optional<double> process_answer(FactStore& store, ConsultationIo& io, std::
   return certainty;
 }
 
-void why_step(FactStore& store, ConsultationIo& io) {
+void why_step(ConsultationTables& store, ConsultationIo& io) {
   Table<Rule>& stack = store.dbvur;
   for (std::size_t i = 0; i < stack.size(); ++i) {
     const Rule rule = stack[i];
@@ -35,18 +35,18 @@ void why_step(FactStore& store, ConsultationIo& io) {
   }
 }
 
-void restore_rule_stack(FactStore& store) {
+void restore_rule_stack(ConsultationTables& store) {
   if (store.adjustflag.empty()) return;
   store.adjustflag.remove_all();
   store.dbvur.remove_all();
   for (const Rule& rule : store.tdbvur) store.dbvur.add_last(rule);
 }
 
-void mark_rule_stack_adjusted(FactStore& store) {
+void mark_rule_stack_adjusted(ConsultationTables& store) {
   if (store.adjustflag.empty()) store.adjustflag.add_last(AdjustFlag{});
 }
 
-void confirm_formula_questions(FactStore& store, ConsultationIo& io, std::string_view node,
+void confirm_formula_questions(ConsultationTables& store, ConsultationIo& io, std::string_view node,
                                double certainty) {
   while (io.after_formula(node, certainty) == FormulaChoice::why) why_step(store, io);
   restore_rule_stack(store);

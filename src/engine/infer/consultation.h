@@ -19,6 +19,6 @@ std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, Consult
 
 // The conclusions of the rules, each once (first occurrence), in reverse order: the nodes whose
 // HOW can be asked.
-std::vector<std::string> how_node_list(const FactStore& store);
+std::vector<std::string> how_node_list(const RuleTables& store);
 
 }  // namespace vur

@@ -74,7 +74,7 @@ std::optional<std::string> how_negation_text(const std::string& polarity) {
   return std::nullopt;
 }
 
-std::vector<std::pair<Rule, double>> rule_summaries_for(const FactStore& store,
+std::vector<std::pair<Rule, double>> rule_summaries_for(const ConsultationTables& store,
                                                         std::string_view node) {
   std::vector<std::pair<Rule, double>> out;
   for (const InferSummary& s : store.infer_summary)
@@ -111,16 +111,33 @@ ExplanationText how_application_text(std::string_view node, const Rule& rule, do
   return out;
 }
 
-std::vector<std::string> how_answer_lines(const FactStore& store, std::string_view node) {
+std::vector<std::string> how_answer_lines(const RuleTables& rules, const ConsultationTables& state,
+                                          std::string_view node) {
   std::vector<std::string> lines;
-  for (const TerminalNode& terminal : store.terminal_node) {
+  for (const TerminalNode& terminal : rules.terminal_node) {
     if (terminal.text != node) continue;
-    for (const Evidence& answer : store.evidence) {
+    for (const Evidence& answer : state.evidence) {
       if (answer.node != node) continue;
       lines.push_back("ВЫ СКАЗАЛИ, ЧТО: "_cp);
       lines.push_back(" " + std::string(node));
       lines.push_back("С КОЭФФИЦИЕНТОМ ОПРЕДЕЛЕННОСТИ: "_cp + real_to_text(answer.certainty));
     }
+  }
+  return lines;
+}
+
+std::vector<std::string> how_answer_lines(const FactStore& store, std::string_view node) {
+  return how_answer_lines(store, store, node);
+}
+
+std::vector<std::string> how_lines(const RuleTables& rules, const ConsultationTables& state,
+                                   std::string_view node) {
+  const auto summaries = rule_summaries_for(state, node);
+  if (summaries.empty()) return how_answer_lines(rules, state, node);
+  std::vector<std::string> lines{how_heading()};
+  for (const auto& [rule, value] : summaries) {
+    const ExplanationText text = how_application_text(node, rule, value);
+    lines.insert(lines.end(), text.lines.begin(), text.lines.end());
   }
   return lines;
 }

@@ -31,7 +31,7 @@ std::optional<std::string> how_rule_kind_text(const std::string& kind);
 // "" for "pos" and "empty", "NOT" for "neg"; none for any other polarity.
 std::optional<std::string> how_negation_text(const std::string& polarity);
 // The infer_summary records whose rule concludes the node, in table order: (rule, value).
-std::vector<std::pair<Rule, double>> rule_summaries_for(const FactStore& store,
+std::vector<std::pair<Rule, double>> rule_summaries_for(const ConsultationTables& store,
                                                         std::string_view node);
 // The heading of the explanation of a derived node.
 std::string how_heading();
@@ -39,6 +39,12 @@ std::string how_heading();
 ExplanationText how_application_text(std::string_view node, const Rule& rule, double value);
 // The user's answers for a terminal node, three lines for each (newest first); no lines for a
 // node that is not terminal or was not answered.
+std::vector<std::string> how_answer_lines(const RuleTables& rules, const ConsultationTables& state,
+                                          std::string_view node);
 std::vector<std::string> how_answer_lines(const FactStore& store, std::string_view node);
+// The whole HOW explanation of a node: the heading and the rule applications that gave it its
+// value, else the user's own answers; no lines for a node with neither.
+std::vector<std::string> how_lines(const RuleTables& rules, const ConsultationTables& state,
+                                   std::string_view node);
 
 }  // namespace vur

@@ -39,18 +39,24 @@ Rule stack_copy(const Rule& rule) {
   return rule;
 }
 
-void push_rule_copies(FactStore& store, Rule copy) {
+void push_rule_copies(ConsultationTables& store, Rule copy) {
   store.dbvur.add_first(copy);
   store.tdbvur.add_first(std::move(copy));
 }
 
-void push_stack_copies(FactStore& store, const Rule& rule) {
+void push_stack_copies(ConsultationTables& store, const Rule& rule) {
   push_stack_copies(store, rule,
                     one_premise(rule) ? ChainedKind::simple : ChainedKind::conjunction);
 }
 
-void push_stack_copies(FactStore& store, const Rule& rule, ChainedKind kind) {
-  if (kind == ChainedKind::simple || kind == ChainedKind::relational)
+void push_stack_copies(ConsultationTables& store, const Rule& rule, ChainedKind kind, bool borrow) {
+  if (borrow) {
+    const bool one = kind == ChainedKind::simple || kind == ChainedKind::relational;
+    store.dbvur.emplace_first(rule.kind, rule.reversibility, Text::borrowed(rule.conclusion),
+                              rule.polarity1, Text::borrowed(rule.premise1),
+                              one ? no_polarity() : rule.polarity2,
+                              one ? Text(kEmpty) : Text::borrowed(rule.premise2), rule.certainty);
+  } else if (kind == ChainedKind::simple || kind == ChainedKind::relational)
     store.dbvur.emplace_first(rule.kind, rule.reversibility, rule.conclusion, rule.polarity1,
                               rule.premise1, no_polarity(), kEmpty, rule.certainty);
   else
@@ -58,13 +64,13 @@ void push_stack_copies(FactStore& store, const Rule& rule, ChainedKind kind) {
   store.tdbvur.emplace_first(store.dbvur.front());
 }
 
-void pop_rule_copies(FactStore& store, const Rule& copy) {
+void pop_rule_copies(ConsultationTables& store, const Rule& copy) {
   auto same = [&](const Rule& r) { return same_copy(r, copy); };
   store.dbvur.remove_first_match(same);
   store.tdbvur.remove_first_match(same);
 }
 
-void pop_innermost_rule_copies(FactStore& store) {
+void pop_innermost_rule_copies(ConsultationTables& store) {
   auto first = [](const Rule&) { return true; };
   if (store.adjustflag.empty()) {
     store.dbvur.drop_first_match(first);

@@ -25,13 +25,16 @@ class BlockList {
     T* slots;
     std::uint32_t lo;  // the records are slots[lo, hi); a block in the list is never empty
     std::uint32_t hi;
+    std::uint32_t capacity;
   };
   using Blocks = std::deque<Block>;
 
  public:
-  // About 8 KiB a block.
+  // About 8 KiB a block; the first block of a list is small, so that the many small tables of
+  // many consultations hold little.
   static constexpr std::uint32_t kCapacity =
       static_cast<std::uint32_t>(std::max<std::size_t>(16, 8192 / sizeof(T)));
+  static constexpr std::uint32_t kFirstCapacity = 16;
 
   class const_iterator {
    public:
@@ -104,13 +107,14 @@ class BlockList {
   }
   ~BlockList() {
     clear();
-    if (spare_) std::allocator<T>().deallocate(spare_, kCapacity);
+    if (spare_) std::allocator<T>().deallocate(spare_, spare_capacity_);
   }
 
   void swap(BlockList& other) noexcept {
     blocks_.swap(other.blocks_);
     std::swap(size_, other.size_);
     std::swap(spare_, other.spare_);
+    std::swap(spare_capacity_, other.spare_capacity_);
     changed();
     other.changed();
   }
@@ -143,7 +147,9 @@ class BlockList {
 
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (blocks_.empty() || blocks_.back().hi == kCapacity) blocks_.push_back(new_block(0));
+    if (blocks_.empty() || blocks_.back().hi == blocks_.back().capacity)
+      blocks_.push_back(
+          new_block(next_capacity(blocks_.empty() ? nullptr : &blocks_.back()), false));
     Block& b = blocks_.back();
     T* record = construct(b, b.hi, std::forward<Args>(args)...);
     ++b.hi;
@@ -153,7 +159,9 @@ class BlockList {
 
   template <class... Args>
   T& emplace_front(Args&&... args) {
-    if (blocks_.empty() || blocks_.front().lo == 0) blocks_.push_front(new_block(kCapacity));
+    if (blocks_.empty() || blocks_.front().lo == 0)
+      blocks_.push_front(
+          new_block(next_capacity(blocks_.empty() ? nullptr : &blocks_.front()), true));
     Block& b = blocks_.front();
     T* record = construct(b, b.lo - 1, std::forward<Args>(args)...);
     --b.lo;
@@ -222,15 +230,32 @@ class BlockList {
  private:
   // The last block emptied is kept for the next one needed: a table filled and emptied over and
   // over (one record at a time, say) allocates nothing after the first time.
-  Block new_block(std::uint32_t at) {
-    T* slots = spare_ ? std::exchange(spare_, nullptr) : std::allocator<T>().allocate(kCapacity);
-    return Block{slots, at, at};
+  // A stack that goes up and down across the edge of its first block reuses the spare one.
+  static std::uint32_t next_capacity(const Block* beside) {
+    return beside ? kCapacity : kFirstCapacity;
+  }
+  // A block to fill from its end (at_front) or from its start. The largest block emptied is
+  // kept for the next one needed, whatever its size, so that a table filled and emptied over and
+  // over (a stack at a block's edge, say) allocates nothing after the first time.
+  Block new_block(std::uint32_t capacity, bool at_front) {
+    T* slots = nullptr;
+    if (spare_) {
+      slots = std::exchange(spare_, nullptr);
+      capacity = spare_capacity_;
+    } else {
+      slots = std::allocator<T>().allocate(capacity);
+    }
+    const std::uint32_t at = at_front ? capacity : 0;
+    return Block{slots, at, at, capacity};
   }
   void free_block(Block& b) {
-    if (!spare_)
-      spare_ = b.slots;
-    else
-      std::allocator<T>().deallocate(b.slots, kCapacity);
+    if (spare_ && spare_capacity_ >= b.capacity) {
+      std::allocator<T>().deallocate(b.slots, b.capacity);
+      return;
+    }
+    if (spare_) std::allocator<T>().deallocate(spare_, spare_capacity_);
+    spare_ = b.slots;
+    spare_capacity_ = b.capacity;
   }
 
   // Builds the record in slot; a block that stays empty because the building failed is taken
@@ -284,6 +309,7 @@ class BlockList {
   Blocks blocks_;
   std::size_t size_ = 0;
   T* spare_ = nullptr;
+  std::uint32_t spare_capacity_ = 0;
   mutable std::vector<std::size_t> starts_;
   mutable std::atomic<bool> starts_fresh_{false};
   mutable std::mutex starts_mutex_;

@@ -13,21 +13,6 @@ std::string rule_key(std::string_view kind, std::string_view conclusion) {
 }
 }  // namespace
 
-void FactStore::clear_consultation_state() {
-  evidence.remove_all();
-  dbvur.remove_all();
-  tdbvur.remove_all();
-  infer_summary.remove_all();
-  adjustflag.remove_all();
-  danswer.remove_all();
-  varvalue.remove_all();
-}
-
-void FactStore::clear_formula_stacks() {
-  convstack.remove_all();
-  stackvalue.remove_all();
-}
-
 void FactStore::clear_knowledge_base() {
   clear_consultation_state();
   vur.remove_all();

@@ -1,4 +1,9 @@
-// The fact store: everything the shell knows, in 13 ordered tables in their fixed kind order.
+// The fact store: everything the screen program knows, in 13 ordered tables (saved in their fixed
+// kind order): the rule tables, which the user edits, and the tables of the one consultation the
+// screen runs over them. Not for sharing between threads: its indexes are caches built on use.
+// The rule copies a consultation leaves in dbvur, tdbvur and infer_summary borrow the texts of the
+// rule table (Text::borrowed): rules are removed only together with the consultation state, as
+// clear_knowledge_base does, and a copy of the store copies both.
 #pragma once
 
 #include <cstdint>
@@ -10,30 +15,13 @@
 
 #include "engine/kb/records.h"
 #include "engine/kb/rule_index.h"
+#include "engine/kb/rule_set.h"
 #include "engine/kb/table.h"
 
 namespace vur {
 
-class FactStore {
+class FactStore : public RuleTables, public ConsultationTables {
  public:
-  Table<AdjustFlag> adjustflag;
-  Table<ConvStack> convstack;
-  Table<Danswer> danswer;
-  Table<Rule> dbvur;
-  KeyedTable<Define, &Define::variable> define;
-  KeyedTable<Evidence, &Evidence::node> evidence;
-  Table<HypotesisNode> hypotesis_node;
-  Table<Rule> vur;
-  Table<InferSummary> infer_summary;
-  Table<StackValue> stackvalue;
-  Table<Rule> tdbvur;
-  Table<TerminalNode> terminal_node;
-  KeyedTable<VarValue, &VarValue::variable> varvalue;
-
-  // evidence, dbvur, tdbvur, infer_summary, adjustflag, danswer, varvalue, in this order.
-  void clear_consultation_state();
-  // convstack and stackvalue.
-  void clear_formula_stacks();
   // Everything: the consultation state, then vur, terminal_node, hypotesis_node, define, then the
   // formula stacks.
   void clear_knowledge_base();
@@ -52,6 +40,8 @@ class FactStore {
   bool is_terminal(std::string_view node) const;
   // The rules and terminal nodes by node id, rebuilt only when either table has changed.
   const RuleIndex& rule_index() const;
+  // The rule tables with their index, for a consultation over them.
+  RuleSetView rule_set_view() const { return {*this, rule_index()}; }
 
  private:
   mutable IndexCache<std::unordered_map<std::string, std::vector<const Rule*>>> rule_index_;

@@ -9,15 +9,26 @@ namespace vur {
 
 namespace {
 
-// The listing as it is written: text, and line ends as '\n'.
+// The listing as it is written: text, and line ends as '\n', handed on whenever a piece is full.
 class ListingOut {
  public:
+  explicit ListingOut(const std::function<void(std::string_view)>& sink) : sink_(sink) {
+    text_.reserve(kPiece);
+  }
   void write(std::string_view text) { text_ += text; }
   void write_real(double value) { text_ += real_to_text(value); }
-  void new_line() { text_ += '\n'; }
-  std::string take() { return std::move(text_); }
+  void new_line() {
+    text_ += '\n';
+    if (text_.size() >= kPiece) flush();
+  }
+  void flush() {
+    if (!text_.empty()) sink_(text_);
+    text_.clear();
+  }
 
  private:
+  static constexpr std::size_t kPiece = std::size_t{1} << 16;
+  const std::function<void(std::string_view)>& sink_;
   std::string text_;
 };
 
@@ -93,9 +104,15 @@ void write_entries(ListingOut& out, const FactStore& store) {
 }  // namespace
 
 std::string listing_text(const FactStore& store) {
-  ListingOut out;
+  std::string text;
+  write_listing(store, [&](std::string_view piece) { text += piece; });
+  return text;
+}
+
+void write_listing(const FactStore& store, const std::function<void(std::string_view)>& write) {
+  ListingOut out(write);
   write_entries(out, store);
-  return out.take();
+  out.flush();
 }
 
 }  // namespace vur

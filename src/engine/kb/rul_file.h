@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,12 @@ struct LoadSplit {
   unsigned threads = 0;
 };
 TextEncoding read_all(FactStore& store, const std::string& cp866_name, const LoadSplit& split);
+
+// The rule tables of a file as a rule set to share between consultations: read_all into a fresh
+// store, whose records of an earlier consultation are then let go.
+std::shared_ptr<const RuleSet> read_rule_set(const std::string& cp866_name);
+// The rule tables of the store as a rule set to share; the store keeps its consultation tables.
+std::shared_ptr<const RuleSet> share_rule_set(FactStore&& store);
 
 // The same for a check of the file: a refused line adds nothing and is noted, and the reading
 // goes on; notes also gets the line of every rule, node and definition record and the text

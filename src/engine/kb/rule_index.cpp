@@ -1,5 +1,9 @@
 #include "engine/kb/rule_index.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
 #include <optional>
 
 namespace vur {
@@ -15,81 +19,183 @@ std::optional<ChainedKind> kind_of(const Rule& rule) {
   return std::nullopt;
 }
 
+// A hash of the bytes taken eight at a time; node texts are short, and most differ in their
+// last bytes (a number), which every step mixes into all bits.
+std::uint32_t text_hash(std::string_view text) {
+  constexpr std::uint64_t kMul1 = 0xbf58476d1ce4e5b9u;
+  constexpr std::uint64_t kMul2 = 0x94d049bb133111ebu;
+  std::uint64_t h = 0x9e3779b97f4a7c15u ^ text.size();
+  const char* p = text.data();
+  std::size_t n = text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * kMul1;
+    h ^= h >> 31;
+  }
+  std::uint64_t tail = 0;
+  std::memcpy(&tail, p, n);
+  h = (h ^ tail) * kMul2;
+  h ^= h >> 29;
+  h *= kMul1;
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+constexpr std::size_t kFirstSlots = 64;
+
 }  // namespace
 
-NodeId RuleIndex::intern(const Text& text) {
-  auto [it, fresh] = ids_.emplace(text.view(), static_cast<NodeId>(texts_.size()));
-  if (fresh) {
-    texts_.push_back(&text);
-    nodes_.emplace_back();
+// Pre: count is a power of two above twice the number of ids.
+void RuleIndex::grow_slots(std::size_t count) {
+  std::vector<Slot> old(count, Slot{});
+  old.swap(slots_);
+  const std::size_t mask = count - 1;
+  for (const Slot& slot : old) {
+    if (slot.id_plus_one == 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].id_plus_one != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
   }
-  return it->second;
 }
+
+const RuleIndex::Slot* RuleIndex::slot_of(std::string_view text, std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  for (; slots_[i].id_plus_one != 0; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.hash == hash && slot.size == text.size() &&
+        std::memcmp(slot.data, text.data(), text.size()) == 0)
+      break;
+  }
+  return &slots_[i];
+}
+
+NodeId RuleIndex::intern(const Text& text, std::uint32_t hash) {
+  Slot& slot = const_cast<Slot&>(*slot_of(text.view(), hash));
+  if (slot.id_plus_one != 0) return slot.id_plus_one - 1;
+  const auto id = static_cast<NodeId>(texts_.size());
+  slot = {text.data(), static_cast<std::uint32_t>(text.size()), hash, id + 1};
+  texts_.push_back(&text);
+  nodes_.emplace_back();
+  if (2 * texts_.size() >= slots_.size()) grow_slots(2 * slots_.size());
+  return id;
+}
+
+// Texts to intern, a few dozen at a time in their order: the slots of the later ones are fetched
+// from memory while the earlier ones are looked up, since each lookup of a large rule set mostly
+// waits for memory.
+class RuleIndex::InternBatch {
+ public:
+  explicit InternBatch(RuleIndex& index) : index_(index) {}
+  // The id of the text is written to id by the next flush at the latest.
+  void add(const Text& text, NodeId& id) {
+    pending_[size_++] = {&text, &id, 0};
+    if (size_ == kSize) flush();
+  }
+  void flush() {
+    const std::size_t mask = index_.slots_.size() - 1;
+    for (std::size_t i = 0; i < size_; ++i) {
+      pending_[i].hash = text_hash(pending_[i].text->view());
+      __builtin_prefetch(&index_.slots_[pending_[i].hash & mask]);
+    }
+    for (std::size_t i = 0; i < size_; ++i)
+      *pending_[i].id = index_.intern(*pending_[i].text, pending_[i].hash);
+    size_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kSize = 32;
+  struct Pending {
+    const Text* text;
+    NodeId* id;
+    std::uint32_t hash;
+  };
+  RuleIndex& index_;
+  std::array<Pending, kSize> pending_;
+  std::size_t size_ = 0;
+};
 
 void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& terminals) {
   clear();
   struct Placed {
-    std::size_t slot;
+    NodeId conclusion;
     IndexedRule rule;
   };
   std::vector<Placed> placed;
   placed.reserve(rules.size());
+  // A rule set names about one node for every two rules and terminal nodes; more nodes grow it.
+  grow_slots(std::bit_ceil(std::max<std::size_t>(kFirstSlots, rules.size() + terminals.size())));
+  texts_.reserve(rules.size() + terminals.size());
+  nodes_.reserve(rules.size() + terminals.size());
+  InternBatch batch(*this);
   for (const Rule& r : rules) {
     const auto kind = kind_of(r);
     if (!kind) continue;
-    const NodeId conclusion = intern(r.conclusion);
     const RuleTerms terms = rule_terms(r);
-    IndexedRule indexed{&r,
-                        kNoNode,
-                        kNoNode,
-                        terms.certainty,
-                        terms.polarity1,
-                        terms.polarity2,
-                        terms.reversibility,
-                        *kind};
-    if (*kind != ChainedKind::relational) indexed.premise1 = intern(r.premise1);
+    Placed& p = placed.emplace_back(Placed{kNoNode,
+                                           {&r, kNoNode, kNoNode, terms.certainty, terms.polarity1,
+                                            terms.polarity2, terms.reversibility, *kind}});
+    batch.add(r.conclusion, p.conclusion);
+    if (*kind != ChainedKind::relational) batch.add(r.premise1, p.rule.premise1);
     if (*kind == ChainedKind::conjunction || *kind == ChainedKind::disjunction)
-      indexed.premise2 = intern(r.premise2);
-    placed.push_back({conclusion * kChainedKindCount + static_cast<std::size_t>(*kind), indexed});
+      batch.add(r.premise2, p.rule.premise2);
   }
-  for (const TerminalNode& t : terminals) nodes_[intern(t.text)].terminal = true;
+  batch.flush();
+  std::vector<NodeId> terminal_ids(terminals.size());
+  std::size_t t = 0;
+  for (const TerminalNode& terminal : terminals) batch.add(terminal.text, terminal_ids[t++]);
+  batch.flush();
+  for (NodeId id : terminal_ids) nodes_[id].terminal = true;
 
+  auto slot_of_rule = [](const Placed& p) {
+    return p.conclusion * kChainedKindCount + static_cast<std::size_t>(p.rule.kind);
+  };
   // Counting sort by slot keeps the table order within a slot.
   first_.assign(texts_.size() * kChainedKindCount + 1, 0);
-  for (const Placed& p : placed) ++first_[p.slot + 1];
+  for (const Placed& p : placed) ++first_[slot_of_rule(p) + 1];
   for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
   std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
   rules_.resize(placed.size());
-  for (const Placed& p : placed) rules_[next[p.slot]++] = p.rule;
+  for (const Placed& p : placed) rules_[next[slot_of_rule(p)]++] = p.rule;
   for (std::size_t node = 0; node < nodes_.size(); ++node) {
     nodes_[node].first = first_[node * kChainedKindCount];
     nodes_[node].end = first_[(node + 1) * kChainedKindCount];
   }
 }
 
-NodeScratch* RuleIndex::claim_scratch() const {
-  if (scratch_claimed_) return nullptr;
-  scratch_claimed_ = true;
-  if (scratch_.under_way.size() != texts_.size()) {
-    scratch_ = NodeScratch{};
-    scratch_.under_way.assign(texts_.size(), 0);
-  }
-  return &scratch_;
-}
-
 void RuleIndex::clear() {
-  scratch_ = NodeScratch{};
-  scratch_claimed_ = false;
-  ids_.clear();
+  slots_.assign(kFirstSlots, Slot{});
   texts_.clear();
   nodes_.clear();
   first_.assign(1, 0);
   rules_.clear();
 }
 
+void RuleIndex::find_all(std::span<const std::string_view> texts, std::span<NodeId> ids) const {
+  constexpr std::size_t kAhead = 32;
+  std::array<std::uint32_t, kAhead> hashes;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t from = 0; from < texts.size(); from += kAhead) {
+    const std::size_t n = std::min(kAhead, texts.size() - from);
+    for (std::size_t i = 0; i < n; ++i) {
+      hashes[i] = text_hash(texts[from + i]);
+      __builtin_prefetch(&slots_[hashes[i] & mask]);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const Slot& first = slots_[hashes[i] & mask];
+      if (first.hash == hashes[i]) __builtin_prefetch(first.data);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const Slot* slot = slot_of(texts[from + i], hashes[i]);
+      ids[from + i] = slot->id_plus_one == 0 ? kNoNode : slot->id_plus_one - 1;
+    }
+  }
+}
+
 NodeId RuleIndex::find(std::string_view text) const {
-  auto it = ids_.find(text);
-  return it == ids_.end() ? kNoNode : it->second;
+  if (slots_.empty()) return kNoNode;
+  const Slot* slot = slot_of(text, text_hash(text));
+  return slot->id_plus_one == 0 ? kNoNode : slot->id_plus_one - 1;
 }
 
 }  // namespace vur

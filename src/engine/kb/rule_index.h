@@ -1,6 +1,7 @@
 // The rule network with node texts resolved to integer ids: for every node, its rules of each
 // kind in rule table order, each rule with the ids of its premises. Built once per rule set, so
-// that the chaining steps through arrays instead of hashing texts.
+// that the chaining steps through arrays instead of hashing texts. Once built, its const functions
+// may be called from any number of threads at once.
 #pragma once
 
 #include <cstddef>
@@ -8,7 +9,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/kb/records.h"
@@ -37,33 +37,6 @@ struct IndexedRule {
   RuleTerms terms() const { return RuleTerms{polarity1, polarity2, reversibility, certainty}; }
 };
 
-// One node under evaluation in a chaining, with the rule of it that is under evaluation now.
-struct ChainLevel {
-  enum class Stage : std::uint8_t { start, first_premise, second_premise };
-  std::string_view text;    // the node's text, in the rule table or the chaining's caller's
-  const IndexedRule* rule;  // the rule under evaluation; null between two rules
-  const IndexedRule* next;  // the node's rules still to use, in their order of use
-  const IndexedRule* end;
-  double value;     // the node's values folded so far, when has_value
-  double first;     // premise 1 of a two-premise rule
-  double received;  // the premise value that came back last, when has_received
-  NodeId node;      // kNoNode for a text that no rule or terminal node names
-  Stage stage;
-  bool has_value;
-  bool has_received;
-};
-
-// What a chaining keeps per node between its steps, reused from one chaining to the next so that
-// the hypotheses of a consultation do not each start from nothing.
-struct NodeScratch {
-  std::vector<std::uint8_t> under_way;  // every flag clear whenever no chaining holds the scratch
-  // The first evidence record of each node, valid while the evidence table has answers_version.
-  std::vector<const Evidence*> answers;
-  std::uint64_t answers_version = ~std::uint64_t{0};
-  // The chaining's stack, empty whenever no chaining holds the scratch; kept for its capacity.
-  std::vector<ChainLevel> levels;
-};
-
 class RuleIndex {
  public:
   // Points into the records of both tables, which must stay in place while the index is used.
@@ -73,6 +46,9 @@ class RuleIndex {
 
   // kNoNode for a text that no rule and no terminal node names.
   NodeId find(std::string_view text) const;
+  // find of each text into ids (of the same length), quicker for many texts than one find after
+  // another: the lookups of a large index mostly wait for memory, and here they wait side by side.
+  void find_all(std::span<const std::string_view> texts, std::span<NodeId> ids) const;
   const Text& text(NodeId node) const { return *texts_[node]; }
   bool terminal(NodeId node) const { return nodes_[node].terminal; }
   std::span<const IndexedRule> rules(NodeId node, ChainedKind kind) const {
@@ -86,15 +62,23 @@ class RuleIndex {
   }
   std::size_t size() const { return texts_.size(); }
 
-  // The scratch sized for this index; null while another chaining holds it.
-  NodeScratch* claim_scratch() const;
-  // Pre: every under_way flag is clear again and levels is empty.
-  void release_scratch() const { scratch_claimed_ = false; }
-
  private:
-  NodeId intern(const Text& text);
-
-  std::unordered_map<std::string_view, NodeId> ids_;
+  class InternBatch;
+  // hash: text_hash of the text.
+  NodeId intern(const Text& text, std::uint32_t hash);
+  void grow_slots(std::size_t count);
+  // Open addressing over the node ids, a power of two long and never more than half full: each
+  // slot holds where its text lies, its hash and its id plus one (0: a free slot), so that a
+  // lookup reads the slot and, when the hash agrees, the text's bytes, and nothing else.
+  struct Slot {
+    const char* data = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t hash = 0;
+    std::uint32_t id_plus_one = 0;
+  };
+  // The slot holding the text, else the free slot where it would go.
+  const Slot* slot_of(std::string_view text, std::uint32_t hash) const;
+  std::vector<Slot> slots_;
   std::vector<const Text*> texts_;
   // What a chaining reads of a node when it opens it, side by side: rules_[first .. end) are all
   // its rules.
@@ -107,8 +91,6 @@ class RuleIndex {
   // rules_[first_[slot] .. first_[slot + 1]) are the rules of slot node * kinds + kind.
   std::vector<std::uint32_t> first_;
   std::vector<IndexedRule> rules_;
-  mutable NodeScratch scratch_;
-  mutable bool scratch_claimed_ = false;
 };
 
 }  // namespace vur

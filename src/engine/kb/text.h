@@ -49,6 +49,13 @@ class Text {
     std::swap(home_, other.home_);
   }
 
+  // The same characters without a count in their block: valid only while a counted text of the
+  // same block lives. For copies that many threads make of the texts of one shared rule set, which
+  // outlives them, so that they do not all write to the same counters.
+  static Text borrowed(const Text& text) noexcept {
+    return Text(text.data_, text.size_, Home::none);
+  }
+
   std::string_view view() const noexcept { return {data_, size_}; }
   operator std::string_view() const noexcept { return view(); }  // NOLINT: reads like a string
   std::string str() const { return std::string(view()); }

@@ -13,6 +13,7 @@
 
 #include "cli/cli_main.h"
 #include "engine/kb/fact_store.h"
+#include "lsp/lsp_command.h"
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"
@@ -21,6 +22,7 @@
 #include "screen/curses_terminal.h"
 #include "screen/menu/hangup_save.h"
 #include "screen/menu/main_menu.h"
+#include "server/serve_command.h"
 
 namespace {
 
@@ -116,6 +118,9 @@ int run(const char* argv0, const std::optional<std::string>& rule_file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = vur::lsp::run_lsp_command(argc, argv)) return *status;
+  if (argc >= 2 && std::string_view(argv[1]) == "serve")
+    return vur::server::run_serve(std::vector<std::string>(argv + 2, argv + argc), data_dirs(argv[0]));
   if (auto status = vur::cli::run_command_line(argc, argv)) return *status;
   std::optional<std::string> rule_file;
   if (argc == 2) rule_file = vur::from_fs_path(argv[1]);

@@ -1,0 +1,174 @@
+#include "cli/case_run.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <new>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/infer/consultation.h"
+#include "platform/cp866.h"
+#include "platform/cpu_count.h"
+#include "platform/memory_use.h"
+
+namespace vur::cli {
+
+namespace {
+
+// The case does not answer a question.
+class Unanswered : public ConsultationStopped {
+ public:
+  explicit Unanswered(std::string question) : question_(std::move(question)) {}
+  const std::string& question() const { return question_; }
+
+ private:
+  std::string question_;
+};
+class OutOfMemory : public ConsultationStopped {};
+
+// The records a coverage mark goes to: a rule copy is told by its fields (equal rules are marked
+// together), a node by its text.
+struct CoverageIndex {
+  explicit CoverageIndex(const FactStore& store) {
+    for (std::size_t i = 0; i < store.vur.size(); ++i) rules[rule_key(store.vur[i])].push_back(i);
+    for (std::size_t i = 0; i < store.terminal_node.size(); ++i)
+      terminals[std::string(store.terminal_node[i].text)].push_back(i);
+  }
+  static std::string rule_key(const Rule& r) {
+    std::string key;
+    for (std::string_view field :
+         {std::string_view(r.kind.str()), std::string_view(r.reversibility.str()),
+          std::string_view(r.conclusion), std::string_view(r.polarity1.str()),
+          std::string_view(r.premise1), std::string_view(r.polarity2.str()),
+          std::string_view(r.premise2)}) {
+      key += field;
+      key += '\0';
+    }
+    key.append(reinterpret_cast<const char*>(&r.certainty), sizeof r.certainty);
+    return key;
+  }
+  std::unordered_map<std::string, std::vector<std::size_t>> rules;
+  std::unordered_map<std::string, std::vector<std::size_t>> terminals;
+};
+
+class CaseIo final : public ConsultationIo {
+ public:
+  CaseIo(AnswersFile& answers, CaseCoverage* coverage, const CoverageIndex* index)
+      : answers_(answers), coverage_(coverage), index_(index) {}
+
+  NodeAnswer answer_for(std::string_view node) override {
+    auto answer = answers_.take_node(std::string(node));
+    if (!answer) throw Unanswered(cp866::to_utf8(node));
+    if (coverage_)
+      if (auto it = index_->terminals.find(std::string(node)); it != index_->terminals.end())
+        for (std::size_t i : it->second) coverage_->terminals[i] = true;
+    return *answer;
+  }
+  bool explain_rule(const Rule&) override { return false; }
+  void formula_notice() override {}
+  std::optional<double> variable_value(std::string_view name) override {
+    auto value = answers_.take_variable(std::string(name));
+    if (!value) throw Unanswered("значение переменной " + cp866::to_utf8(name));
+    return value;
+  }
+  void reused_value_notice(std::string_view) override {}
+  FormulaChoice after_formula(std::string_view, double) override { return FormulaChoice::next; }
+  void rule_value_obtained(const Rule& rule, double) override {
+    if (!coverage_) return;
+    if (auto it = index_->rules.find(CoverageIndex::rule_key(rule)); it != index_->rules.end())
+      for (std::size_t i : it->second) coverage_->rules[i] = true;
+  }
+  void progress(std::size_t) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < next_memory_check_) return;
+    next_memory_check_ = now + std::chrono::milliseconds(50);
+    if (exceeds(read_memory_use(), limit_)) throw OutOfMemory{};
+  }
+
+ private:
+  AnswersFile& answers_;
+  CaseCoverage* coverage_;
+  const CoverageIndex* index_;
+  MemoryLimit limit_ = memory_limit_of_machine();
+  std::chrono::steady_clock::time_point next_memory_check_{};
+};
+
+CaseOutcome run_one(FactStore& store, const AnswersFile& answers, CaseCoverage* coverage,
+                    const CoverageIndex* index) {
+  AnswersFile own = answers;
+  CaseIo io(own, coverage, index);
+  CaseOutcome outcome;
+  try {
+    outcome.values = evaluate_hypotheses(store, io);
+  } catch (const Unanswered& stop) {
+    outcome.unanswered = stop.question();
+  } catch (const OutOfMemory&) {
+    outcome.out_of_memory = true;
+  } catch (const std::bad_alloc&) {
+    store.clear_consultation_state();
+    store.clear_formula_stacks();
+    outcome.out_of_memory = true;
+  }
+  return outcome;
+}
+
+CaseCoverage empty_coverage(const FactStore& store) {
+  return CaseCoverage{std::vector<bool>(store.vur.size()),
+                      std::vector<bool>(store.terminal_node.size())};
+}
+
+}  // namespace
+
+void CaseCoverage::merge(const CaseCoverage& other) {
+  for (std::size_t i = 0; i < rules.size() && i < other.rules.size(); ++i)
+    if (other.rules[i]) rules[i] = true;
+  for (std::size_t i = 0; i < terminals.size() && i < other.terminals.size(); ++i)
+    if (other.terminals[i]) terminals[i] = true;
+}
+
+CaseOutcome run_case(FactStore& store, const AnswersFile& answers, CaseCoverage* coverage) {
+  if (!coverage) return run_one(store, answers, nullptr, nullptr);
+  const CoverageIndex index(store);
+  return run_one(store, answers, coverage, &index);
+}
+
+std::vector<CaseOutcome> run_cases(const FactStore& rules, const std::vector<AnswersFile>& cases,
+                                   unsigned threads, CaseCoverage* coverage) {
+  std::vector<CaseOutcome> outcomes(cases.size());
+  if (threads == 0) threads = usable_processors();
+  threads = static_cast<unsigned>(std::clamp<std::size_t>(cases.size(), 1, threads));
+  std::optional<CoverageIndex> index;
+  if (coverage) {
+    *coverage = empty_coverage(rules);
+    index.emplace(rules);
+  }
+  std::vector<CaseCoverage> covered(threads, coverage ? empty_coverage(rules) : CaseCoverage{});
+  std::atomic<std::size_t> next{0};
+  std::vector<std::exception_ptr> failures(threads);
+  auto work = [&](unsigned worker) {
+    try {
+      FactStore store = rules;
+      for (std::size_t i; (i = next.fetch_add(1)) < cases.size();)
+        outcomes[i] = run_one(store, cases[i], coverage ? &covered[worker] : nullptr,
+                              index ? &*index : nullptr);
+    } catch (...) {
+      failures[worker] = std::current_exception();
+    }
+  };
+  if (threads == 1) {
+    work(0);
+  } else {
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work, t);
+    for (std::thread& t : pool) t.join();
+  }
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+  if (coverage)
+    for (const CaseCoverage& c : covered) coverage->merge(c);
+  return outcomes;
+}
+
+}  // namespace vur::cli

@@ -1,0 +1,30 @@
+#include "cli/formula_variables.h"
+
+#include "engine/formula/formula_tokens.h"
+#include "engine/formula/relation.h"
+
+namespace vur::cli {
+
+namespace {
+
+void add_variables(std::string_view formula, std::set<std::string>& out) {
+  while (auto read = read_formula_token(formula)) {
+    if (read->token.kind == TokenKind::var) out.insert(read->token.name);
+    formula = read->rest;
+  }
+}
+
+}  // namespace
+
+std::set<std::string> formula_variables(const FactStore& store) {
+  std::set<std::string> names;
+  for (const Rule& rule : store.vur) {
+    if (rule.kind != "f") continue;
+    const SplitRelation parts = split_relation(squeeze_blanks(rule.premise1));
+    add_variables(expand_definitions(store, parts.left), names);
+    add_variables(expand_definitions(store, parts.right), names);
+  }
+  return names;
+}
+
+}  // namespace vur::cli

@@ -1,0 +1,51 @@
+// A JSON document written on a stream as it is made, member by member, in exactly the layout of
+// nlohmann's dump with an indent of two blanks (and its number and string forms, through its
+// serializer), so that a document of any size needs only the memory of its largest member.
+// One writer per document; not for use on several threads at once.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/report_values.h"
+
+namespace vur::cli {
+
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::ostream& out);
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
+  ~JsonWriter();
+
+  void begin_object();
+  void end_object();
+  void begin_array();
+  void end_array();
+  // The name of the next member of the object open now (UTF-8).
+  void key(std::string_view name);
+  // A whole value: in an array its next element, in an object after key().
+  void value(const Json& value);
+  void member(std::string_view name, const Json& v) {
+    key(name);
+    value(v);
+  }
+  // Everything written so far handed to the stream.
+  void flush();
+
+ private:
+  void before_value();
+  void new_line();
+  void scalar(const Json& value);
+
+  std::ostream& out_;
+  std::string buffer_;
+  // For each open object or array: whether nothing is in it yet.
+  std::vector<bool> empty_;
+  bool after_key_ = false;
+};
+
+}  // namespace vur::cli

@@ -1,0 +1,346 @@
+#include "server/consultation_service.h"
+
+#include <nlohmann/json.hpp>
+#include <random>
+
+#include "platform/cp866.h"
+#include "platform/real_text.h"
+#include "server/api_error.h"
+
+namespace vur::server {
+
+namespace {
+
+const char* answer_name(Answer answer) {
+  switch (answer) {
+    case Answer::yes:
+      return "yes";
+    case Answer::no:
+      return "no";
+    case Answer::certainty:
+      return "certainty";
+    case Answer::why:
+      break;
+  }
+  return "why";
+}
+
+std::optional<Answer> answer_from(const std::string& name) {
+  if (name == "yes") return Answer::yes;
+  if (name == "no") return Answer::no;
+  if (name == "certainty") return Answer::certainty;
+  if (name == "why") return Answer::why;
+  return std::nullopt;
+}
+
+[[noreturn]] void not_open(const std::string& what) { throw ApiError(409, what); }
+
+// The stored form of an input for the open step; throws ApiError 409 when it does not fit.
+StoredInput stored_form(const Step& step, const Input& input) {
+  StoredInput out;
+  switch (step.kind) {
+    case StepKind::question:
+      if (input.kind != InputKind::answer && !input.why)
+        not_open("открыт вопрос об условии, а не о значении переменной");
+      out.kind = InputKind::answer;
+      out.key = cp866::to_utf8(step.node);
+      out.answer = answer_name(input.why ? Answer::why : input.answer.kind);
+      if (!input.why && input.answer.kind == Answer::certainty) out.value = input.answer.certainty;
+      return out;
+    case StepKind::variable:
+      if (input.kind != InputKind::value) not_open("открыт вопрос о значении переменной");
+      out.kind = InputKind::value;
+      out.key = cp866::to_utf8(step.variable);
+      out.answer = "value";
+      out.value = input.value;
+      return out;
+    case StepKind::formula_choice:
+      if (input.kind != InputKind::choice && !input.why)
+        not_open("ожидается ДАЛЬШЕ или ПОЧЕМУ после оценки формулы");
+      out.kind = InputKind::choice;
+      out.key = cp866::to_utf8(step.node);
+      out.answer = input.why || input.choice == FormulaChoice::why ? "why" : "next";
+      return out;
+    case StepKind::finished:
+    case StepKind::stopped:
+      break;
+  }
+  not_open("консультация окончена");
+}
+
+}  // namespace
+
+std::string random_id() {
+  std::random_device device;  // the kernel's random source
+  std::uniform_int_distribution<unsigned> digit(0, 15);
+  std::string id(32, '0');
+  for (char& c : id) c = "0123456789abcdef"[digit(device)];
+  return id;
+}
+
+bool looks_like_id(const std::string& text) {
+  if (text.size() != 32) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+std::string results_json(const Consultation& engine) {
+  nlohmann::json results = nlohmann::json::array();
+  for (const HypothesisResult& r : engine.results()) {
+    results.push_back({{"hypothesis", cp866::to_utf8(r.hypothesis)},
+                       {"certainty", r.certainty ? nlohmann::json(*r.certainty) : nlohmann::json()},
+                       {"text", r.certainty ? nlohmann::json(real_to_text(*r.certainty))
+                                            : nlohmann::json()}});
+  }
+  return results.dump();
+}
+
+ConsultationService::ConsultationService(RuleCatalog& catalog, ConsultationStore& store,
+                                         ServiceLimits limits)
+    : catalog_(catalog), store_(store), limits_(limits) {
+  // What was idle for too long before this start is abandoned now; the rest is resumed when it
+  // is next asked for.
+  const double cutoff =
+      now() - std::chrono::duration<double>(limits_.idle_timeout).count();
+  for (const StoredConsultation& c : store_.with_status("open"))
+    if (c.updated < cutoff) store_.set_status(c.id, "abandoned", "", now());
+  sweeper_ = std::thread([this] {
+    std::unique_lock lock(sweep_mutex_);
+    while (!sweep_wake_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_; })) {
+      lock.unlock();
+      try {
+        expire_idle();
+      } catch (const std::exception&) {
+        // A store that fails now is tried again at the next sweep.
+      }
+      lock.lock();
+    }
+  });
+}
+
+ConsultationService::~ConsultationService() {
+  {
+    std::lock_guard lock(sweep_mutex_);
+    stopping_ = true;
+  }
+  sweep_wake_.notify_all();
+  sweeper_.join();
+}
+
+double ConsultationService::now() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::int64_t ConsultationService::steady_now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::size_t ConsultationService::open_count() const {
+  std::lock_guard lock(mutex_);
+  return live_.size();
+}
+
+void ConsultationService::make_room() {
+  if (live_.size() < limits_.max_open) return;
+  // Finished consultations can be brought back from the store at any time: let go of the one
+  // used longest ago.
+  auto oldest = live_.end();
+  for (auto it = live_.begin(); it != live_.end(); ++it) {
+    std::unique_lock lock(it->second->mutex, std::try_to_lock);
+    if (!lock.owns_lock() || it->second->status == "open") continue;
+    if (oldest == live_.end() || it->second->last_use < oldest->second->last_use) oldest = it;
+  }
+  if (oldest != live_.end()) {
+    live_.erase(oldest);
+    return;
+  }
+  throw ApiError(503, "слишком много открытых консультаций, попробуйте позже");
+}
+
+Held ConsultationService::start(const std::string& rule_set) {
+  auto version = catalog_.current(rule_set);
+  if (!version) throw ApiError(404, "нет набора правил " + rule_set);
+  auto c = std::make_shared<LiveConsultation>();
+  c->id = random_id();
+  c->version = version;
+  c->created = now();
+  c->last_use = steady_now();
+  Held held(c);
+  {
+    std::lock_guard lock(mutex_);
+    make_room();
+    try {
+      store_.save_rule_version(version->hash, version->name, version->text);
+      store_.create({c->id, rule_set, version->hash, "open", c->created, c->created, "", {}});
+    } catch (const StoreError&) {
+      throw ApiError(503, "хранилище консультаций недоступно");
+    }
+    live_.emplace(c->id, c);
+  }
+  c->engine = version->book->open(limits_.engine);
+  c->engine->start();
+  settle(*c, c->created);
+  return held;
+}
+
+Held ConsultationService::find(const std::string& id) {
+  if (!looks_like_id(id)) throw ApiError(404, "нет такой консультации");
+  std::shared_ptr<LiveConsultation> c;
+  {
+    std::lock_guard lock(mutex_);
+    if (auto found = live_.find(id); found != live_.end()) c = found->second;
+  }
+  if (c) {
+    Held held(c);
+    c->last_use = steady_now();
+    return held;
+  }
+  std::optional<StoredConsultation> stored;
+  try {
+    stored = store_.find(id);
+  } catch (const StoreError&) {
+    throw ApiError(503, "хранилище консультаций недоступно");
+  }
+  if (!stored) throw ApiError(404, "нет такой консультации");
+  if (stored->status == "abandoned") throw ApiError(410, "консультация закрыта за давностью");
+  return Held(resume(*stored));
+}
+
+std::shared_ptr<LiveConsultation> ConsultationService::resume(const StoredConsultation& stored) {
+  auto c = std::make_shared<LiveConsultation>();
+  c->id = stored.id;
+  c->created = stored.created;
+  c->last_use = steady_now();
+  std::unique_lock hold(c->mutex);
+  {
+    std::lock_guard lock(mutex_);
+    // Another request may have brought it back meanwhile.
+    if (auto found = live_.find(stored.id); found != live_.end()) {
+      hold.unlock();
+      return found->second;
+    }
+    make_room();
+    live_.emplace(c->id, c);
+  }
+  try {
+    c->version = catalog_.version(stored.hash);
+    if (!c->version) {
+      auto text = store_.rule_version(stored.hash);
+      if (!text) throw StoreError("the rule version is not stored");
+      c->version = catalog_.adopt(stored.rule_set, *text);
+    }
+    c->engine = c->version->book->open(limits_.engine);
+    c->engine->start();
+    for (const StoredInput& input : stored.inputs) {
+      apply(*c, input);
+      c->inputs.push_back(input);
+    }
+  } catch (const std::exception& error) {
+    std::lock_guard lock(mutex_);
+    live_.erase(c->id);
+    throw ApiError(503, std::string("консультацию не удалось восстановить: ") + error.what());
+  }
+  if (stored.status == "cancelled") {
+    c->engine->cancel();
+    c->status = "cancelled";
+  } else {
+    settle(*c, now());
+  }
+  hold.unlock();
+  return c;
+}
+
+void ConsultationService::apply(LiveConsultation& c, const StoredInput& input) {
+  Consultation& engine = *c.engine;
+  const StepKind kind = engine.step().kind;
+  if (input.kind == InputKind::answer && kind == StepKind::question) {
+    const auto answer = answer_from(input.answer);
+    if (!answer) throw StoreError("a stored answer of no known kind");
+    engine.answer({*answer, input.value.value_or(0)});
+  } else if (input.kind == InputKind::value && kind == StepKind::variable) {
+    engine.value(input.value);
+  } else if (input.kind == InputKind::choice && kind == StepKind::formula_choice) {
+    engine.choose(input.answer == "why" ? FormulaChoice::why : FormulaChoice::next);
+  } else {
+    throw StoreError("a stored input that does not fit its step");
+  }
+}
+
+// Records how the consultation ended once it has.
+void ConsultationService::settle(LiveConsultation& c, double time) {
+  if (c.status != "open") return;
+  const Step& step = c.engine->step();
+  if (step.kind == StepKind::finished) {
+    c.status = "finished";
+    store_.set_status(c.id, "finished", results_json(*c.engine), time);
+  } else if (step.kind == StepKind::stopped) {
+    c.status = "stopped";
+    c.error = cp866::to_utf8(step.error);
+    store_.set_status(c.id, "stopped", c.error, time);
+  }
+}
+
+void ConsultationService::give(Held& c, int step, const Input& input) {
+  if (c->status != "open") not_open("консультация окончена");
+  if (step != static_cast<int>(c->inputs.size()))
+    not_open("этот вопрос уже не открыт: ответ на него уже получен");
+  StoredInput stored = stored_form(c->engine->step(), input);
+  stored.seq = step + 1;
+  stored.time = now();
+  try {
+    store_.append_input(c->id, stored);
+  } catch (const StoreError&) {
+    throw ApiError(503, "ответ не удалось сохранить, повторите его");
+  }
+  c->inputs.push_back(stored);
+  apply(*c, stored);
+  try {
+    settle(*c, stored.time);
+  } catch (const StoreError&) {
+    // The inputs are stored: the end is recorded again when the consultation is next resumed.
+  }
+}
+
+void ConsultationService::cancel(Held& c) {
+  if (c->status != "open") not_open("консультация окончена");
+  try {
+    store_.set_status(c->id, "cancelled", "", now());
+  } catch (const StoreError&) {
+    throw ApiError(503, "хранилище консультаций недоступно");
+  }
+  c->engine->cancel();
+  c->status = "cancelled";
+}
+
+void ConsultationService::expire_idle() {
+  const std::int64_t cutoff =
+      steady_now() -
+      std::chrono::duration_cast<std::chrono::nanoseconds>(limits_.idle_timeout).count();
+  std::vector<std::shared_ptr<LiveConsultation>> idle;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = live_.begin(); it != live_.end();) {
+      // One a request holds now is in use, whatever its time says.
+      std::unique_lock busy(it->second->mutex, std::try_to_lock);
+      if (busy.owns_lock() && it->second->last_use < cutoff) {
+        idle.push_back(it->second);
+        it = live_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& c : idle) {
+    std::lock_guard lock(c->mutex);
+    if (c->status == "open") {
+      c->engine->cancel();
+      store_.set_status(c->id, "abandoned", "", now());
+    }
+  }
+}
+
+}  // namespace vur::server
