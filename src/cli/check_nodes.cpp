@@ -198,6 +198,11 @@ void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, F
 }
 
 void find_duplicate_rules(const RuleSetModel& model, Findings& out) {
+  find_duplicate_rules(model, 0, static_cast<NodeId>(model.nodes.size()), true, out);
+}
+
+void find_duplicate_rules(const RuleSetModel& model, NodeId from, NodeId to, bool unknown_kinds,
+                          Findings& out) {
   // Repeats share their conclusion: the rules of each conclusion are sorted by a hash of their
   // fields, in file order within one hash, so the sort reads no rule; equal hashes are then
   // compared field by field. Rules of unknown kinds, which have no conclusion node, form one
@@ -228,19 +233,17 @@ void find_duplicate_rules(const RuleSetModel& model, Findings& out) {
       i = j;
     }
   };
-  // The hashes in table order, where the rules lie one after another in memory.
-  std::vector<std::uint64_t> hashes(model.rules.size());
-  for (std::uint32_t r = 0; r < model.rules.size(); ++r) hashes[r] = rule_hash(model.rules[r]);
-  for (NodeId n = 0; n < model.nodes.size(); ++n) {
+  for (NodeId n = from; n < to && n < model.nodes.size(); ++n) {
     const auto rules = model.rules_of(n);
     if (rules.size() < 2) continue;
     entries.clear();
-    for (std::uint32_t r : rules) entries.push_back({hashes[r], r});
+    for (std::uint32_t r : rules) entries.push_back({rule_hash(model.rules[r]), r});
     group();
   }
+  if (!unknown_kinds) return;
   entries.clear();
   for (std::uint32_t r = 0; r < model.rules.size(); ++r)
-    if (model.rules[r].conclusion == kNoNode) entries.push_back({hashes[r], r});
+    if (model.rules[r].conclusion == kNoNode) entries.push_back({rule_hash(model.rules[r]), r});
   group();
 }
 

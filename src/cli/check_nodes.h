@@ -36,6 +36,10 @@ void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, F
 // Rules equal in all eight fields: the value of such a rule is combined into its conclusion
 // twice. Sorted, not compared pairwise.
 void find_duplicate_rules(const RuleSetModel& model, Findings& out);
+// The same for the conclusions [from, to), and for the rules of unknown kinds (which have no
+// conclusion node) when unknown_kinds: parts that may run on several threads.
+void find_duplicate_rules(const RuleSetModel& model, NodeId from, NodeId to, bool unknown_kinds,
+                          Findings& out);
 
 // One finding for each later node of a look-alike pair, at its first line.
 void find_look_alike_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, Findings& out);

@@ -38,15 +38,15 @@ FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& s
   // The findings of each check apart, joined in this order: then the report is the one the
   // checks run one after another give, whichever finishes first.
   // The checks per conclusion in this many parts of the nodes.
-  constexpr std::size_t kEvidenceParts = 4;
+  constexpr std::size_t kParts = 4;
   enum Slot : std::size_t {
     dead,
     repeats,
-    look_alike,
+    look_alike = repeats + kParts,
     cycles,
     blowups,
     evidence,
-    hypothesis_premises = evidence + kEvidenceParts,
+    hypothesis_premises = evidence + kParts,
     paths,
     futile,
     slots
@@ -64,10 +64,7 @@ FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& s
         find_look_alike_nodes(model, look_alikes, found[look_alike]);
         tight({dead, look_alike});
       },
-      [&] {
-        find_duplicate_rules(model, found[repeats]);
-        tight({repeats});
-      },
+
       [&] {
         find_cycles(model, found[cycles]);
         tight({cycles});
@@ -77,14 +74,20 @@ FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& s
         tight({blowups});
       },
   };
+  const std::size_t nodes = model.nodes.size();
+  auto part_from = [nodes](std::size_t part) { return static_cast<NodeId>(nodes * part / kParts); };
+  for (std::size_t part = 0; part < kParts; ++part)
+    tasks.push_back([&, part] {
+      const auto slot = static_cast<Slot>(repeats + part);
+      find_duplicate_rules(model, part_from(part), part_from(part + 1), part + 1 == kParts,
+                           found[slot]);
+      tight({slot});
+    });
   if (scope.evidence) {
-    const std::size_t nodes = model.nodes.size();
-    for (std::size_t part = 0; part < kEvidenceParts; ++part)
-      tasks.push_back([&, nodes, part] {
+    for (std::size_t part = 0; part < kParts; ++part)
+      tasks.push_back([&, part] {
         const auto slot = static_cast<Slot>(evidence + part);
-        find_conclusion_anomalies(model, static_cast<NodeId>(nodes * part / kEvidenceParts),
-                                  static_cast<NodeId>(nodes * (part + 1) / kEvidenceParts),
-                                  found[slot]);
+        find_conclusion_anomalies(model, part_from(part), part_from(part + 1), found[slot]);
         tight({slot});
       });
     tasks.push_back([&] {
