@@ -102,7 +102,17 @@ std::uint64_t rule_hash(const CheckedRule& c) {
 }  // namespace
 
 std::string look_alike_key(std::string_view text) {
-  return lower_case(cyrillic(trimmed(text)));
+  std::string key;
+  append_look_alike_key(key, text);
+  return key;
+}
+
+void append_look_alike_key(std::string& out, std::string_view text) {
+  for (char c : trimmed(text)) {
+    auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x80 && kLookAlikes[b] != 0) b = kLookAlikes[b];
+    out += static_cast<char>(lower_case(b));
+  }
 }
 
 LookAlikes find_look_alikes(const RuleSetModel& model) {
@@ -115,10 +125,14 @@ LookAlikes find_look_alikes(const RuleSetModel& model) {
   };
   std::vector<Entry> entries;
   entries.reserve(model.nodes.size());
-  const std::hash<std::string> hash;
+  const std::hash<std::string_view> hash;
+  std::string key;  // one buffer for the keys of all nodes
   for (NodeId n = 0; n < model.nodes.size(); ++n)
-    if (model.nodes[n].first_line != 0)
-      entries.push_back({hash(look_alike_key(model.text(n))), model.nodes[n].first_line, n});
+    if (model.nodes[n].first_line != 0) {
+      key.clear();
+      append_look_alike_key(key, model.text(n));
+      entries.push_back({hash(key), model.nodes[n].first_line, n});
+    }
   std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
     return std::tie(a.hash, a.line, a.node) < std::tie(b.hash, b.line, b.node);
   });

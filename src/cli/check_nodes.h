@@ -47,5 +47,6 @@ void find_look_alike_nodes(const RuleSetModel& model, const LookAlikes& look_ali
 // The key under which look-alike texts meet: blanks at the ends dropped, Latin look-alikes turned
 // into their Cyrillic letters, then everything in small letters.
 std::string look_alike_key(std::string_view text);
+void append_look_alike_key(std::string& out, std::string_view text);
 
 }  // namespace vur::cli
