@@ -1,11 +1,13 @@
 #include "cli/check_reader.h"
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/check_formula.h"
 #include "cli/finding_text.h"
+#include "cli/in_parts.h"
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
@@ -128,7 +130,15 @@ void check_facts(ReadRuleSet& read) {
   FactChecks checks(read.findings);
   for (const PlatformError& e : model.notes.refused) checks.refused(e);
   for (const LineNotes::Tail& t : model.notes.tails) checks.tail(t);
-  for (const CheckedRule& c : model.rules) checks.rule(c);
+  // The rules in parts on several threads, their findings joined in rule order.
+  std::vector<Findings> parts(parts_for(model.rules.size()));
+  in_parts(model.rules.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
+    FactChecks of_part(parts[part]);
+    for (std::size_t r = from; r < to; ++r) of_part.rule(model.rules[r]);
+  });
+  for (Findings& part : parts)
+    read.findings.insert(read.findings.end(), std::make_move_iterator(part.begin()),
+                         std::make_move_iterator(part.end()));
   std::size_t i = 0;
   for (const Define& d : model.store.define) {
     const auto& lines = model.notes.define_lines;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <future>
 
+#include "cli/in_parts.h"
 #include "engine/kb/rule_terms.h"
 #include "platform/cpu_count.h"
 
@@ -56,31 +57,11 @@ class RulePositions {
   std::vector<Run> runs_;
 };
 
-// f(from, to) over parts of [0, n) on threads of their own; parts write apart.
-template <class F>
-void in_parts(std::size_t n, F&& f) {
-  constexpr std::size_t kSmallest = 1 << 14;
-  const std::size_t parts =
-      std::clamp<std::size_t>(n / kSmallest, 1, std::min(usable_processors(), 8u));
-  std::vector<std::future<void>> running;
-  try {
-    for (std::size_t p = 1; p < parts; ++p)
-      running.push_back(std::async(std::launch::async | std::launch::deferred,
-                                   [&, p] { f(n * p / parts, n * (p + 1) / parts); }));
-    f(0, n / parts);
-    for (auto& r : running) r.get();
-  } catch (...) {
-    for (auto& r : running)
-      if (r.valid()) r.wait();
-    throw;
-  }
-}
-
 // The node of each record's text, found on several threads.
 template <class Record>
 std::vector<NodeId> nodes_of(const Table<Record>& table, const RuleIndex& index) {
   std::vector<NodeId> ids(table.size(), kNoNode);
-  in_parts(table.size(), [&](std::size_t from, std::size_t to) {
+  in_parts(table.size(), [&](std::size_t, std::size_t from, std::size_t to) {
     auto it = table.iterator_at(from);
     for (std::size_t i = from; i < to; ++i, ++it) ids[i] = index.find(it->text);
   });
@@ -132,7 +113,7 @@ void RuleSetModel::build() {
   }
   const RulePositions positions(store.vur);
   // Each rule is under one conclusion: parts of the nodes fill their rules apart.
-  in_parts(indexed_, [&](std::size_t from, std::size_t to) {
+  in_parts(indexed_, [&](std::size_t, std::size_t from, std::size_t to) {
     for (NodeId n = static_cast<NodeId>(from); n < to; ++n) {
       for (const IndexedRule& r : ix.rules(n)) {
         CheckedRule& c = rules[positions.of(r.rule)];
@@ -174,7 +155,7 @@ void RuleSetModel::build() {
     if (use.hypothesis_line == 0) use.hypothesis_line = line;
     ++use.hypothesis_records;
   }
-  in_parts(rules.size(), [&](std::size_t from, std::size_t to) {
+  in_parts(rules.size(), [&](std::size_t, std::size_t from, std::size_t to) {
     for (std::size_t r = from; r < to; ++r) {
       CheckedRule& c = rules[r];
       if (c.shape == RuleShape::unknown || c.shape == RuleShape::passed_over) continue;
