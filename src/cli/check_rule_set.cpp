@@ -52,27 +52,14 @@ FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& s
     slots
   };
   std::vector<Findings> found(slots);
-  // A rule set of many findings holds them all at once: each in no more memory than it needs.
-  auto tight = [&found](std::initializer_list<Slot> own) {
-    for (Slot slot : own)
-      for (Finding& finding : found[slot]) finding.text.shrink_to_fit();
-  };
   std::vector<std::function<void()>> tasks = {
       [&] {
         const LookAlikes look_alikes = find_look_alikes(model);
         find_dead_nodes(model, look_alikes, found[dead]);
         find_look_alike_nodes(model, look_alikes, found[look_alike]);
-        tight({dead, look_alike});
       },
-
-      [&] {
-        find_cycles(model, found[cycles]);
-        tight({cycles});
-      },
-      [&] {
-        find_evaluation_blowups(model, found[blowups]);
-        tight({blowups});
-      },
+      [&] { find_cycles(model, found[cycles]); },
+      [&] { find_evaluation_blowups(model, found[blowups]); },
   };
   const std::size_t nodes = model.nodes.size();
   auto part_from = [nodes](std::size_t part) { return static_cast<NodeId>(nodes * part / kParts); };
@@ -81,27 +68,16 @@ FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& s
       const auto slot = static_cast<Slot>(repeats + part);
       find_duplicate_rules(model, part_from(part), part_from(part + 1), part + 1 == kParts,
                            found[slot]);
-      tight({slot});
     });
   if (scope.evidence) {
     for (std::size_t part = 0; part < kParts; ++part)
       tasks.push_back([&, part] {
         const auto slot = static_cast<Slot>(evidence + part);
         find_conclusion_anomalies(model, part_from(part), part_from(part + 1), found[slot]);
-        tight({slot});
       });
-    tasks.push_back([&] {
-      find_hypothesis_premises(model, found[hypothesis_premises]);
-      tight({hypothesis_premises});
-    });
-    tasks.push_back([&] {
-      find_repeated_paths(model, found[paths]);
-      tight({paths});
-    });
-    tasks.push_back([&] {
-      find_futile_questions(model, found[futile]);
-      tight({futile});
-    });
+    tasks.push_back([&] { find_hypothesis_premises(model, found[hypothesis_premises]); });
+    tasks.push_back([&] { find_repeated_paths(model, found[paths]); });
+    tasks.push_back([&] { find_futile_questions(model, found[futile]); });
   }
   run_parallel(tasks);
   FindingsByCheck apart;
