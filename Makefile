@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = rul_reader formula numbers curses_keys api_requests lsp_document lsp_messages
+FUZZ_TARGETS = rul_reader formula numbers curses_keys api_requests lsp_document lsp_messages check_rule_set
 
 .PHONY: run test deps build test-sanitize test-tsan bench fuzz fuzz-build clean
 

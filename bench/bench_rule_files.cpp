@@ -91,8 +91,11 @@ void BM_Check(benchmark::State& state) {
   measure_against(
       state,
       [&] {
-        return seconds_of(
-            [&] { benchmark::DoNotOptimize(cli::check_rule_text(read_file_at(file, file))); });
+        return seconds_of([&] {
+          cli::ReadRuleSet read;
+          cli::read_rule_file_into(file, read);
+          benchmark::DoNotOptimize(cli::check_read_rule_set(read).size());
+        });
       },
       [&] { benchmark::DoNotOptimize(read_and_count_lines(file)); });
   report_peak(state, {"check", file}, file);

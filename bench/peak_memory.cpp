@@ -57,7 +57,11 @@ std::size_t run_operation(const std::vector<std::string>& args) {
     return growth_of([&] { write_all(store, args.at(2)); });
   }
   if (what == "check")
-    return growth_of([&] { cli::check_rule_text(read_file_at(args.at(1), args.at(1))); });
+    return growth_of([&] {
+      cli::ReadRuleSet read;
+      cli::read_rule_file_into(args.at(1), read);
+      cli::check_read_rule_set(read);
+    });
   throw std::invalid_argument("unknown operation " + what);
 }
 

@@ -1,43 +1,262 @@
 #include "cli/check_command.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <future>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include "cli/check_answers.h"
 #include "cli/check_rule_set.h"
+#include "cli/input_files.h"
+#include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
+#include "platform/cpu_count.h"
 #include "platform/file_names.h"
+#include "platform/system_services.h"
 
 namespace vur::cli {
 
+namespace {
+
+constexpr int kJsonVersion = 1;
+constexpr std::size_t kFormatBlock = 8192;  // findings formatted by one thread at a time
+constexpr unsigned kFormatThreads = 8;
+
+// The UTF-8 form of each CP866 byte beyond ASCII.
+const std::array<std::string, 128>& upper_half_utf8() {
+  static const std::array<std::string, 128> table = [] {
+    std::array<std::string, 128> t;
+    for (std::size_t b = 0; b < t.size(); ++b)
+      cp866::append_utf8(t[b], cp866::to_unicode(static_cast<std::uint8_t>(0x80 + b)));
+    return t;
+  }();
+  return table;
+}
+
+void append_finding_line(std::string& out, const std::string& file, const Finding& finding) {
+  const auto& utf8 = upper_half_utf8();
+  out += file;
+  out += ':';
+  out += std::to_string(finding.line);
+  out += finding.severity == Severity::error ? ": ошибка: " : ": предупреждение: ";
+  const std::string& text = finding.text;
+  std::size_t ascii = 0;  // start of the run of ASCII bytes not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) continue;
+    out.append(text, ascii, i - ascii);
+    out += utf8[b - 0x80];
+    ascii = i + 1;
+  }
+  out.append(text, ascii, std::string::npos);
+}
+
+struct CheckOptions {
+  std::vector<std::string> files;
+  std::optional<std::string> answers;
+  bool json = false;
+};
+
+int usage_error(std::ostream& err, const std::string& what) {
+  err << "vurshell check: " << what << "\nUsage: vurshell check " << kCheckSynopsis
+      << "\nTry 'vurshell check --help'.\n";
+  return kCheckUnreadable;
+}
+
+// Options come before or after the files; "--" ends them, so a file may begin with a minus.
+std::optional<CheckOptions> parse(std::span<const std::string> args, std::ostream& err) {
+  CheckOptions options;
+  bool more_options = true;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (more_options && arg == "--") {
+      more_options = false;
+    } else if (more_options && arg == "--json") {
+      options.json = true;
+    } else if (more_options && (arg == "--answers" || arg.starts_with("--answers="))) {
+      if (arg == "--answers" && i + 1 == args.size()) {
+        usage_error(err, "option '--answers' needs a file");
+        return std::nullopt;
+      }
+      options.answers =
+          arg == "--answers" ? args[++i] : arg.substr(std::string("--answers=").size());
+    } else if (more_options && arg.size() > 1 && arg.front() == '-') {
+      usage_error(err, "unknown option '" + arg + "'");
+      return std::nullopt;
+    } else {
+      options.files.push_back(arg);
+    }
+  }
+  if (options.files.empty()) {
+    usage_error(err, "no rule file given");
+    return std::nullopt;
+  }
+  if (options.answers && options.files.size() != 1) {
+    usage_error(err, "--answers goes with one rule file");
+    return std::nullopt;
+  }
+  return options;
+}
+
+// What check says about one file, as lines or as one member of the JSON document.
+class Report {
+ public:
+  Report(std::ostream& out, bool json) : out_(out), json_(json) {
+    if (json_) out_ << "{\"version\":" << kJsonVersion << ",\"files\":[";
+  }
+
+  template <class Found>
+  void findings(const std::string& file, const char* kind, const Found& findings) {
+    if (json_) {
+      open_file(file, kind, true);
+      out_ << ",\"findings\":[";
+      for (std::size_t i = 0; i < findings.size(); ++i) {
+        const Finding& f = findings[i];
+        out_ << (i ? "," : "") << "{\"line\":" << f.line << ",\"severity\":\""
+             << (f.severity == Severity::error ? "error" : "warning")
+             << "\",\"message\":" << nlohmann::json(cp866::to_utf8(f.text)).dump() << '}';
+      }
+      out_ << "]}";
+    } else {
+      write_lines(file, findings);
+    }
+    for (std::size_t i = 0; i < findings.size(); ++i)
+      ++(findings[i].severity == Severity::error ? errors_ : warnings_);
+    ++checked_;
+  }
+
+  void unreadable(const std::string& file, const char* kind, const std::string& cause) {
+    if (json_) {
+      open_file(file, kind, false);
+      out_ << ",\"error\":" << nlohmann::json(cause).dump() << '}';
+    }
+    ++unreadable_;
+  }
+
+  int finish() {
+    if (json_) {
+      out_ << "],\"checked\":" << checked_ << ",\"errors\":" << errors_
+           << ",\"warnings\":" << warnings_ << ",\"unreadable\":" << unreadable_ << "}\n";
+    } else {
+      out_ << "Проверено файлов: " << checked_ << ", ошибок: " << errors_
+           << ", предупреждений: " << warnings_;
+      if (unreadable_ != 0) out_ << ", не прочитано файлов: " << unreadable_;
+      out_ << '\n';
+    }
+    if (unreadable_ != 0) return kCheckUnreadable;
+    return errors_ != 0 ? kCheckErrors : kCheckClean;
+  }
+
+ private:
+  // Formatted in blocks of findings on several threads and written in order, a round of blocks
+  // at a time: a file of many findings is never held a second time as its lines.
+  template <class Found>
+  void write_lines(const std::string& file, const Found& findings) {
+    const std::size_t threads = std::clamp(usable_processors(), 1u, kFormatThreads);
+    std::vector<std::string> blocks(threads);
+    for (std::size_t start = 0; start < findings.size(); start += threads * kFormatBlock) {
+      auto format = [&](std::size_t block) {
+        std::string& lines = blocks[block];
+        lines.clear();
+        const std::size_t from = start + block * kFormatBlock;
+        const std::size_t to = std::min(findings.size(), from + kFormatBlock);
+        for (std::size_t i = from; i < to; ++i) {
+          append_finding_line(lines, file, findings[i]);
+          lines += '\n';
+        }
+      };
+      std::vector<std::future<void>> running;
+      for (std::size_t block = 1; block < threads; ++block)
+        running.push_back(std::async(std::launch::async | std::launch::deferred, format, block));
+      format(0);
+      for (auto& r : running) r.get();
+      for (const std::string& lines : blocks) out_ << lines;
+    }
+  }
+
+  void open_file(const std::string& file, const char* kind, bool read) {
+    out_ << (files_++ ? "," : "") << "{\"file\":" << nlohmann::json(file).dump() << ",\"kind\":\""
+         << kind << "\",\"read\":" << (read ? "true" : "false");
+  }
+
+  std::ostream& out_;
+  bool json_;
+  std::size_t files_ = 0, checked_ = 0, unreadable_ = 0, errors_ = 0, warnings_ = 0;
+};
+
+// Standard input ("-"), a pipe, a FIFO or a process substitution is read to its end and checked
+// as its bytes; a file through the loader, in pieces on several threads.
+void read_rule_set_at(const std::string& name, std::istream& in, ReadRuleSet& out) {
+  const std::filesystem::path path(name);
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  if (name != kStandardInput &&
+      (ec || std::filesystem::is_regular_file(status) || std::filesystem::is_directory(status))) {
+    read_rule_file_into(from_fs_path(path), out);
+    return;
+  }
+  read_rule_bytes_into(read_input_bytes(name, in), out);
+}
+
+}  // namespace
+
 std::string finding_line(const std::string& file, const Finding& finding) {
-  return file + ':' + std::to_string(finding.line) + ": " +
-         (finding.severity == Severity::error ? "ошибка: " : "предупреждение: ") +
-         cp866::to_utf8(finding.text);
+  std::string line;
+  append_finding_line(line, file, finding);
+  return line;
 }
 
 int run_check(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
-  std::size_t errors = 0, warnings = 0, unreadable = 0;
-  for (const std::string& file : args) {
-    ReadRuleSet read;
+  std::istringstream nothing;
+  return run_check(args, nothing, out, err);
+}
+
+int run_check(std::span<const std::string> args, std::istream& in, std::ostream& out,
+              std::ostream& err) {
+  const auto options = parse(args, err);
+  if (!options) return kCheckUnreadable;
+  Report report(out, options->json);
+  for (const std::string& file : options->files) {
+    auto read = std::make_unique<ReadRuleSet>();
     try {
-      read_rule_file_into(from_fs_path(std::filesystem::path(file)), read);
+      read_rule_set_at(file, in, *read);
     } catch (const PlatformError& error) {
       err << "vurshell: " << file << ": " << cp866::to_utf8(error.cause()) << '\n';
-      ++unreadable;
+      report.unreadable(file, "rules", cp866::to_utf8(error.cause()));
       continue;
     }
-    const Findings findings = check_read_rule_set(read);
-    for (const Finding& finding : findings) {
-      out << finding_line(file, finding) << '\n';
-      ++(finding.severity == Severity::error ? errors : warnings);
+    const FindingsByCheck findings = check_read_rule_set_apart(*read);
+    // A rule set of a million facts takes a while to let go of: done beside the writing.
+    std::thread release;
+    if (!options->answers) {
+      try {
+        release = std::thread([rule_set = std::move(read)] {});
+      } catch (const std::system_error&) {
+        read.reset();
+      }
     }
+    report.findings(file, "rules", findings);
+    if (release.joinable()) release.join();
+    if (!options->answers) continue;
+    const std::string& answers = *options->answers;
+    std::string text;
+    try {
+      text = rule_file_text(read_input_bytes(answers, in), from_fs_path(answers));
+    } catch (const PlatformError& error) {
+      err << "vurshell: " << answers << ": " << cp866::to_utf8(error.cause()) << '\n';
+      report.unreadable(answers, "answers", cp866::to_utf8(error.cause()));
+      continue;
+    }
+    report.findings(answers, "answers", check_answers_text(text, read->model));
   }
-  out << "Проверено файлов: " << args.size() - unreadable << ", ошибок: " << errors
-      << ", предупреждений: " << warnings;
-  if (unreadable != 0) out << ", не прочитано файлов: " << unreadable;
-  out << '\n';
-  if (unreadable != 0) return kCheckUnreadable;
-  return errors != 0 ? kCheckErrors : kCheckClean;
+  return report.finish();
 }
 
 }  // namespace vur::cli

@@ -387,9 +387,17 @@ std::optional<Condition> simple_condition(std::string_view expression) {
 }
 
 void find_evidence_anomalies(const RuleSetModel& model, Findings& out) {
+  find_conclusion_anomalies(model, 0, static_cast<NodeId>(model.nodes.size()), out);
+  find_hypothesis_premises(model, out);
+}
+
+void find_conclusion_anomalies(const RuleSetModel& model, NodeId from, NodeId to, Findings& out) {
   EvidenceChecks checks(model, out);
-  for (NodeId n = 0; n < model.nodes.size(); ++n) checks.node(n);
-  checks.hypothesis_premises();
+  for (NodeId n = from; n < to && n < model.nodes.size(); ++n) checks.node(n);
+}
+
+void find_hypothesis_premises(const RuleSetModel& model, Findings& out) {
+  EvidenceChecks(model, out).hypothesis_premises();
 }
 
 void find_futile_questions(const RuleSetModel& model, Findings& out) {

@@ -105,12 +105,35 @@ std::optional<FormulaFault> formula_fault(std::string_view formula) {
   return fault;
 }
 
+// The bracket of a text that the parentheses added around it meet: the first ")" that closes
+// more than the text opened, else the outermost "(" the text leaves open.
+std::optional<std::size_t> unmatched_bracket(std::string_view squeezed) {
+  std::vector<std::size_t> open;
+  std::size_t depth = 0;
+  for (std::size_t i = 0; i < squeezed.size(); ++i) {
+    if (squeezed[i] == '(') {
+      open.push_back(i);
+      ++depth;
+    } else if (squeezed[i] == ')') {
+      if (depth == 0) return i;
+      --depth;
+      open.pop_back();
+    }
+  }
+  if (!open.empty()) return open.front();
+  return std::nullopt;
+}
+
 std::optional<FormulaFault> definition_fault(std::string_view formula) {
   const std::string squeezed = squeeze_blanks(formula);
   auto fault = squeezed_fault("(" + squeezed + ")");
   if (!fault) return fault;
   // The added parentheses stand before the first and after the last sign of the text.
   std::size_t offset = fault->position == 0 ? 0 : fault->position - 1;
+  // A fault on one of them is a bracket of the text as written.
+  const bool on_added = fault->position == 0 || fault->position == squeezed.size() + 1;
+  if (on_added && fault->reason.starts_with("скобка"_cp))
+    if (auto bracket = unmatched_bracket(squeezed)) offset = *bracket;
   if (offset > squeezed.size()) offset = squeezed.size();
   fault->position = written_position(formula, offset);
   return fault;
@@ -142,6 +165,41 @@ RelationCheck check_relation(std::string_view expression) {
   for (std::string_view op : kKnown) known = known || parts.op == op;
   if (!known) check.unknown_operator = parts.op;
   return check;
+}
+
+FormulaNotes formula_notes(std::string_view text) {
+  FormulaNotes notes;
+  struct Seen {
+    std::string_view token;
+    std::size_t start;
+  };
+  std::vector<Seen> tokens;
+  std::string_view rest = text;
+  while (auto front = front_token(rest)) {
+    tokens.push_back({front->token, static_cast<std::size_t>(front->token.data() - text.data())});
+    rest = front->rest;
+  }
+  auto is_number = [](std::string_view t) { return is_digit(static_cast<std::uint8_t>(t[0])); };
+  auto is_name = [](std::string_view t) {
+    return is_letter(static_cast<std::uint8_t>(t[0])) || t[0] == '_';
+  };
+  auto is_zero = [&](std::size_t i) {
+    if (i >= tokens.size() || !is_number(tokens[i].token)) return false;
+    auto read = read_formula_token(tokens[i].token);
+    return read && read->token.kind == TokenKind::num && read->token.value == 0.0;
+  };
+  for (std::size_t i = 0; i + 1 < tokens.size(); ++i) {
+    const Seen &a = tokens[i], &b = tokens[i + 1];
+    if (is_number(a.token) && is_name(b.token) && a.start + a.token.size() == b.start)
+      notes.glued.push_back({a.start + 1, std::string(a.token), std::string(b.token)});
+  }
+  for (std::size_t i = 0; i < tokens.size() && !notes.zero_division; ++i) {
+    if (tokens[i].token != "/") continue;
+    std::size_t k = i + 1;
+    while (k < tokens.size() && (tokens[k].token == "-" || tokens[k].token == "(")) ++k;
+    if (is_zero(k)) notes.zero_division = tokens[i].start + 1;
+  }
+  return notes;
 }
 
 }  // namespace vur::cli

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vur::cli {
 
@@ -29,5 +30,19 @@ struct RelationCheck {
 };
 
 RelationCheck check_relation(std::string_view expression);
+
+// What evaluates but cannot give the value meant, in a formula or relation as written: a number
+// glued to a name ("2x" is the two values 2 and x, one of them lost), and a division by a
+// constant zero, which gives no value at all. Positions are 1-based in the text as written.
+struct FormulaNotes {
+  struct Glued {
+    std::size_t position = 1;  // of the number
+    std::string number;
+    std::string name;
+  };
+  std::vector<Glued> glued;
+  std::optional<std::size_t> zero_division;  // the position of the first "/" before a zero
+};
+FormulaNotes formula_notes(std::string_view text);
 
 }  // namespace vur::cli

@@ -1,5 +1,6 @@
 // Checks over the graph of the rules, from each conclusion to its premises: cycles, and how often
-// one consultation would evaluate each node. Both are linear in the number of rules.
+// one consultation would evaluate each node. Both are linear in the number of rules, and read the
+// model only: safe on several threads at once.
 #pragma once
 
 #include <cstdint>

@@ -69,6 +69,11 @@ std::uint64_t text_hash(std::string_view text) {
   return std::hash<std::string_view>()(text);
 }
 
+// A known flag text is one shared string: its address tells it apart.
+std::uint64_t flag_hash(const FlagText& flag) {
+  return flag.known() ? reinterpret_cast<std::uintptr_t>(flag.data()) : text_hash(flag.str());
+}
+
 // Equal in all eight fields, the certainty bit for bit.
 bool same_rule(const Rule& a, const Rule& b) {
   return std::bit_cast<std::uint64_t>(a.certainty) == std::bit_cast<std::uint64_t>(b.certainty) &&
@@ -84,10 +89,10 @@ std::uint64_t rule_hash(const CheckedRule& c) {
     return id != kNoNode ? id : text_hash(text.view()) | (std::uint64_t{1} << 63);
   };
   std::uint64_t h = std::bit_cast<std::uint64_t>(r.certainty);
-  h = mixed(h, text_hash(r.kind.str()));
-  h = mixed(h, text_hash(r.reversibility.str()));
-  h = mixed(h, text_hash(r.polarity1.str()));
-  h = mixed(h, text_hash(r.polarity2.str()));
+  h = mixed(h, flag_hash(r.kind));
+  h = mixed(h, flag_hash(r.reversibility));
+  h = mixed(h, flag_hash(r.polarity1));
+  h = mixed(h, flag_hash(r.polarity2));
   h = mixed(h, node(c.conclusion, r.conclusion));
   h = mixed(h, node(c.premise1, r.premise1));
   h = mixed(h, node(c.premise2, r.premise2));
@@ -97,7 +102,17 @@ std::uint64_t rule_hash(const CheckedRule& c) {
 }  // namespace
 
 std::string look_alike_key(std::string_view text) {
-  return lower_case(cyrillic(trimmed(text)));
+  std::string key;
+  append_look_alike_key(key, text);
+  return key;
+}
+
+void append_look_alike_key(std::string& out, std::string_view text) {
+  for (char c : trimmed(text)) {
+    auto b = static_cast<std::uint8_t>(c);
+    if (b < 0x80 && kLookAlikes[b] != 0) b = kLookAlikes[b];
+    out += static_cast<char>(lower_case(b));
+  }
 }
 
 LookAlikes find_look_alikes(const RuleSetModel& model) {
@@ -110,10 +125,14 @@ LookAlikes find_look_alikes(const RuleSetModel& model) {
   };
   std::vector<Entry> entries;
   entries.reserve(model.nodes.size());
-  const std::hash<std::string> hash;
+  const std::hash<std::string_view> hash;
+  std::string key;  // one buffer for the keys of all nodes
   for (NodeId n = 0; n < model.nodes.size(); ++n)
-    if (model.nodes[n].first_line != 0)
-      entries.push_back({hash(look_alike_key(model.text(n))), model.nodes[n].first_line, n});
+    if (model.nodes[n].first_line != 0) {
+      key.clear();
+      append_look_alike_key(key, model.text(n));
+      entries.push_back({hash(key), model.nodes[n].first_line, n});
+    }
   std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
     return std::tie(a.hash, a.line, a.node) < std::tie(b.hash, b.line, b.node);
   });
@@ -193,35 +212,53 @@ void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, F
 }
 
 void find_duplicate_rules(const RuleSetModel& model, Findings& out) {
-  // Sorted by a hash of the fields, the rules in file order within one hash, so the sort reads
-  // no rule; equal hashes are then compared field by field.
+  find_duplicate_rules(model, 0, static_cast<NodeId>(model.nodes.size()), true, out);
+}
+
+void find_duplicate_rules(const RuleSetModel& model, NodeId from, NodeId to, bool unknown_kinds,
+                          Findings& out) {
+  // Repeats share their conclusion: the rules of each conclusion are sorted by a hash of their
+  // fields, in file order within one hash, so the sort reads no rule; equal hashes are then
+  // compared field by field. Rules of unknown kinds, which have no conclusion node, form one
+  // group of their own.
   struct Entry {
     std::uint64_t hash;
     std::uint32_t rule;
   };
   std::vector<Entry> entries;
-  entries.reserve(model.rules.size());
-  for (std::uint32_t i = 0; i < model.rules.size(); ++i)
-    entries.push_back({rule_hash(model.rules[i]), i});
-  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-    return std::pair(a.hash, a.rule) < std::pair(b.hash, b.rule);
-  });
-  for (std::size_t i = 0; i < entries.size();) {
-    std::size_t j = i + 1;
-    while (j < entries.size() && entries[j].hash == entries[i].hash) ++j;
-    for (std::size_t k = i + 1; k < j; ++k) {
-      const CheckedRule& rule = model.rules[entries[k].rule];
-      for (std::size_t m = i; m < k; ++m) {
-        const CheckedRule& earlier = model.rules[entries[m].rule];
-        if (!same_rule(*earlier.rule, *rule.rule)) continue;
-        out.push_back({rule.line, Severity::warning,
-                       "правило повторяет правило строки "_cp + std::to_string(earlier.line) +
-                           ": его значение учитывается дважды"_cp});
-        break;
+  auto group = [&] {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+      return std::pair(a.hash, a.rule) < std::pair(b.hash, b.rule);
+    });
+    for (std::size_t i = 0; i < entries.size();) {
+      std::size_t j = i + 1;
+      while (j < entries.size() && entries[j].hash == entries[i].hash) ++j;
+      for (std::size_t k = i + 1; k < j; ++k) {
+        const CheckedRule& rule = model.rules[entries[k].rule];
+        for (std::size_t m = i; m < k; ++m) {
+          const CheckedRule& earlier = model.rules[entries[m].rule];
+          if (!same_rule(*earlier.rule, *rule.rule)) continue;
+          out.push_back({rule.line, Severity::warning,
+                         "правило повторяет правило строки "_cp + std::to_string(earlier.line) +
+                             ": его значение учитывается дважды"_cp});
+          break;
+        }
       }
+      i = j;
     }
-    i = j;
+  };
+  for (NodeId n = from; n < to && n < model.nodes.size(); ++n) {
+    const auto rules = model.rules_of(n);
+    if (rules.size() < 2) continue;
+    entries.clear();
+    for (std::uint32_t r : rules) entries.push_back({rule_hash(model.rules[r]), r});
+    group();
   }
+  if (!unknown_kinds) return;
+  entries.clear();
+  for (std::uint32_t r = 0; r < model.rules.size(); ++r)
+    if (model.rules[r].conclusion == kNoNode) entries.push_back({rule_hash(model.rules[r]), r});
+  group();
 }
 
 void find_look_alike_nodes(const RuleSetModel& model, const LookAlikes& look_alikes,

@@ -1,5 +1,6 @@
 // Checks of the nodes one by one: what can never get a value, what is never used, rules that
-// repeat another, and node texts that differ only where a reader cannot see it.
+// repeat another, and node texts that differ only where a reader cannot see it. Each reads the
+// model only: safe on several threads at once over one model.
 #pragma once
 
 #include <string>
@@ -35,6 +36,10 @@ void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, F
 // Rules equal in all eight fields: the value of such a rule is combined into its conclusion
 // twice. Sorted, not compared pairwise.
 void find_duplicate_rules(const RuleSetModel& model, Findings& out);
+// The same for the conclusions [from, to), and for the rules of unknown kinds (which have no
+// conclusion node) when unknown_kinds: parts that may run on several threads.
+void find_duplicate_rules(const RuleSetModel& model, NodeId from, NodeId to, bool unknown_kinds,
+                          Findings& out);
 
 // One finding for each later node of a look-alike pair, at its first line.
 void find_look_alike_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, Findings& out);
@@ -42,5 +47,6 @@ void find_look_alike_nodes(const RuleSetModel& model, const LookAlikes& look_ali
 // The key under which look-alike texts meet: blanks at the ends dropped, Latin look-alikes turned
 // into their Cyrillic letters, then everything in small letters.
 std::string look_alike_key(std::string_view text);
+void append_look_alike_key(std::string& out, std::string_view text);
 
 }  // namespace vur::cli

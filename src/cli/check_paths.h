@@ -1,6 +1,6 @@
 // Paths from a question to a hypothesis, counted over the rule graph without running it: the
 // answer to a terminal node reaches a hypothesis once per path, and each time it is combined as
-// if it were independent evidence.
+// if it were independent evidence. Reads the model only: safe on several threads at once.
 #pragma once
 
 #include <cstddef>

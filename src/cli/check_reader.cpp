@@ -1,11 +1,13 @@
 #include "cli/check_reader.h"
 
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "cli/check_formula.h"
 #include "cli/finding_text.h"
+#include "cli/in_parts.h"
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
@@ -75,22 +77,42 @@ class FactChecks {
 
     if (rule.kind == "f") {
       const RelationCheck check = check_relation(rule.premise1);
-      if (check.fault)
-        error_at(number, "условие "_cp + shown(rule.premise1) + " не вычисляется: "_cp +
-                             where(*check.fault));
-      else if (check.unknown_operator)
+      const std::string what = "условие "_cp + shown(rule.premise1);
+      if (check.fault) {
+        error_at(number, what + " не вычисляется: "_cp + where(*check.fault));
+        return;
+      }
+      if (check.unknown_operator)
         warning_at(number, "в условии "_cp + shown(rule.premise1) + " знак сравнения "_cp +
                                shown(*check.unknown_operator) + " никогда не выполняется"_cp);
+      notes(rule.premise1, what, "в условии "_cp + shown(rule.premise1), number);
     }
   }
 
   void definition(const Define& d, long number) {
-    if (auto fault = definition_fault(d.expression))
-      error_at(number, "формула определения "_cp + shown(d.variable) + " не вычисляется: "_cp +
-                           where(*fault));
+    const std::string what = "формула определения "_cp + shown(d.variable);
+    if (auto fault = definition_fault(d.expression)) {
+      error_at(number, what + " не вычисляется: "_cp + where(*fault));
+      return;
+    }
+    notes(d.expression, what, "в формуле определения "_cp + shown(d.variable), number);
   }
 
  private:
+  // what: the formula as the subject of a sentence; in_what: the same after "в".
+  void notes(std::string_view formula, const std::string& what, const std::string& in_what,
+             long number) {
+    const FormulaNotes found = formula_notes(formula);
+    if (found.zero_division)
+      error_at(number, what + " не вычисляется: деление на ноль (позиция "_cp +
+                           std::to_string(*found.zero_division) + ")");
+    for (const auto& g : found.glued)
+      warning_at(number,
+                 in_what + " число "_cp + shown(g.number) + " слито с именем "_cp + shown(g.name) +
+                     " (позиция "_cp + std::to_string(g.position) +
+                     "): это два значения без знака между ними, и одно из них пропадает"_cp);
+  }
+
   void error_at(long line, std::string text) {
     out_.push_back({line, Severity::error, std::move(text)});
   }
@@ -108,7 +130,15 @@ void check_facts(ReadRuleSet& read) {
   FactChecks checks(read.findings);
   for (const PlatformError& e : model.notes.refused) checks.refused(e);
   for (const LineNotes::Tail& t : model.notes.tails) checks.tail(t);
-  for (const CheckedRule& c : model.rules) checks.rule(c);
+  // The rules in parts on several threads, their findings joined in rule order.
+  std::vector<Findings> parts(parts_for(model.rules.size()));
+  in_parts(model.rules.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
+    FactChecks of_part(parts[part]);
+    for (std::size_t r = from; r < to; ++r) of_part.rule(model.rules[r]);
+  });
+  for (Findings& part : parts)
+    read.findings.insert(read.findings.end(), std::make_move_iterator(part.begin()),
+                         std::make_move_iterator(part.end()));
   std::size_t i = 0;
   for (const Define& d : model.store.define) {
     const auto& lines = model.notes.define_lines;
@@ -128,12 +158,16 @@ ReadRuleSet read_rule_set(std::string_view text) {
 
 ReadRuleSet read_rule_bytes(std::string_view bytes) {
   ReadRuleSet out;
+  read_rule_bytes_into(bytes, out);
+  return out;
+}
+
+void read_rule_bytes_into(std::string_view bytes, ReadRuleSet& out) {
   if (guess_encoding(bytes) == TextEncoding::cp866)
     parse_facts_noting(out.model.store, bytes, {}, out.model.notes);
   else
     parse_utf8_noting(out.model.store, bytes, true, {}, out.model.notes);
   check_facts(out);
-  return out;
 }
 
 void read_rule_file_into(const std::string& cp866_name, ReadRuleSet& out) {

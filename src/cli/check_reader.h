@@ -22,6 +22,7 @@ ReadRuleSet read_rule_set(std::string_view text);
 // The bytes of a rule file in either encoding, told apart as the loader does; a line with a
 // character that has no CP866 form is refused on its own.
 ReadRuleSet read_rule_bytes(std::string_view bytes);
+void read_rule_bytes_into(std::string_view bytes, ReadRuleSet& out);
 
 // The file itself, read through the loader in pieces on several threads. Throws PlatformError
 // when it cannot be read.

@@ -1,6 +1,10 @@
 #include "cli/check_rule_set.h"
 
 #include <algorithm>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <vector>
 
 #include "cli/check_evidence.h"
 #include "cli/check_graph.h"
@@ -9,21 +13,109 @@
 
 namespace vur::cli {
 
-Findings check_read_rule_set(ReadRuleSet& read) {
+namespace {
+
+// Runs the tasks on threads of their own; each writes findings of its own.
+void run_parallel(const std::vector<std::function<void()>>& tasks) {
+  std::vector<std::future<void>> running;
+  running.reserve(tasks.size());
+  try {
+    for (const auto& task : tasks)
+      running.push_back(std::async(std::launch::async | std::launch::deferred, task));
+    for (auto& r : running) r.get();
+  } catch (...) {
+    // No thread may outlive what it reads.
+    for (auto& r : running)
+      if (r.valid()) r.wait();
+    throw;
+  }
+}
+
+}  // namespace
+
+FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& scope) {
   const RuleSetModel& model = read.model;
-  Findings& out = read.findings;
-  const LookAlikes look_alikes = find_look_alikes(model);
-  find_dead_nodes(model, look_alikes, out);
-  find_duplicate_rules(model, out);
-  find_look_alike_nodes(model, look_alikes, out);
-  find_cycles(model, out);
-  find_evaluation_blowups(model, out);
-  find_evidence_anomalies(model, out);
-  find_repeated_paths(model, out);
-  find_futile_questions(model, out);
-  std::stable_sort(out.begin(), out.end(),
-                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
-  return std::move(out);
+  // The findings of each check apart, joined in this order: then the report is the one the
+  // checks run one after another give, whichever finishes first.
+  // The checks per conclusion in this many parts of the nodes.
+  constexpr std::size_t kParts = 4;
+  enum Slot : std::size_t {
+    dead,
+    repeats,
+    look_alike = repeats + kParts,
+    cycles,
+    blowups,
+    evidence,
+    hypothesis_premises = evidence + kParts,
+    paths,
+    futile,
+    slots
+  };
+  std::vector<Findings> found(slots);
+  std::vector<std::function<void()>> tasks = {
+      [&] {
+        const LookAlikes look_alikes = find_look_alikes(model);
+        find_dead_nodes(model, look_alikes, found[dead]);
+        find_look_alike_nodes(model, look_alikes, found[look_alike]);
+      },
+      [&] { find_cycles(model, found[cycles]); },
+      [&] { find_evaluation_blowups(model, found[blowups]); },
+  };
+  const std::size_t nodes = model.nodes.size();
+  auto part_from = [nodes](std::size_t part) { return static_cast<NodeId>(nodes * part / kParts); };
+  for (std::size_t part = 0; part < kParts; ++part)
+    tasks.push_back([&, part] {
+      const auto slot = static_cast<Slot>(repeats + part);
+      find_duplicate_rules(model, part_from(part), part_from(part + 1), part + 1 == kParts,
+                           found[slot]);
+    });
+  if (scope.evidence) {
+    for (std::size_t part = 0; part < kParts; ++part)
+      tasks.push_back([&, part] {
+        const auto slot = static_cast<Slot>(evidence + part);
+        find_conclusion_anomalies(model, part_from(part), part_from(part + 1), found[slot]);
+      });
+    tasks.push_back([&] { find_hypothesis_premises(model, found[hypothesis_premises]); });
+    tasks.push_back([&] { find_repeated_paths(model, found[paths]); });
+    tasks.push_back([&] { find_futile_questions(model, found[futile]); });
+  }
+  run_parallel(tasks);
+  FindingsByCheck apart;
+  apart.checks.reserve(found.size() + 1);
+  apart.checks.push_back(std::move(read.findings));
+  for (Findings& f : found) apart.checks.push_back(std::move(f));
+  apart.put_in_line_order();
+  return apart;
+}
+
+void FindingsByCheck::put_in_line_order() {
+  const auto by_line = [](const Finding& a, const Finding& b) { return a.line < b.line; };
+  std::size_t total = 0;
+  for (Findings& f : checks) {
+    std::stable_sort(f.begin(), f.end(), by_line);
+    total += f.size();
+  }
+  // Merged check by check: among findings of one line, the earlier check's come first.
+  order_.clear();
+  order_.reserve(total);
+  std::vector<std::size_t> next(checks.size(), 0);
+  for (std::size_t k = 0; k < total; ++k) {
+    std::size_t best = checks.size();
+    for (std::size_t c = 0; c < checks.size(); ++c) {
+      if (next[c] == checks[c].size()) continue;
+      if (best == checks.size() || checks[c][next[c]].line < checks[best][next[best]].line)
+        best = c;
+    }
+    order_.push_back({static_cast<std::uint32_t>(best), static_cast<std::uint32_t>(next[best]++)});
+  }
+}
+
+Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope) {
+  FindingsByCheck apart = check_read_rule_set_apart(read, scope);
+  Findings out;
+  out.reserve(apart.size());
+  for (std::size_t i = 0; i < apart.size(); ++i) out.push_back(std::move(apart.take(i)));
+  return out;
 }
 
 Findings check_rule_text(std::string_view text) {

@@ -1,8 +1,11 @@
 // Every check of one rule file, its findings in line order.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cli/check_findings.h"
 #include "cli/check_reader.h"
@@ -17,7 +20,33 @@ Findings check_rule_text(std::string_view text);
 // CP866. Every line with a character that has no CP866 form is an error of its own.
 Findings check_rule_bytes(std::string_view bytes);
 
-// Every check over what the reader found, the findings then in line order.
-Findings check_read_rule_set(ReadRuleSet& read);
+// Which checks run over a rule set read.
+struct CheckScope {
+  // How rules combine their evidence (check_evidence.h, check_paths.h): left out only to
+  // measure what they cost.
+  bool evidence = true;
+};
+
+// Every check over what the reader found, the findings then in line order (among those of one
+// line, in the order of the checks). The checks run on threads of their own.
+Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope = {});
+
+// The same findings left where each check put them, and read in line order through an index: a
+// rule set of many findings is not moved nor sorted as a whole.
+class FindingsByCheck {
+ public:
+  std::vector<Findings> checks;  // each in line order once put_in_line_order ran
+
+  void put_in_line_order();
+  std::size_t size() const { return order_.size(); }
+  const Finding& operator[](std::size_t i) const {
+    return checks[order_[i].first][order_[i].second];
+  }
+  Finding& take(std::size_t i) { return checks[order_[i].first][order_[i].second]; }
+
+ private:
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> order_;  // check, finding
+};
+FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& scope = {});
 
 }  // namespace vur::cli

@@ -49,16 +49,27 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
-    {"check", "FILE.rul...", "report errors and warnings in rule files, one line each",
+    {"check", "FILE.rul... [--answers FILE] [--json]",
+     "report errors and warnings in rule files, one line each",
      "Read each file as the loader does and report what it finds, one line each:\n"
      "FILE:LINE: ошибка: TEXT or FILE:LINE: предупреждение: TEXT, then a summary.\n"
      "Errors: lines the loader refuses, rules that can never give a value, formulas that\n"
-     "cannot be evaluated. Warnings: certainties outside [0, 1], nodes that never get a\n"
-     "value or are never used, cycles, repeated rules, look-alike node texts, text after a\n"
-     "fact, nodes evaluated more than 10000 times in one consultation.\n"
+     "cannot be evaluated (a division by zero among them). Warnings: certainties outside\n"
+     "[0, 1], nodes that never get a value or are never used, cycles, repeated rules,\n"
+     "look-alike node texts, text after a fact, nodes evaluated more than 10000 times in one\n"
+     "consultation, numbers glued to names, and rules whose evidence counts twice or cancels:\n"
+     "the same premises twice, subsumed rules, premises of opposite polarities, conditions\n"
+     "that do not matter, several paths from a question to a hypothesis, relational rules\n"
+     "that leave a gap or overlap, questions that cannot change a result, hypotheses used as\n"
+     "premises.\n"
+     "  --answers FILE  also check an answers file against the (one) rule file: the lines\n"
+     "                  consult would refuse, keys never asked, keys that look like a node\n"
+     "  --json          one JSON document: {\"version\", \"files\": [{\"file\", \"kind\",\n"
+     "                  \"read\", \"findings\": [{\"line\", \"severity\", \"message\"}]}],\n"
+     "                  \"checked\", \"errors\", \"warnings\", \"unreadable\"}\n"
      "Exit status: 0 without errors, 1 with errors, 2 when a file cannot be read.\n",
      "vurshell check car.rul loan.rul", 1, SIZE_MAX,
-     [](Args files, const Streams& io) { return run_check(files, io.out, io.err); }},
+     [](Args args, const Streams& io) { return run_check(args, io.in, io.out, io.err); }, true},
     {"list", "FILE.rul", "print the listing of a rule set",
      "Print the listing of the rule set (what the viewer of the loaded rules shows) in UTF-8.\n"
      "Exit status: 0, 2 when the file cannot be read or a line of it is malformed.\n",

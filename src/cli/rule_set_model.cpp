@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <future>
 
+#include "cli/in_parts.h"
 #include "engine/kb/rule_terms.h"
+#include "platform/cpu_count.h"
 
 namespace vur::cli {
 
@@ -54,6 +57,17 @@ class RulePositions {
   std::vector<Run> runs_;
 };
 
+// The node of each record's text, found on several threads.
+template <class Record>
+std::vector<NodeId> nodes_of(const Table<Record>& table, const RuleIndex& index) {
+  std::vector<NodeId> ids(table.size(), kNoNode);
+  in_parts(table.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+    auto it = table.iterator_at(from);
+    for (std::size_t i = from; i < to; ++i, ++it) ids[i] = index.find(it->text);
+  });
+  return ids;
+}
+
 }  // namespace
 
 NodeId RuleSetModel::extra_node(std::string_view text) {
@@ -98,53 +112,63 @@ void RuleSetModel::build() {
     }
   }
   const RulePositions positions(store.vur);
-  for (NodeId n = 0; n < indexed_; ++n) {
-    for (const IndexedRule& r : ix.rules(n)) {
-      CheckedRule& c = rules[positions.of(r.rule)];
-      c.conclusion = n;
-      c.premise1 = r.premise1;
-      c.premise2 = r.premise2;
-      nodes[n].concluded = true;
-      if (r.premise1 != kNoNode) nodes[r.premise1].premise = true;
-      if (r.premise2 != kNoNode) nodes[r.premise2].premise = true;
+  // Each rule is under one conclusion: parts of the nodes fill their rules apart.
+  in_parts(indexed_, [&](std::size_t, std::size_t from, std::size_t to) {
+    for (NodeId n = static_cast<NodeId>(from); n < to; ++n) {
+      for (const IndexedRule& r : ix.rules(n)) {
+        CheckedRule& c = rules[positions.of(r.rule)];
+        c.conclusion = n;
+        c.premise1 = r.premise1;
+        c.premise2 = r.premise2;
+        nodes[n].concluded = true;
+      }
     }
-  }
+  });
   for (CheckedRule& c : rules) {
     if (c.shape == RuleShape::unknown) continue;
     if (c.shape == RuleShape::passed_over) c.conclusion = extra_node(c.rule->conclusion);
     first_named(c.conclusion, c.line, 0);
-    if (c.premise1 != kNoNode) first_named(c.premise1, c.line, 1);
-    if (c.premise2 != kNoNode) first_named(c.premise2, c.line, 2);
+    if (c.premise1 != kNoNode) {
+      first_named(c.premise1, c.line, 1);
+      nodes[c.premise1].premise = true;
+    }
+    if (c.premise2 != kNoNode) {
+      first_named(c.premise2, c.line, 2);
+      nodes[c.premise2].premise = true;
+    }
   }
-  std::size_t i = 0;
-  for (const TerminalNode& t : store.terminal_node) {
+  const std::vector<NodeId> terminal_ids = nodes_of(store.terminal_node, ix);
+  for (std::size_t i = 0; i < terminal_ids.size(); ++i) {
     const std::uint32_t line = i < notes.terminal_lines.size() ? notes.terminal_lines[i] : 0;
-    ++i;
-    const NodeId n = ix.find(t.text);
+    const NodeId n = terminal_ids[i];
     first_named(n, line, 0);
     if (nodes[n].terminal_line == 0) nodes[n].terminal_line = line;
   }
-  i = 0;
+  const std::vector<NodeId> hypothesis_ids = nodes_of(store.hypotesis_node, ix);
+  std::size_t i = 0;
   for (const HypotesisNode& h : store.hypotesis_node) {
     const std::uint32_t line = i < notes.hypothesis_lines.size() ? notes.hypothesis_lines[i] : 0;
+    const NodeId n = hypothesis_ids[i] != kNoNode ? hypothesis_ids[i] : extra_node(h.text);
     ++i;
-    const NodeId n = extra_node(h.text);
     first_named(n, line, 0);
     NodeUse& use = nodes[n];
     if (use.hypothesis_line == 0) use.hypothesis_line = line;
     ++use.hypothesis_records;
   }
-  for (CheckedRule& c : rules) {
-    if (c.shape == RuleShape::unknown || c.shape == RuleShape::passed_over) continue;
-    const RuleTerms terms = rule_terms(*c.rule);
-    const double cf = c.rule->certainty;
-    bool usable = terms.reversibility != Reversibility::unknown &&
-                  terms.polarity1 != Polarity::unknown && cf >= 0.0 && cf <= 1.0;
-    if (has_two_premises(c.shape)) usable = usable && terms.polarity2 != Polarity::unknown;
-    for (NodeId p : {c.premise1, c.premise2})
-      if (p != kNoNode) usable = usable && asked_or_concluded(nodes[p]);
-    c.usable = usable;
-  }
+  in_parts(rules.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+    for (std::size_t r = from; r < to; ++r) {
+      CheckedRule& c = rules[r];
+      if (c.shape == RuleShape::unknown || c.shape == RuleShape::passed_over) continue;
+      const RuleTerms terms = rule_terms(*c.rule);
+      const double cf = c.rule->certainty;
+      bool usable = terms.reversibility != Reversibility::unknown &&
+                    terms.polarity1 != Polarity::unknown && cf >= 0.0 && cf <= 1.0;
+      if (has_two_premises(c.shape)) usable = usable && terms.polarity2 != Polarity::unknown;
+      for (NodeId p : {c.premise1, c.premise2})
+        if (p != kNoNode) usable = usable && asked_or_concluded(nodes[p]);
+      c.usable = usable;
+    }
+  });
 
   conclusion_first_.assign(nodes.size() + 1, 0);
   for (const CheckedRule& c : rules)

@@ -134,3 +134,46 @@ TEST(CheckFormula, DefinitionsAreCheckedAsTheyAreUsed) {
 
 }  // namespace
 }  // namespace vur::cli
+
+namespace vur::cli {
+namespace {
+
+// A fault on the parentheses a definition is used in points at the bracket the user wrote.
+TEST(CheckFormula, DefinitionBracketsArePlacedInTheTextAsWritten) {
+  const std::vector<FormulaCase> cases = {
+      {"a + (b", Expected{5, "скобка \"(\" не закрыта"}},
+      {"a + b)", Expected{6, "скобка \")\" не открыта"}},
+      {"  (a * (b + c)", Expected{3, "скобка \"(\" не закрыта"}},
+      // Past the first ")" that closes them, a ")" of the text is named as it stands.
+      {"a) + b)", Expected{7, "скобка \")\" не открыта"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown(definition_fault(c.formula)), c.fault) << c.formula;
+}
+
+TEST(CheckFormula, NumbersGluedToNamesAndDivisionsByZeroAreNoted) {
+  struct Case {
+    std::string formula;
+    std::vector<std::string> glued;  // "position number name"
+    std::optional<std::size_t> zero_division;
+  };
+  const std::vector<Case> cases = {
+      {"x > 2x", {"5 2 x"}, std::nullopt},
+      {"3km + 2 y", {"1 3 km"}, std::nullopt},
+      {"x / 0", {}, 3},
+      {"x / -(0.0) + 1", {}, 3},
+      {"x / 0.5 > 1e-3", {}, std::nullopt},
+      {"2 * x / y2", {}, std::nullopt},
+      {"x/10", {}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const FormulaNotes notes = formula_notes(c.formula);
+    std::vector<std::string> glued;
+    for (const auto& g : notes.glued)
+      glued.push_back(std::to_string(g.position) + " " + g.number + " " + g.name);
+    EXPECT_EQ(glued, c.glued) << c.formula;
+    EXPECT_EQ(notes.zero_division, c.zero_division) << c.formula;
+  }
+}
+
+}  // namespace
+}  // namespace vur::cli

@@ -90,3 +90,38 @@ TEST(CheckRules, EveryRefusedLineIsReportedAndTheOthersStillCount) {
 
 }  // namespace
 }  // namespace vur::cli
+
+namespace vur::cli {
+namespace {
+
+TEST(CheckRules, FormulasThatCannotGiveTheValueMeantAreReported) {
+  EXPECT_EQ(findings("hypotesis_node(\"h\")\n"
+                     "vur(\"f\",\"r\",\"h\",\"pos\",\"x > 2x\",\"empty\",\"empty\",1)\n"
+                     "define(\"d\",\"y / 0\")\n"
+                     "vur(\"f\",\"r\",\"h\",\"pos\",\"d > 1\",\"empty\",\"empty\",1)\n"),
+            (std::vector<std::string>{
+                "2: в условии \"x > 2x\" число \"2\" слито с именем \"x\" (позиция 5): это два "
+                "значения без знака между ними, и одно из них пропадает",
+                "3: формула определения \"d\" не вычисляется: деление на ноль (позиция 3)"}));
+}
+
+// A UTF-8 file: each line with a character that has no CP866 form is refused on its own, and the
+// lines around it are read.
+TEST(CheckRules, EveryLineWithACharacterWithoutACp866FormIsReported) {
+  const std::string utf8 =
+      "terminal_node(\"кашель — сухой\")\n"
+      "hypotesis_node(\"грипп\")\n"
+      "vur(\"s\",\"д\",\"грипп\",\"pos\",\"жар\",\"empty\",\"empty\",0.8)\n"
+      "terminal_node(\"жар «высокий»\")\n"
+      "terminal_node(\"жар\")\n";
+  std::vector<std::string> lines;
+  for (const Finding& f : check_rule_bytes(utf8))
+    lines.push_back(std::to_string(f.line) + ": " + cp866::to_utf8(f.text));
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "1: Знак U+2014 в столбце 23 не имеет формы в кодировке CP866",
+                       "4: Знак U+00AB в столбце 20 не имеет формы в кодировке CP866",
+                   }));
+}
+
+}  // namespace
+}  // namespace vur::cli

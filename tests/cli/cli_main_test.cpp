@@ -48,7 +48,7 @@ TEST(CommandLine, HelpDescribesEveryFormWithAnExample) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   const Outcome check_help = run({"check", "--help"});
   EXPECT_EQ(check_help.status, 0);
-  EXPECT_TRUE(check_help.out.starts_with("Usage: vurshell check FILE.rul...\n\n"))
+  EXPECT_TRUE(check_help.out.starts_with("Usage: vurshell check FILE.rul... [--answers FILE] [--json]\n\n"))
       << check_help.out;
   EXPECT_NE(check_help.out.find("\nExample: vurshell check car.rul loan.rul\n"), std::string::npos);
   // Every command tells the version too.
@@ -61,7 +61,9 @@ TEST(CommandLine, HelpDescribesEveryFormWithAnExample) {
 
 TEST(CommandLine, MistakesSayWhatIsWrongAndExitWithTwo) {
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
-      {{"check"}, "vurshell check: no rule file given\nUsage: vurshell check FILE.rul...\n"},
+      {{"check"},
+       "vurshell check: no rule file given\nUsage: vurshell check FILE.rul... [--answers FILE] "
+       "[--json]\n"},
       {{"list"}, "vurshell list: no rule file given\n"},
       {{"list", "a.rul", "b.rul"}, "vurshell list: too many rule files\n"},
       {{"check", "--bogus", "a.rul"}, "vurshell check: unknown option '--bogus'\n"},
