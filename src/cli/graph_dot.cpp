@@ -126,26 +126,26 @@ constexpr std::size_t kTooltipPiece = 2048;
 // it has one; at most kLabelLines of them, the last ended by the cut mark when text is left over.
 std::string wrapped_label(std::string_view text) {
   std::string out;
-  std::size_t lines = 0;
-  while (!text.empty()) {
-    if (lines == kLabelLines) {
+  for (std::size_t line = 0; !text.empty(); ++line) {
+    if (line > 0) out += '\n';
+    // The last line leaves room for the mark.
+    const bool last = line + 1 == kLabelLines;
+    const std::size_t width = last ? kLabelLineWidth - kCutMark.size() : kLabelLineWidth;
+    std::size_t end = std::min(text.size(), width);
+    std::size_t next = end;  // where the rest begins
+    if (const std::size_t newline = text.substr(0, end).find('\n'); newline != text.npos) {
+      end = newline;
+      next = newline + 1;
+    } else if (end < text.size()) {
+      const std::size_t blank = text.substr(0, end).rfind(' ');
+      if (blank != text.npos && blank > 0) end = next = blank + 1;
+    }
+    out += text.substr(0, end);
+    text.remove_prefix(next);
+    if (last && !text.empty()) {
       out += kCutMark;
       break;
     }
-    if (lines > 0) out += '\n';
-    ++lines;
-    std::size_t end = std::min(text.size(), kLabelLineWidth);
-    if (const std::size_t newline = text.substr(0, end).find('\n'); newline != text.npos) {
-      out += text.substr(0, newline);
-      text.remove_prefix(newline + 1);
-      continue;
-    }
-    if (end < text.size()) {
-      const std::size_t blank = text.substr(0, end).rfind(' ');
-      if (blank != text.npos && blank > 0) end = blank + 1;
-    }
-    out += text.substr(0, end);
-    text.remove_prefix(end);
   }
   return out;
 }
