@@ -18,11 +18,6 @@ std::string in_quotes(const std::string& cp866) {
   return "«" + cp866::to_utf8(cp866) + "»";
 }
 
-// Node and variable keys live apart: a variable "x" and a node "x" do not collide.
-std::string index_key(const std::string& key, bool node) {
-  return (node ? "n:" : "v:") + key;
-}
-
 }  // namespace
 
 std::optional<Answer> yes_no_word(std::string_view cp866) {
@@ -38,7 +33,8 @@ std::string_view trim_blanks(std::string_view text) {
   return text;
 }
 
-AnswersFile::AnswersFile(std::string_view text, const FactStore& store) {
+AnswersFile::AnswersFile(std::string_view text, const FactStore& store)
+    : nodes_(&store.rule_index()), node_entries_(nodes_->size(), 0) {
   long number = 0;
   while (!text.empty()) {
     const std::size_t end = std::min(text.find('\n'), text.size());
@@ -56,7 +52,8 @@ AnswersFile::AnswersFile(std::string_view text, const FactStore& store) {
     entry.key = std::string(trim_blanks(line.substr(0, eq)));
     const std::string value(trim_blanks(line.substr(eq + 1)));
     if (entry.key.empty()) throw AnswersFileError(number, "пустой ключ перед «=»");
-    entry.node = store.is_terminal(entry.key);
+    const NodeId id = nodes_->find(entry.key);
+    entry.node = id != kNoNode && nodes_->terminal(id);
     if (entry.node) {
       if (auto word = yes_no_word(value)) {
         entry.answer = NodeAnswer{*word};
@@ -79,45 +76,49 @@ AnswersFile::AnswersFile(std::string_view text, const FactStore& store) {
                                            "переменной должно быть числом");
       entry.value = *number_value;
     }
-    const auto [it, fresh] = index_.emplace(index_key(entry.key, entry.node), entries_.size());
-    if (!fresh)
+    // Node and variable keys live apart: a variable "x" and a node "x" do not collide.
+    if (const Entry* earlier = find(entry.key, entry.node))
       throw AnswersFileError(number, "ключ " + in_quotes(entry.key) + " уже был в строке " +
-                                         std::to_string(entries_[it->second].line));
+                                         std::to_string(earlier->line));
+    if (entry.node)
+      node_entries_[id] = static_cast<std::uint32_t>(entries_.size() + 1);
+    else
+      variable_entries_.emplace(entry.key, entries_.size());
     entries_.push_back(std::move(entry));
   }
 }
 
-AnswersFile::Entry* AnswersFile::find(const std::string& key, bool node) {
-  auto it = index_.find(index_key(key, node));
-  return it == index_.end() ? nullptr : &entries_[it->second];
+const AnswersFile::Entry* AnswersFile::find(std::string_view key, bool node) const {
+  if (!node) {
+    auto it = variable_entries_.find(key);
+    return it == variable_entries_.end() ? nullptr : &entries_[it->second];
+  }
+  const NodeId id = nodes_ ? nodes_->find(key) : kNoNode;
+  if (id == kNoNode || id >= node_entries_.size() || node_entries_[id] == 0) return nullptr;
+  return &entries_[node_entries_[id] - 1];
 }
 
-const AnswersFile::Entry* AnswersFile::find(const std::string& key, bool node) const {
-  auto it = index_.find(index_key(key, node));
-  return it == index_.end() ? nullptr : &entries_[it->second];
-}
-
-std::optional<NodeAnswer> AnswersFile::node_answer(const std::string& node) const {
+std::optional<NodeAnswer> AnswersFile::node_answer(std::string_view node) const {
   const Entry* entry = find(node, true);
   return entry ? std::optional<NodeAnswer>(entry->answer) : std::nullopt;
 }
 
-std::optional<double> AnswersFile::variable(const std::string& name) const {
+std::optional<double> AnswersFile::variable(std::string_view name) const {
   const Entry* entry = find(name, false);
   return entry ? std::optional<double>(entry->value) : std::nullopt;
 }
 
-std::optional<NodeAnswer> AnswersFile::take_node(const std::string& node) {
-  Entry* entry = find(node, true);
+std::optional<NodeAnswer> AnswersFile::take_node(std::string_view node) {
+  const Entry* entry = find(node, true);
   if (!entry) return std::nullopt;
-  entry->used = true;
+  entries_[static_cast<std::size_t>(entry - entries_.data())].used = true;
   return entry->answer;
 }
 
-std::optional<double> AnswersFile::take_variable(const std::string& name) {
-  Entry* entry = find(name, false);
+std::optional<double> AnswersFile::take_variable(std::string_view name) {
+  const Entry* entry = find(name, false);
   if (!entry) return std::nullopt;
-  entry->used = true;
+  entries_[static_cast<std::size_t>(entry - entries_.data())].used = true;
   return entry->value;
 }
 

@@ -2,11 +2,13 @@
 // formula variables, checked against the rule set before anything is asked.
 #pragma once
 
-#include <map>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/infer/consultation_io.h"
@@ -48,20 +50,30 @@ class AnswersFile {
   AnswersFile(std::string_view text, const FactStore& store);
 
   // The answer for a node, marked as used; none when the file has none.
-  std::optional<NodeAnswer> take_node(const std::string& node);
-  std::optional<double> take_variable(const std::string& name);
+  std::optional<NodeAnswer> take_node(std::string_view node);
+  std::optional<double> take_variable(std::string_view name);
   // The same without marking it used.
-  std::optional<NodeAnswer> node_answer(const std::string& node) const;
-  std::optional<double> variable(const std::string& name) const;
+  std::optional<NodeAnswer> node_answer(std::string_view node) const;
+  std::optional<double> variable(std::string_view name) const;
   // Entries the consultation never asked for, in file order.
   std::vector<Entry> unused() const;
 
  private:
-  Entry* find(const std::string& key, bool node);
-  const Entry* find(const std::string& key, bool node) const;
+  const Entry* find(std::string_view key, bool node) const;
 
   std::vector<Entry> entries_;
-  std::map<std::string, std::size_t> index_;  // key (with its kind) -> entry
+  // Node answers by the rule index's node ids (entry number plus one; 0: none). The index is the
+  // store's: the store must outlive the lookups, its rules and terminal nodes unchanged.
+  // Variables by their lower-cased names.
+  const RuleIndex* nodes_ = nullptr;
+  std::vector<std::uint32_t> node_entries_;
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const noexcept {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> variable_entries_;
 };
 
 // The answers file of that name (as given on the command line), in UTF-8 or CP866 told apart as a

@@ -40,7 +40,7 @@ std::string LineConsultationIo::read_answer_line(const std::string& question) {
 }
 
 NodeAnswer LineConsultationIo::answer_for(std::string_view node) {
-  std::optional<NodeAnswer> answer = answers_.take_node(std::string(node));
+  std::optional<NodeAnswer> answer = answers_.take_node(node);
   while (!answer) {
     prompts_ << "Для этого условия:\n " << cp866::to_utf8(node)
              << "\nВведите да, нет, почему или коэффициент [-1.0...1.0]: ";
@@ -70,7 +70,7 @@ bool LineConsultationIo::explain_rule(const Rule& rule) {
 }
 
 std::optional<double> LineConsultationIo::variable_value(std::string_view name) {
-  std::optional<double> value = answers_.take_variable(std::string(name));
+  std::optional<double> value = answers_.take_variable(name);
   if (!value) {
     if (notice_pending_) prompts_ << "Требуется задавать вопросы для оценки формулы\n";
     notice_pending_ = false;
