@@ -184,6 +184,10 @@ void RuleIndex::clear() {
 }
 
 void RuleIndex::find_all(std::span<const std::string_view> texts, std::span<NodeId> ids) const {
+  if (slots_.empty()) {
+    std::fill(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(texts.size()), kNoNode);
+    return;
+  }
   constexpr std::size_t kAhead = 32;
   std::array<std::uint32_t, kAhead> hashes;
   const std::size_t mask = slots_.size() - 1;
