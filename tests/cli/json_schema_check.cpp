@@ -37,10 +37,12 @@ class Checker {
     if (schema.contains("$ref")) {
       const std::string ref = schema["$ref"];
       const std::string prefix = "#/$defs/";
-      if (ref.rfind(prefix, 0) != 0 || !root_["$defs"].contains(ref.substr(prefix.size())))
+      const std::string name = ref.rfind(prefix, 0) == 0 ? ref.substr(prefix.size()) : "";
+      const auto defs = root_.find("$defs");
+      if (name.empty() || defs == root_.end() || !defs->contains(name))
         fail(at, "unknown $ref " + ref);
       else
-        check(root_["$defs"][ref.substr(prefix.size())], value, at);
+        check((*defs)[name], value, at);
     }
     if (schema.contains("type")) {
       const json& type = schema["type"];

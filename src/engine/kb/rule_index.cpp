@@ -125,8 +125,8 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
   placed.reserve(rules.size());
   // A rule set names about one node for every two rules and terminal nodes; more nodes grow it.
   grow_slots(std::bit_ceil(std::max<std::size_t>(kFirstSlots, rules.size() + terminals.size())));
-  texts_.reserve(rules.size() + terminals.size());
-  nodes_.reserve(rules.size() + terminals.size());
+  texts_.reserve((rules.size() + terminals.size()) / 2);
+  nodes_.reserve((rules.size() + terminals.size()) / 2);
   InternBatch batch(*this);
   for (const Rule& r : rules) {
     const auto kind = kind_of(r);
