@@ -63,6 +63,8 @@ struct NodeScratch {
   std::vector<ChainLevel> levels;
 };
 
+// Once built, find, find_all, text, terminal, rules and size only read, and may be called from
+// several threads at once; build and clear must not run beside any other call.
 class RuleIndex {
  public:
   // Points into the records of both tables, which must stay in place while the index is used.
