@@ -98,6 +98,11 @@ class RuleIndex::InternBatch {
       pending_[i].hash = text_hash(pending_[i].text->view());
       __builtin_prefetch(&index_.slots_[pending_[i].hash & mask]);
     }
+    // Then the text of the slot each lookup will most likely compare with.
+    for (std::size_t i = 0; i < size_; ++i) {
+      const Slot& first = index_.slots_[pending_[i].hash & mask];
+      if (first.hash == pending_[i].hash) __builtin_prefetch(first.data);
+    }
     for (std::size_t i = 0; i < size_; ++i)
       *pending_[i].id = index_.intern(*pending_[i].text, pending_[i].hash);
     size_ = 0;
