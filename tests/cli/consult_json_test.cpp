@@ -155,6 +155,13 @@ TEST(ConsultJson, TheHowOfAnAnsweredHypothesisIsTheRecordOfTheAnswer) {
     EXPECT_EQ(run.document["results"][1]["how"][0]["kind"], "s");
     EXPECT_EQ(errors_text(test::schema_errors(consult_schema(), run.document)), "");
   }
+  // The lines form shows the same record under the result.
+  std::istringstream in("да\n");
+  std::ostringstream out;
+  std::ostringstream err;
+  ASSERT_EQ(run_consult({"kb.rul", "--how"}, in, out, err, false), kConsultDone) << err.str();
+  EXPECT_EQ(out.str().substr(0, out.str().find("грипп")),
+            "жар: 1\n  ВЫ СКАЗАЛИ, ЧТО: \n   жар\n  С КОЭФФИЦИЕНТОМ ОПРЕДЕЛЕННОСТИ: 1\n");
 }
 
 // The validator itself: each keyword the schemas use turns a document away when it breaks it.
