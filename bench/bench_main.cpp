@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "peak_memory.h"
+#include "process_run.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   if (auto status = vur::bench::run_peak_child(argc, argv)) return *status;
+  if (auto status = vur::bench::run_process_child(argc, argv)) return *status;
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   SummaryReporter reporter;

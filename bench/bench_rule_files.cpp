@@ -9,33 +9,18 @@
 
 #include "cli/check_rule_set.h"
 #include "engine/kb/rul_file.h"
-#include "large_rule_set.h"
+#include "large_rule_files.h"
 #include "measure.h"
 #include "peak_memory.h"
 #include "plain_file_ops.h"
 #include "platform/cp866.h"
 #include "platform/system_services.h"
-#include "scratch_dir.h"
 
 namespace vur::bench {
 namespace {
 
-// The rule set in memory and saved in both encodings, made once for the whole run.
-struct LargeFiles {
-  LargeFiles() {
-    const std::string text = format_facts(store);
-    std::ofstream(cp866, std::ios::binary) << text;
-    std::ofstream(utf8, std::ios::binary) << cp866::to_utf8(text);
-  }
-  ScratchDir dir;
-  FactStore store = large_rule_set();
-  std::string cp866 = dir.file("large.rul");
-  std::string utf8 = dir.file("large-utf8.rul");
-};
-
 LargeFiles& files() {
-  static LargeFiles f;
-  return f;
+  return large_files();
 }
 
 // The peak is measured once per benchmark and reported in every repetition.

@@ -1,6 +1,8 @@
 #include "cli/consult_report.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 
 #include "cli/json_writer.h"
 #include "cli/why_not.h"
@@ -12,13 +14,39 @@ namespace vur::cli {
 
 namespace {
 
+// The rule applications of the consultation by conclusion, in the order recorded: one pass over
+// the summary table for all nodes rather than one for each.
+class RuleApplications {
+ public:
+  explicit RuleApplications(const FactStore& store) : store_(store) {
+    for (const InferSummary& s : store.infer_summary)
+      by_node_[s.rule.conclusion.view()].push_back(&s);
+  }
+  const std::vector<const InferSummary*>& of(std::string_view node) const {
+    static const std::vector<const InferSummary*> kNone;
+    auto it = by_node_.find(node);
+    return it == by_node_.end() ? kNone : it->second;
+  }
+  // Whether the user answered the node: only then has it the lines of an answer, and finding
+  // them reads every terminal node.
+  bool answered(std::string_view node) const {
+    return store_.is_terminal(node) && store_.evidence.find(node);
+  }
+
+ private:
+  const FactStore& store_;
+  std::unordered_map<std::string_view, std::vector<const InferSummary*>> by_node_;
+};
+
 // The HOW explanation of one node: the rule applications, else the user's own answer.
-std::vector<std::string> how_lines(const FactStore& store, std::string_view node) {
-  const auto summaries = rule_summaries_for(store, node);
-  if (summaries.empty()) return how_answer_lines(store, node);
+std::vector<std::string> how_lines(const FactStore& store, const RuleApplications& applications,
+                                   std::string_view node) {
+  const auto& summaries = applications.of(node);
+  if (summaries.empty())
+    return applications.answered(node) ? how_answer_lines(store, node) : std::vector<std::string>{};
   std::vector<std::string> lines{how_heading()};
-  for (const auto& [rule, value] : summaries) {
-    const ExplanationText text = how_application_text(node, rule, value);
+  for (const InferSummary* s : summaries) {
+    const ExplanationText text = how_application_text(node, s->rule, s->certainty);
     lines.insert(lines.end(), text.lines.begin(), text.lines.end());
   }
   return lines;
@@ -30,11 +58,12 @@ Json premise_json(const std::string& polarity, std::string_view premise) {
 
 // The rule records of a derived node; for a node the user answered, the one record of that
 // answer: its form, its certainty and the lines the HOW explanation shows for it.
-Json how_json(const FactStore& store, const std::vector<AskedQuestion>& questions,
-              std::string_view node) {
+Json how_json(const FactStore& store, const RuleApplications& applications,
+              const std::vector<AskedQuestion>& questions, std::string_view node) {
   Json rules = Json::array();
-  const auto summaries = rule_summaries_for(store, node);
+  const auto& summaries = applications.of(node);
   if (summaries.empty()) {
+    if (!applications.answered(node)) return rules;
     const std::vector<std::string> lines = how_answer_lines(store, node);
     const auto asked = std::find_if(questions.begin(), questions.end(),
                                     [&](const AskedQuestion& q) { return q.node == node; });
@@ -46,7 +75,8 @@ Json how_json(const FactStore& store, const std::vector<AskedQuestion>& question
                      {"text", text}});
     return rules;
   }
-  for (const auto& [rule, value] : summaries) {
+  for (const InferSummary* s : summaries) {
+    const Rule& rule = s->rule;
     Json premises = Json::array({premise_json(rule.polarity1, rule.premise1)});
     if (rule.kind == "a" || rule.kind == "o")
       premises.push_back(premise_json(rule.polarity2, rule.premise2));
@@ -54,7 +84,7 @@ Json how_json(const FactStore& store, const std::vector<AskedQuestion>& question
                      {"conclusion", utf8(rule.conclusion)},
                      {"premises", premises},
                      {"rule_certainty", rule.certainty},
-                     {"value", json_number(value)}});
+                     {"value", json_number(s->certainty)}});
   }
   return rules;
 }
@@ -62,12 +92,14 @@ Json how_json(const FactStore& store, const std::vector<AskedQuestion>& question
 }  // namespace
 
 void write_text_report(std::ostream& out, const ConsultReport& report, bool how) {
+  const std::optional<RuleApplications> applications =
+      how ? std::optional<RuleApplications>(report.store) : std::nullopt;
   for (std::size_t i = 0; i < report.values.size(); ++i) {
     const Text& hypothesis = report.store.hypotesis_node[i].text;
     const auto& value = report.values[i];
     out << utf8(hypothesis) << ": " << (value ? real_to_text(*value) : "нет заключения") << '\n';
     if (!how) continue;
-    for (const std::string& line : how_lines(report.store, hypothesis))
+    for (const std::string& line : how_lines(report.store, *applications, hypothesis))
       out << "  " << utf8(line) << '\n';
   }
   if (report.why_not) {
@@ -81,6 +113,8 @@ void write_text_report(std::ostream& out, const ConsultReport& report, bool how)
 }
 
 void write_json_report(std::ostream& out, const ConsultReport& report, bool how) {
+  const std::optional<RuleApplications> applications =
+      how ? std::optional<RuleApplications>(report.store) : std::nullopt;
   JsonWriter w(out);
   w.begin_object();
   w.member("version", kConsultJsonVersion);
@@ -105,7 +139,7 @@ void write_json_report(std::ostream& out, const ConsultReport& report, bool how)
     Json result = {{"hypothesis", utf8(hypothesis)},
                    {"certainty", value ? Json(json_number(*value)) : Json()},
                    {"text", value ? Json(real_to_text(*value)) : Json()}};
-    if (how) result["how"] = how_json(report.store, report.questions, hypothesis);
+    if (how) result["how"] = how_json(report.store, *applications, report.questions, hypothesis);
     w.value(result);
   }
   w.end_array();

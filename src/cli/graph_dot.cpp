@@ -126,26 +126,26 @@ constexpr std::size_t kTooltipPiece = 2048;
 // it has one; at most kLabelLines of them, the last ended by the cut mark when text is left over.
 std::string wrapped_label(std::string_view text) {
   std::string out;
-  std::size_t lines = 0;
-  while (!text.empty()) {
-    if (lines == kLabelLines) {
+  for (std::size_t line = 0; !text.empty(); ++line) {
+    if (line > 0) out += '\n';
+    // The last line leaves room for the mark.
+    const bool last = line + 1 == kLabelLines;
+    const std::size_t width = last ? kLabelLineWidth - kCutMark.size() : kLabelLineWidth;
+    std::size_t end = std::min(text.size(), width);
+    std::size_t next = end;  // where the rest begins
+    if (const std::size_t newline = text.substr(0, end).find('\n'); newline != text.npos) {
+      end = newline;
+      next = newline + 1;
+    } else if (end < text.size()) {
+      const std::size_t blank = text.substr(0, end).rfind(' ');
+      if (blank != text.npos && blank > 0) end = next = blank + 1;
+    }
+    out += text.substr(0, end);
+    text.remove_prefix(next);
+    if (last && !text.empty()) {
       out += kCutMark;
       break;
     }
-    if (lines > 0) out += '\n';
-    ++lines;
-    std::size_t end = std::min(text.size(), kLabelLineWidth);
-    if (const std::size_t newline = text.substr(0, end).find('\n'); newline != text.npos) {
-      out += text.substr(0, newline);
-      text.remove_prefix(newline + 1);
-      continue;
-    }
-    if (end < text.size()) {
-      const std::size_t blank = text.substr(0, end).rfind(' ');
-      if (blank != text.npos && blank > 0) end = blank + 1;
-    }
-    out += text.substr(0, end);
-    text.remove_prefix(end);
   }
   return out;
 }
@@ -196,13 +196,30 @@ class NetworkWriter {
     std::uint32_t conclusion, premise1, premise2;
   };
 
+  // The node ids of texts a batch at a time, looked up side by side.
+  template <class Records, class Take>
+  void number_texts(const Records& records, Take&& take) {
+    std::vector<std::string_view> texts;
+    std::vector<NodeId> ids;
+    auto flush = [&] {
+      ids.resize(texts.size());
+      store_.rule_index().find_all(texts, ids);
+      for (std::size_t i = 0; i < texts.size(); ++i) take(nodes_.number(texts[i], ids[i]));
+      texts.clear();
+    };
+    for (const auto& record : records) {
+      texts.emplace_back(record.text);
+      if (texts.size() == kBatch) flush();
+    }
+    flush();
+  }
+
   void collect() {
-    for (const auto& h : store_.hypotesis_node) {
-      const std::uint32_t n = nodes_.number(h.text);
+    number_texts(store_.hypotesis_node, [&](std::uint32_t n) {
       if (hypothesis_.size() < n) hypothesis_.resize(n, false);
       hypothesis_[n - 1] = true;
-    }
-    for (const auto& t : store_.terminal_node) nodes_.number(t.text);
+    });
+    number_texts(store_.terminal_node, [](std::uint32_t) {});
     // The node ids of the rules' texts a batch at a time, looked up side by side.
     std::vector<const Rule*> batch;
     std::vector<std::string_view> texts;
@@ -315,7 +332,7 @@ class NetworkWriter {
       if (!takes_part(rule)) continue;
       const RuleNumbers& numbers = rule_numbers_[next++];
       const Id conclusion{'n', numbers.conclusion};
-      const std::string certainty = "label=" + dot_quoted(real_to_text(rule.certainty));
+      const std::string& certainty = certainty_label(rule.certainty);
       if (rule.kind == "s") {
         write_edge({'n', numbers.premise1}, conclusion, certainty, rule.polarity1);
       } else if (rule.kind == "f") {
@@ -335,6 +352,13 @@ class NetworkWriter {
     }
   }
 
+  // "label=" and the certainty as a DOT string; a rule set has few distinct certainties.
+  const std::string& certainty_label(double certainty) {
+    auto [it, fresh] = certainty_labels_.try_emplace(certainty);
+    if (fresh) it->second = "label=" + dot_quoted(real_to_text(certainty));
+    return it->second;
+  }
+
   struct Id {
     char prefix;
     std::uint32_t number;
@@ -350,14 +374,15 @@ class NetworkWriter {
   }
 
   // A negated premise is drawn dashed.
-  void write_edge(Id from, Id to, std::string attrs, const std::string& polarity) {
-    if (polarity == "neg") attrs += attrs.empty() ? "style=dashed" : ", style=dashed";
+  void write_edge(Id from, Id to, std::string_view attrs, const std::string& polarity) {
     write_id(from.prefix, from.number);
     out_ += " -> ";
     write_id(to.prefix, to.number);
-    if (!attrs.empty()) {
+    const bool dashed = polarity == "neg";
+    if (!attrs.empty() || dashed) {
       out_ += " [";
       out_ += attrs;
+      if (dashed) out_ += attrs.empty() ? "style=dashed" : ", style=dashed";
       out_ += "]";
     }
     out_ += ";\n";
@@ -401,6 +426,7 @@ class NetworkWriter {
   TextNumbers expressions_;
   TextNumbers definitions_;
   std::vector<RuleNumbers> rule_numbers_;  // of the rules that take part, in table order
+  std::unordered_map<double, std::string> certainty_labels_;
 };
 
 }  // namespace

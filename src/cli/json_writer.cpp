@@ -9,7 +9,10 @@ constexpr std::size_t kIndent = 2;
 
 }  // namespace
 
-JsonWriter::JsonWriter(std::ostream& out) : out_(out) {
+JsonWriter::JsonWriter(std::ostream& out)
+    : out_(out),
+      scalars_(nlohmann::detail::output_adapter<char, std::string>(buffer_), ' ',
+               Json::error_handler_t::replace) {
   buffer_.reserve(kPiece + kPiece / 4);
 }
 
@@ -94,11 +97,7 @@ void JsonWriter::value(const Json& value) {
 }
 
 void JsonWriter::scalar(const Json& value) {
-  // A text that is no valid UTF-8 gets U+FFFD for its bad bytes, as the whole dump gives it.
-  nlohmann::detail::serializer<Json> serializer(
-      nlohmann::detail::output_adapter<char, std::string>(buffer_), ' ',
-      Json::error_handler_t::replace);
-  serializer.dump(value, false, false, 0);
+  scalars_.dump(value, false, false, 0);
 }
 
 }  // namespace vur::cli

@@ -43,6 +43,9 @@ class JsonWriter {
 
   std::ostream& out_;
   std::string buffer_;
+  // Numbers and strings as nlohmann writes them (a text that is no valid UTF-8 gets U+FFFD for
+  // its bad bytes, as the whole dump gives it), appended to buffer_.
+  nlohmann::detail::serializer<Json> scalars_;
   // For each open object or array: whether nothing is in it yet.
   std::vector<bool> empty_;
   bool after_key_ = false;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -37,38 +38,72 @@ bool two_premises(const std::string& kind) {
 }
 
 // The rules of every conclusion, by their place in the rule table: those the chaining uses in
-// the order it uses them (simple, AND, OR, relational), and those it passes over.
+// the order it uses them (simple, AND, OR, relational), by the rule index's node ids, and those it
+// passes over, which are few, by their conclusions' texts.
 class RulePlaces {
  public:
-  explicit RulePlaces(const FactStore& store) {
-    static const std::array<std::string, 4> kOrder = {"s", "a", "o", "f"};
-    for (const std::string& kind : kOrder) {
-      for (std::size_t i = 0; i < store.vur.size(); ++i) {
-        const Rule& rule = store.vur[i];
-        if (rule.kind != kind) continue;
-        const bool passed_over =
-            kind == "f" && (rule.premise2 != kEmpty || rule.polarity2 != kEmpty);
-        (passed_over ? unused_ : used_)[rule.conclusion].push_back(i);
+  explicit RulePlaces(const FactStore& store) : index_(store.rule_index()) {
+    // The conclusions' ids a batch at a time, looked up side by side.
+    std::vector<std::string_view> texts;
+    texts.reserve(store.vur.size());
+    for (const Rule& rule : store.vur) texts.emplace_back(rule.conclusion);
+    std::vector<NodeId> ids(texts.size());
+    index_.find_all(texts, ids);
+    // Counting sort by node and kind keeps the table order within each.
+    std::vector<std::uint32_t> slot_of(texts.size(), kPassedOver);
+    first_.assign(index_.size() * kKinds + 1, 0);
+    std::size_t place = 0;
+    for (const Rule& rule : store.vur) {
+      const int kind = kind_order(rule);
+      if (kind >= 0 && ids[place] != kNoNode) {
+        slot_of[place] = static_cast<std::uint32_t>(ids[place] * kKinds + kind);
+        ++first_[slot_of[place] + 1];
+      } else if (rule.kind == "f") {
+        unused_[rule.conclusion].push_back(place);
       }
+      ++place;
     }
-    for (std::size_t i = 0; i < store.vur.size(); ++i)
-      if (!known_kind(store.vur[i].kind)) unused_[store.vur[i].conclusion].push_back(i);
+    // After the relational rules passed over, the rules of unknown kinds.
+    place = 0;
+    for (const Rule& rule : store.vur) {
+      if (kind_order(rule) < 0 && rule.kind != "f") unused_[rule.conclusion].push_back(place);
+      ++place;
+    }
+    for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
+    std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
+    places_.resize(first_.back());
+    for (std::size_t p = 0; p < slot_of.size(); ++p)
+      if (slot_of[p] != kPassedOver) places_[next[slot_of[p]]++] = p;
   }
-  const std::vector<std::size_t>& used(std::string_view node) const { return find(used_, node); }
+  std::span<const std::size_t> used(std::string_view node) const {
+    const NodeId id = index_.find(node);
+    if (id == kNoNode) return {};
+    return {places_.data() + first_[id * kKinds], places_.data() + first_[(id + 1) * kKinds]};
+  }
   const std::vector<std::size_t>& unused(std::string_view node) const {
-    return find(unused_, node);
+    static const std::vector<std::size_t> kNone;
+    auto it = unused_.find(node);
+    return it == unused_.end() ? kNone : it->second;
   }
 
  private:
-  // Views of the rule table's own texts.
-  using Map = std::unordered_map<std::string_view, std::vector<std::size_t>>;
-  static const std::vector<std::size_t>& find(const Map& map, std::string_view node) {
-    static const std::vector<std::size_t> kNone;
-    auto it = map.find(node);
-    return it == map.end() ? kNone : it->second;
+  static constexpr std::size_t kKinds = 4;
+  static constexpr std::uint32_t kPassedOver = ~std::uint32_t{0};
+  // The place of the kind in the order of use; -1 for a rule the chaining passes over.
+  static int kind_order(const Rule& rule) {
+    if (rule.kind == "s") return 0;
+    if (rule.kind == "a") return 1;
+    if (rule.kind == "o") return 2;
+    if (rule.kind == "f" && rule.premise2 == kEmpty && rule.polarity2 == kEmpty) return 3;
+    return -1;
   }
-  Map used_;
-  Map unused_;
+
+  const RuleIndex& index_;
+  // places_[first_[slot] .. first_[slot + 1]) are the places of slot node * kinds + kind.
+  std::vector<std::uint32_t> first_;
+  std::vector<std::size_t> places_;
+  // Views of the rule table's own texts.
+  std::unordered_map<std::string_view, std::vector<std::size_t>> unused_;
 };
 
 // How a premise reads: «P», НЕ «P», or with a polarity the chaining does not know.
@@ -145,7 +180,7 @@ const char* fault_code(EvaluationFault::Kind kind) {
 class Explainer {
  public:
   explicit Explainer(const FactStore& store) : store_(store), places_(store) {
-    for (const HypotesisNode& h : store.hypotesis_node) hypotheses_.insert(h.text.str());
+    for (const HypotesisNode& h : store.hypotesis_node) hypotheses_.insert(h.text.view());
   }
 
   Json node(const TracedNode& traced) {
@@ -216,7 +251,7 @@ class Explainer {
   }
 
  private:
-  bool is_hypothesis(const std::string& node) const { return hypotheses_.count(node) > 0; }
+  bool is_hypothesis(std::string_view node) const { return hypotheses_.count(node) > 0; }
 
   Json rule_head(const Rule& rule, std::size_t place) {
     Json out = {{"rule", place < store_.vur.size() ? Json(place + 1) : Json()},
@@ -411,7 +446,7 @@ class Explainer {
 
   const FactStore& store_;
   RulePlaces places_;
-  std::unordered_set<std::string> hypotheses_;
+  std::unordered_set<std::string_view> hypotheses_;  // views of the store's texts
 };
 
 void write_node(std::ostream& out, const Json& node, std::size_t indent) {

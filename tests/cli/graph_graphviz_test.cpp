@@ -180,5 +180,71 @@ TEST(GraphvizAcceptsTheNetwork, NodesColouredAndLabelledAfterAConsultation) {
   EXPECT_EQ(nodes, expected);
 }
 
+// The tooltips of the drawn nodes by graph id, as Graphviz writes them into the SVG.
+std::map<std::string, std::string> tooltips(const std::string& svg) {
+  std::map<std::string, std::string> found;
+  const std::string start = "class=\"node\">";
+  for (auto at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
+    // Up to the comment that opens the next node or edge.
+    const std::string group = svg.substr(at, svg.find("\n<!--", at) - at);
+    const auto title = group.find("<title>") + 7;
+    const auto tip = group.find("xlink:title=\"");
+    if (tip == std::string::npos) continue;
+    const auto begin = tip + 13;
+    found[group.substr(title, group.find("</title>") - title)] =
+        xml_unescaped(group.substr(begin, group.find('"', begin) - begin));
+  }
+  return found;
+}
+
+std::size_t characters(const std::string& utf8) {
+  return static_cast<std::size_t>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+TEST(GraphvizAcceptsTheNetwork, ALongTextIsWrappedAndCutWithTheWholeTextInTheTooltip) {
+  // Far beyond the 16 KiB Graphviz takes in one quoted string, with quotes and a run of letters
+  // without a blank longer than a line.
+  std::string long_text;
+  for (int i = 0; long_text.size() < 40000; ++i)
+    long_text += "слово \"" + std::to_string(i) + "\" и еще ";
+  long_text += std::string(100, 'x');
+  const std::string premise = "кашель";
+  FactStore store;
+  store.hypotesis_node.add_last({cp(long_text)});
+  store.terminal_node.add_last({cp(premise)});
+  store.vur.add_last(Rule{"s", cp("д"), cp(long_text), "pos", cp(premise), "empty", "empty", 0.5});
+  store.vur.add_last(Rule{"f", cp("д"), cp(long_text), "pos", "z > 1", "empty", "empty", 0.5});
+  store.define.add_last({"z", cp(long_text)});
+  for (const bool filled : {false, true}) {
+    SCOPED_TRACE(filled);
+    ConsultationValues values;
+    values.nodes[cp(long_text)] = {0.5, ValueSource::derived};
+    const std::string svg =
+        svg_of(filled ? rule_network_dot(store, values) : rule_network_dot(store));
+    const auto nodes = drawn_nodes(svg);
+    for (const char* id : {"n1", "d1"}) {
+      SCOPED_TRACE(id);
+      const std::vector<std::string>& lines = nodes.at(id).texts;
+      // Six lines of the text and, after a consultation, the value under them.
+      ASSERT_EQ(lines.size(), std::string(id) == "n1" && filled ? 7u : 6u);
+      for (std::size_t i = 0; i < 6; ++i) EXPECT_LE(characters(lines[i]), 60u) << lines[i];
+      EXPECT_EQ(lines[5].substr(lines[5].size() - 3), "...");
+      const std::string start = std::string(id) == "d1" ? "z = слово \"0\"" : "слово \"0\"";
+      EXPECT_EQ(lines[0].rfind(start, 0), 0u) << lines[0];
+    }
+    if (filled) {
+      EXPECT_EQ(nodes.at("n1").texts.back(), "0.5");
+    }
+    const auto tips = tooltips(svg);
+    EXPECT_EQ(tips.at("n1"), long_text);
+    EXPECT_EQ(tips.at("d1"), "z = " + long_text);
+    // Short texts keep their whole label and get no tooltip.
+    EXPECT_EQ(nodes.at("n2").texts.front(), premise);
+    EXPECT_EQ(tips.count("n2"), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace vur

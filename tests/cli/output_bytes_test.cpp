@@ -40,10 +40,14 @@ std::vector<OutputCase> output_cases() {
 
 // The inputs of the cases side by side in the current directory, under the names cases.txt uses.
 void copy_inputs(const test::TempDir& dir) {
-  const char* files[] = {"../../data/examples/car.rul",    "../../data/examples/loan.rul",
-                         "../../data/examples/triage.rul", "cli/car.answers",
-                         "cli/loan.answers",               "cli/triage-cp866.answers",
-                         "outputs/many_kinds.rul",         "outputs/many_kinds.answers"};
+  const char* files[] = {"../../data/examples/car.rul",
+                         "../../data/examples/loan.rul",
+                         "../../data/examples/triage.rul",
+                         "cli/car.answers",
+                         "cli/loan.answers",
+                         "cli/triage-cp866.answers",
+                         "outputs/many_kinds.rul",
+                         "outputs/many_kinds.answers"};
   for (const std::string file : files)
     dir.write(file.substr(file.rfind('/') + 1), test::fixture_bytes(file));
 }

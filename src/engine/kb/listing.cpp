@@ -1,7 +1,5 @@
 #include "engine/kb/listing.h"
 
-#include <optional>
-
 #include "platform/cp866.h"
 #include "platform/real_text.h"
 
@@ -32,36 +30,65 @@ class ListingOut {
   std::string text_;
 };
 
-std::optional<std::string> reversibility_text(const std::string& value) {
-  if (value == "д"_cp || value == "r") return "(обратимое) "_cp;
-  if (value == "н"_cp || value == "n") return "(необратимое) "_cp;
-  return std::nullopt;
+// The words of the listing in CP866, made once rather than for every rule.
+struct ListingWords {
+  std::string yes = "д"_cp;
+  std::string no = "н"_cp;
+  std::string reversible = "(обратимое) "_cp;
+  std::string non_reversible = "(необратимое) "_cp;
+  std::string negated = " ОТРИЦАЕТСЯ "_cp;
+  std::string blank = " ";
+  std::string rule = "ПРАВИЛО "_cp;
+  std::string certainty = "коэффициент определенности: "_cp;
+  std::string if_ = "       ЕСЛИ "_cp;
+  std::string and_ = "       И "_cp;
+  std::string or_ = "       ИЛИ "_cp;
+  std::string then = "       ТО   "_cp;
+  std::string goal = "ОБЩАЯ ЦЕЛЬ (переменная:"_cp;
+  std::string expression = "выражение:"_cp;
+  std::string fact = "ФАКТ ("_cp;
+  std::string hypothesis = "ГИПОТЕЗА ("_cp;
+};
+
+const ListingWords& words() {
+  static const ListingWords kWords;
+  return kWords;
 }
 
-std::optional<std::string> polarity_text(const std::string& value) {
-  if (value == "neg") return " ОТРИЦАЕТСЯ "_cp;
-  if (value == "pos" || value == kEmpty) return " ";
-  return std::nullopt;
+// Null for a value outside the known list.
+const std::string* reversibility_text(const std::string& value) {
+  const ListingWords& w = words();
+  if (value == w.yes || value == "r") return &w.reversible;
+  if (value == w.no || value == "n") return &w.non_reversible;
+  return nullptr;
+}
+
+const std::string* polarity_text(const std::string& value) {
+  const ListingWords& w = words();
+  if (value == "neg") return &w.negated;
+  if (value == "pos" || value == kEmpty) return &w.blank;
+  return nullptr;
 }
 
 // A rule with a value outside the known lists is left out altogether.
 void write_rule(ListingOut& out, const Rule& rule) {
-  const auto reversibility = reversibility_text(rule.reversibility);
-  const auto polarity1 = polarity_text(rule.polarity1);
-  const auto polarity2 = polarity_text(rule.polarity2);
+  const ListingWords& w = words();
+  const std::string* reversibility = reversibility_text(rule.reversibility);
+  const std::string* polarity1 = polarity_text(rule.polarity1);
+  const std::string* polarity2 = polarity_text(rule.polarity2);
   if (!reversibility || !polarity1 || !polarity2) return;
 
-  out.write("ПРАВИЛО "_cp);
+  out.write(w.rule);
   out.write(*reversibility);
-  out.write("коэффициент определенности: "_cp);
+  out.write(w.certainty);
   out.write_real(rule.certainty);
   out.new_line();
-  out.write("       ЕСЛИ "_cp);
+  out.write(w.if_);
   out.write(rule.premise1);
   out.write(*polarity1);
   if (rule.kind == "a" || rule.kind == "o") {
     out.new_line();
-    out.write(rule.kind == "a" ? "       И "_cp : "       ИЛИ "_cp);
+    out.write(rule.kind == "a" ? w.and_ : w.or_);
     out.write(rule.premise2);
     out.write(*polarity2);
   } else if (rule.kind != "s" && rule.kind != "f") {
@@ -71,7 +98,7 @@ void write_rule(ListingOut& out, const Rule& rule) {
     return;
   }
   out.new_line();
-  out.write("       ТО   "_cp);
+  out.write(w.then);
   out.write(rule.conclusion);
   out.new_line();
 }
@@ -79,22 +106,22 @@ void write_rule(ListingOut& out, const Rule& rule) {
 void write_entries(ListingOut& out, const FactStore& store) {
   for (const Rule& rule : store.vur) write_rule(out, rule);
   for (const Define& d : store.define) {
-    out.write("ОБЩАЯ ЦЕЛЬ (переменная:"_cp);
+    out.write(words().goal);
     out.write(d.variable);
     out.write(",");
-    out.write("выражение:"_cp);
+    out.write(words().expression);
     out.write(d.expression);
     out.write(")");
     out.new_line();
   }
   for (const TerminalNode& node : store.terminal_node) {
-    out.write("ФАКТ ("_cp);
+    out.write(words().fact);
     out.write(node.text);
     out.write(").");
     out.new_line();
   }
   for (const HypotesisNode& node : store.hypotesis_node) {
-    out.write("ГИПОТЕЗА ("_cp);
+    out.write(words().hypothesis);
     out.write(node.text);
     out.write(").");
     out.new_line();

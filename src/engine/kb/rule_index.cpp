@@ -98,6 +98,11 @@ class RuleIndex::InternBatch {
       pending_[i].hash = text_hash(pending_[i].text->view());
       __builtin_prefetch(&index_.slots_[pending_[i].hash & mask]);
     }
+    // Then the text of the slot each lookup will most likely compare with.
+    for (std::size_t i = 0; i < size_; ++i) {
+      const Slot& first = index_.slots_[pending_[i].hash & mask];
+      if (first.hash == pending_[i].hash) __builtin_prefetch(first.data);
+    }
     for (std::size_t i = 0; i < size_; ++i)
       *pending_[i].id = index_.intern(*pending_[i].text, pending_[i].hash);
     size_ = 0;
@@ -125,8 +130,8 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
   placed.reserve(rules.size());
   // A rule set names about one node for every two rules and terminal nodes; more nodes grow it.
   grow_slots(std::bit_ceil(std::max<std::size_t>(kFirstSlots, rules.size() + terminals.size())));
-  texts_.reserve(rules.size() + terminals.size());
-  nodes_.reserve(rules.size() + terminals.size());
+  texts_.reserve((rules.size() + terminals.size()) / 2);
+  nodes_.reserve((rules.size() + terminals.size()) / 2);
   InternBatch batch(*this);
   for (const Rule& r : rules) {
     const auto kind = kind_of(r);
@@ -172,6 +177,10 @@ void RuleIndex::clear() {
 }
 
 void RuleIndex::find_all(std::span<const std::string_view> texts, std::span<NodeId> ids) const {
+  if (slots_.empty()) {
+    std::fill(ids.begin(), ids.begin() + static_cast<std::ptrdiff_t>(texts.size()), kNoNode);
+    return;
+  }
   constexpr std::size_t kAhead = 32;
   std::array<std::uint32_t, kAhead> hashes;
   const std::size_t mask = slots_.size() - 1;

@@ -37,6 +37,8 @@ struct IndexedRule {
   RuleTerms terms() const { return RuleTerms{polarity1, polarity2, reversibility, certainty}; }
 };
 
+// Once built, find, find_all, text, terminal, rules and size only read, and may be called from
+// several threads at once; build and clear must not run beside any other call.
 class RuleIndex {
  public:
   // Points into the records of both tables, which must stay in place while the index is used.
