@@ -44,13 +44,15 @@ int run(const std::filesystem::path& file, const Consult* consult, std::ostream&
 
 }  // namespace
 
-FactStore read_rule_file(const std::filesystem::path& file) {
-  const std::string shown = from_fs_path(file);
+FactStore read_rule_file(const std::filesystem::path& named) {
+  // "-" is standard input, read to its end as a pipe is.
+  const std::filesystem::path file = named == "-" ? std::filesystem::path("/dev/stdin") : named;
+  const std::string shown = from_fs_path(named);
   FactStore store;
   // A regular file goes through the loader in pieces; a pipe or FIFO is read to its end first.
   std::error_code error;
   if (std::filesystem::is_regular_file(file, error))
-    read_all(store, shown);
+    read_all(store, from_fs_path(file));
   else
     parse_facts(store, rule_file_text(read_any_file(file, shown), shown), shown);
   return store;

@@ -1,5 +1,8 @@
 #include "cli/list_command.h"
 
+#include <sstream>
+
+#include "cli/input_files.h"
 #include "engine/kb/fact_store.h"
 #include "engine/kb/listing.h"
 #include "engine/kb/rul_file.h"
@@ -9,9 +12,16 @@
 namespace vur::cli {
 
 int run_list(const std::string& file, std::ostream& out, std::ostream& err) {
+  std::istringstream none;
+  return run_list(file, none, out, err);
+}
+
+int run_list(const std::string& file, std::istream& in, std::ostream& out, std::ostream& err) {
   FactStore store;
   try {
-    read_all(store, cp866::from_utf8(file));
+    // A regular file goes through the loader in pieces; "-" (in), a pipe or a FIFO is read to
+    // its end first.
+    load_rule_store(store, file, in);
   } catch (const PlatformError& error) {
     // A refused line names its line; a file that cannot be read, none.
     if (error.line() <= 0) {
