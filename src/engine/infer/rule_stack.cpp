@@ -29,6 +29,13 @@ const FlagText& no_polarity() {
   return polarity;
 }
 
+// The text of an absent second premise, made once and borrowed by every copy: made at every push,
+// it was a small allocation of its own each time.
+Text no_premise() {
+  static const Text premise(kEmpty);
+  return Text::borrowed(premise);
+}
+
 }  // namespace
 
 Rule stack_copy(const Rule& rule) {
@@ -55,10 +62,10 @@ void push_stack_copies(ConsultationTables& store, const Rule& rule, ChainedKind 
     store.dbvur.emplace_first(rule.kind, rule.reversibility, Text::borrowed(rule.conclusion),
                               rule.polarity1, Text::borrowed(rule.premise1),
                               one ? no_polarity() : rule.polarity2,
-                              one ? Text(kEmpty) : Text::borrowed(rule.premise2), rule.certainty);
+                              one ? no_premise() : Text::borrowed(rule.premise2), rule.certainty);
   } else if (kind == ChainedKind::simple || kind == ChainedKind::relational)
     store.dbvur.emplace_first(rule.kind, rule.reversibility, rule.conclusion, rule.polarity1,
-                              rule.premise1, no_polarity(), kEmpty, rule.certainty);
+                              rule.premise1, no_polarity(), no_premise(), rule.certainty);
   else
     store.dbvur.emplace_first(rule);
   store.tdbvur.emplace_first(store.dbvur.front());
