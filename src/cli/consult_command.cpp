@@ -248,14 +248,19 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
     err << kName << ": " << kMemoryExhaustedText << '\n';
     return kConsultOutOfMemory;
   }
+  // Made in one piece and written once: standard error is unbuffered, and a large answers file
+  // may leave many answers unused.
+  std::string unused;
   for (const AnswersFile::Entry& entry : answers.unused()) {
-    err << kName << ": предупреждение: ";
+    unused += kName;
+    unused += ": предупреждение: ";
     if (entry.line > 0)
-      err << options.answers_file << ':' << entry.line << ": ";
+      unused += options.answers_file + ':' + std::to_string(entry.line) + ": ";
     else
-      err << "--answer: ";
-    err << "«" << cp866::to_utf8(entry.key) << "» не спрашивался\n";
+      unused += "--answer: ";
+    unused += "«" + cp866::to_utf8(entry.key) + "» не спрашивался\n";
   }
+  err.write(unused.data(), static_cast<std::streamsize>(unused.size()));
   if (!options.save_case.empty()) {
     try {
       save_text_file(cp866::from_utf8(options.save_case),
