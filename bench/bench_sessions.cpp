@@ -130,20 +130,12 @@ void BM_ThroughputCar(benchmark::State& state) {
 void BM_ThroughputTree10k(benchmark::State& state) {
   throughput(state, tree_set(10'000), 200);
 }
-BENCHMARK(BM_ThroughputCar)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(0)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3);
-BENCHMARK(BM_ThroughputTree10k)
-    ->Arg(1)
-    ->Arg(2)
-    ->Arg(0)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(3);
+// On 1, 2 and all processors (0).
+void on_processors(benchmark::internal::Benchmark* b) {
+  b->Arg(1)->Arg(2)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(3);
+}
+BENCHMARK(BM_ThroughputCar)->Apply(on_processors);
+BENCHMARK(BM_ThroughputTree10k)->Apply(on_processors);
 
 // A consultation of the 10k-rule tree answered step by step through a session, beside the same
 // consultation calling its front end back: the cost per answer of pausing.

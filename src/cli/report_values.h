@@ -24,21 +24,8 @@ inline std::string utf8(const std::string& cp866) {
 // whenever a member changes its meaning or type or goes away (doc/consult.schema.json).
 inline constexpr int kConsultJsonVersion = 1;
 
-// The form of an answer wherever a JSON document names one: "yes", "no" or "certainty" (the
-// number then in the member "certainty" beside it).
-inline const char* answer_name(Answer answer) {
-  switch (answer) {
-    case Answer::yes:
-      return "yes";
-    case Answer::no:
-      return "no";
-    case Answer::certainty:
-      return "certainty";
-    case Answer::why:
-      break;
-  }
-  return "why";
-}
+// The form of an answer wherever a JSON document names one: answer_name (consultation_io.h),
+// the number then in the member "certainty" beside it.
 
 // A zero is written as 0, never as -0.
 inline double json_number(double value) {

@@ -14,20 +14,6 @@ namespace vur::server {
 
 namespace {
 
-const char* answer_name(Answer answer) {
-  switch (answer) {
-    case Answer::yes:
-      return "yes";
-    case Answer::no:
-      return "no";
-    case Answer::certainty:
-      return "certainty";
-    case Answer::why:
-      break;
-  }
-  return "why";
-}
-
 std::optional<Answer> answer_from(const std::string& name) {
   if (name == "yes") return Answer::yes;
   if (name == "no") return Answer::no;

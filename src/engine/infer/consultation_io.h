@@ -23,6 +23,22 @@ struct NodeAnswer {
   bool operator==(const NodeAnswer&) const = default;
 };
 
+// The form of an answer wherever a document names one: "yes", "no", "certainty" (the number then
+// beside it) or "why".
+inline const char* answer_name(Answer answer) {
+  switch (answer) {
+    case Answer::yes:
+      return "yes";
+    case Answer::no:
+      return "no";
+    case Answer::certainty:
+      return "certainty";
+    case Answer::why:
+      break;
+  }
+  return "why";
+}
+
 // The choice after a relational rule's questions.
 enum class FormulaChoice { next, why };
 
