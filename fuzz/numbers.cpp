@@ -16,8 +16,10 @@ namespace {
 
 using vur::fuzz::require;
 
+// Half a unit in the eleventh digit of a value whose first digit is 1 is 5e-11 of it; the double
+// read back for the rounded text adds up to half a unit of its own last place (about 1.1e-16).
 bool within_eleven_digits(double a, double b) {
-  return a == b || std::fabs(a - b) <= 5.000001e-11 * std::fabs(a);
+  return a == b || std::fabs(a - b) <= 5.00001e-11 * std::fabs(a);
 }
 
 // The text form of a finite value reads back whole, within eleven digits, and is written the same
