@@ -99,16 +99,8 @@ void BM_CheckEvidence(benchmark::State& state) {
       [&] { check_seconds(file, cli::CheckScope{.evidence = false}); });
 }
 
-BENCHMARK(BM_CheckCommand)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_CheckEvidence)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
+BENCHMARK(BM_CheckCommand)->Apply(once_in_each_of_five);
+BENCHMARK(BM_CheckEvidence)->Apply(once_in_each_of_five);
 
 }  // namespace
 }  // namespace vur::bench

@@ -54,31 +54,11 @@ void BM_CommandGraph(benchmark::State& state) {
   command(state, {"graph", "FILE"});
 }
 
-BENCHMARK(BM_CommandCheck)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_CommandList)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_CommandConsult)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_CommandConsultJson)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_CommandGraph)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
+BENCHMARK(BM_CommandCheck)->Apply(once_in_each_of_five);
+BENCHMARK(BM_CommandList)->Apply(once_in_each_of_five);
+BENCHMARK(BM_CommandConsult)->Apply(once_in_each_of_five);
+BENCHMARK(BM_CommandConsultJson)->Apply(once_in_each_of_five);
+BENCHMARK(BM_CommandGraph)->Apply(once_in_each_of_five);
 
 }  // namespace
 }  // namespace vur::bench

@@ -125,24 +125,12 @@ void BM_FormatFacts(benchmark::State& state) {
       });
 }
 
-BENCHMARK(BM_FormatFacts)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_Load)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_LoadUtf8)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
-BENCHMARK(BM_Check)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_SaveUtf8)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(5);
+BENCHMARK(BM_FormatFacts)->Apply(once_in_each_of_five);
+BENCHMARK(BM_Load)->Apply(once_in_each_of_five);
+BENCHMARK(BM_LoadUtf8)->Apply(once_in_each_of_five);
+BENCHMARK(BM_Check)->Apply(once_in_each_of_five);
+BENCHMARK(BM_Save)->Apply(once_in_each_of_five);
+BENCHMARK(BM_SaveUtf8)->Apply(once_in_each_of_five);
 
 }  // namespace
 }  // namespace vur::bench

@@ -35,4 +35,10 @@ double measure_against(benchmark::State& state, Op&& op, Reference&& reference) 
   return op_total / static_cast<double>(state.iterations());
 }
 
+// For a benchmark of one long operation: each repetition times one run of it (the benchmark sets
+// the time itself), five repetitions, in milliseconds.
+inline void once_in_each_of_five(benchmark::internal::Benchmark* b) {
+  b->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+}
+
 }  // namespace vur::bench

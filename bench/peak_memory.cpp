@@ -1,9 +1,5 @@
 #include "peak_memory.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 #include <stdexcept>
@@ -12,8 +8,7 @@
 #include "cli/check_rule_set.h"
 #include "engine/kb/rul_file.h"
 #include "platform/system_services.h"
-
-extern char** environ;
+#include "self_child.h"
 
 namespace vur::bench {
 
@@ -68,40 +63,15 @@ std::size_t run_operation(const std::vector<std::string>& args) {
 }  // namespace
 
 std::size_t peak_growth_bytes(const std::vector<std::string>& operation) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) throw std::runtime_error("no pipe");
-  std::vector<std::string> args{"/proc/self/exe", kChildFlag, std::to_string(pipe_fds[1])};
-  args.insert(args.end(), operation.begin(), operation.end());
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  pid_t child = 0;
-  const int failed = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(pipe_fds[1]);
-  if (failed) {
-    ::close(pipe_fds[0]);
-    throw std::runtime_error("no child");
-  }
-  std::size_t growth = 0;
-  const bool got = ::read(pipe_fds[0], &growth, sizeof growth) == sizeof growth;
-  ::close(pipe_fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("the measuring child failed");
-  return growth;
+  return self_child_result<std::size_t>(kChildFlag, operation);
 }
 
 std::optional<int> run_peak_child(int argc, char** argv) {
-  if (argc < 4 || std::string(argv[1]) != kChildFlag) return std::nullopt;
-  const int fd = std::stoi(argv[2]);
+  const auto self = self_child_of(argc, argv, kChildFlag);
+  if (!self) return std::nullopt;
   try {
-    const std::size_t growth = run_operation(std::vector<std::string>(argv + 3, argv + argc));
-    return ::write(fd, &growth, sizeof growth) == sizeof growth ? 0 : 1;
+    const std::size_t growth = run_operation(self->args);
+    return report_to_parent(*self, &growth, sizeof growth);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "peak measure: %s\n", e.what());
     return 1;

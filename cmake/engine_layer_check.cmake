@@ -1,28 +1,24 @@
-# The engine and the platform part it uses know no screen: their sources include nothing from the
-# screen front end, the command line or curses, and nothing they link reaches ncursesw. Checked
-# when the build is configured (a violation stops it) and once more as a test.
+# The engine, the seam and the platform part they use know no front end: their sources include
+# nothing from the screen, the command line, the language server, the web server or curses, and
+# nothing the engine links reaches ncursesw. Checked when the build is configured (a violation
+# stops it) and once more as a test.
 
-set(VUR_SCREEN_INCLUDE_PATTERN "#[ \t]*include[ \t]*[<\"](screen/|cli/|curses|ncurses|term\\.h)")
+include("${CMAKE_CURRENT_LIST_DIR}/include_scan.cmake")
+set(VUR_SCREEN_INCLUDE_PATTERN
+    "#[ \t]*include[ \t]*[<\"](screen/|cli/|server/|lsp/|curses|ncurses|term\\.h)")
+set(VUR_SCREEN_INCLUDE_MESSAGE "the engine, the seam or the platform include a front end's headers")
 
 function(vur_check_layer_includes source_dir out_var)
   file(GLOB_RECURSE layer_srcs "${source_dir}/engine/*.h" "${source_dir}/engine/*.cpp"
-       "${source_dir}/platform/*.h" "${source_dir}/platform/*.cpp")
-  set(found "")
-  foreach(src ${layer_srcs})
-    file(STRINGS "${src}" hits REGEX "${VUR_SCREEN_INCLUDE_PATTERN}")
-    foreach(hit ${hits})
-      list(APPEND found "${src}: ${hit}")
-    endforeach()
-  endforeach()
+       "${source_dir}/seam/*.h" "${source_dir}/seam/*.cpp" "${source_dir}/platform/*.h"
+       "${source_dir}/platform/*.cpp")
+  vur_scan_includes(found "${VUR_SCREEN_INCLUDE_PATTERN}" "" ${layer_srcs})
   set(${out_var} "${found}" PARENT_SCOPE)
 endfunction()
 
 if(CMAKE_SCRIPT_MODE_FILE)
   vur_check_layer_includes("${VUR_SOURCE_DIR}" found)
-  if(found)
-    string(REPLACE ";" "\n" found "${found}")
-    message(FATAL_ERROR "the engine includes screen headers:\n${found}")
-  endif()
+  vur_stop_on_includes("${found}" "${VUR_SCREEN_INCLUDE_MESSAGE}")
   return()
 endif()
 
@@ -43,10 +39,7 @@ function(vur_collect_links target out_var)
 endfunction()
 
 vur_check_layer_includes("${CMAKE_SOURCE_DIR}/src" found)
-if(found)
-  string(REPLACE ";" "\n" found "${found}")
-  message(FATAL_ERROR "the engine includes screen headers:\n${found}")
-endif()
+vur_stop_on_includes("${found}" "${VUR_SCREEN_INCLUDE_MESSAGE}")
 set(engine_links "")
 vur_collect_links(vur_engine engine_links)
 foreach(lib ${engine_links})

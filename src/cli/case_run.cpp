@@ -100,7 +100,6 @@ CaseOutcome run_one(const RuleSet& rules, ConsultationTables& tables, const Answ
                     MemoryWatch& memory, CaseCoverage* coverage, const CoverageIndex* index) {
   CaseIo sink(answers, memory, coverage, index);
   RunLimits limits;
-  limits.borrow_rule_texts = true;  // the rule set outlives every table of the run
   CaseOutcome outcome;
   try {
     ConsultationRun run(rules.view(), tables, sink, limits);

@@ -13,6 +13,7 @@
 #include "cli/consult_report.h"
 #include "cli/consult_trace.h"
 #include "cli/input_files.h"
+#include "cli/node_names.h"
 #include "cli/sensitivity.h"
 #include "cli/why_not.h"
 #include "engine/infer/consultation.h"
@@ -109,22 +110,6 @@ std::string describe(const PlatformError& error, const std::string& name) {
   text += ": " + cp866::to_utf8(error.cause());
   if (error.number() != 0) text += " (ошибка " + std::to_string(error.number()) + ")";
   return text;
-}
-
-bool is_hypothesis(const FactStore& store, const std::string& node) {
-  for (const HypotesisNode& h : store.hypotesis_node)
-    if (h.text == node) return true;
-  return false;
-}
-
-// A hypothesis, a terminal node, or the conclusion or a premise node of a rule.
-bool names_a_node(const FactStore& store, const std::string& node) {
-  if (is_hypothesis(store, node) || store.is_terminal(node)) return true;
-  for (const Rule& rule : store.vur)
-    if (rule.conclusion == node || (rule.kind != "f" && rule.premise1 == node) ||
-        ((rule.kind == "a" || rule.kind == "o") && rule.premise2 == node))
-      return true;
-  return false;
 }
 
 // The answers taken (typed ones too) and the results as a case file (UTF-8).

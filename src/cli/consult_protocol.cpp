@@ -6,6 +6,7 @@
 #include "cli/consult_command.h"
 #include "cli/consult_report.h"
 #include "cli/consult_trace.h"
+#include "cli/node_names.h"
 #include "cli/replay_io.h"
 #include "cli/why_not.h"
 #include "engine/infer/consultation.h"
@@ -114,117 +115,118 @@ class Protocol {
         session_(store, limits) {}
 
   int run() {
-    const Need* need = &session_.start();
+    // The session's need is one object, which each step changes in place.
+    const Need& need = session_.start();
     for (;;) {
-      switch (need->kind) {
-        case NeedKind::question:
-          if (auto given = answers_.take_node(need->node)) {
-            need = &answer(need->node, *given);
-            continue;
-          }
-          if (!ask(*need, question_json(*need))) return input_ended(*need);
-          break;
-        case NeedKind::variable:
-          if (auto given = answers_.take_variable(need->variable)) {
-            variables_.push_back(AskedVariable{need->variable, given});
-            need = &session_.value(given);
-            continue;
-          }
-          if (!ask(*need, {{"type", "variable"},
-                           {"name", utf8(need->variable)},
-                           {"notices", notices_json(*need)}}))
-            return input_ended(*need);
-          break;
-        case NeedKind::formula_choice:
-          if (!ask(*need, formula_json(*need))) return input_ended(*need);
-          break;
-        case NeedKind::finished:
-          return results();
-        case NeedKind::stopped:
-          out_.error(utf8(need->error));
-          return kConsultOutOfMemory;
+      if (need.kind == NeedKind::finished) return results();
+      if (need.kind == NeedKind::stopped) {
+        out_.error(utf8(need.error));
+        return kConsultOutOfMemory;
       }
-      need = next_;
+      if (!taken_from_answers_file(need) && !ask(need)) return input_ended(need);
     }
   }
 
  private:
-  Json question_json(const Need& need) {
-    return {{"type", "question"},
-            {"node", utf8(need.node)},
-            {"why", why_json(need)},
-            {"why_exhausted", need.why_exhausted},
-            {"notices", notices_json(need)}};
-  }
-  Json formula_json(const Need& need) {
-    return {{"type", "formula_done"},
-            {"node", utf8(need.node)},
-            {"value", json_number(need.value)},
-            {"text", real_to_text(need.value)},
-            {"why", why_json(need)}};
+  enum class Outcome { refused, explained, met };
+
+  // Gives the answer the answers file holds for the need; false when it holds none.
+  bool taken_from_answers_file(const Need& need) {
+    if (need.kind == NeedKind::question)
+      if (auto given = answers_.take_node(need.node)) return answer(need.node, *given), true;
+    if (need.kind == NeedKind::variable)
+      if (auto given = answers_.take_variable(need.variable))
+        return give_value(need.variable, *given), true;
+    return false;
   }
 
-  // Sends the object and reads lines until one meets the need; false when the input ends.
-  bool ask(const Need& need, Json object) {
-    for (;;) {
-      out_.send(object);
-      for (;;) {
-        std::string line;
-        if (!std::getline(in_, line)) return false;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos) continue;
-        const auto request = read_request(line, out_);
-        if (!request) break;  // the need again
-        if (const Need* after = meet(need, *request)) {
-          if (after == &need && after->kind == need.kind && request->member == "why") {
-            object = need.kind == NeedKind::question ? question_json(need) : formula_json(need);
-            break;
-          }
-          next_ = after;
-          return true;
-        }
-        break;
-      }
+  Json need_json(const Need& need) {
+    switch (need.kind) {
+      case NeedKind::question:
+        return {{"type", "question"},
+                {"node", utf8(need.node)},
+                {"why", why_json(need)},
+                {"why_exhausted", need.why_exhausted},
+                {"notices", notices_json(need)}};
+      case NeedKind::variable:
+        return {
+            {"type", "variable"}, {"name", utf8(need.variable)}, {"notices", notices_json(need)}};
+      default:
+        return {{"type", "formula_done"},
+                {"node", utf8(need.node)},
+                {"value", json_number(need.value)},
+                {"text", real_to_text(need.value)},
+                {"why", why_json(need)}};
     }
   }
 
-  // The need met by the request, or null after an error was sent.
-  const Need* meet(const Need& need, const Request& request) {
+  // The next line that is not blank, without its CR; false at the end of the input.
+  bool next_line(std::string& line) {
+    while (std::getline(in_, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.find_first_not_of(" \t") != std::string::npos) return true;
+    }
+    return false;
+  }
+
+  // Sends the need and reads lines until one meets it; after a refused line or a WHY the need is
+  // sent again (with the WHY level it gained). False when the input ends first.
+  bool ask(const Need& need) {
+    for (;;) {
+      out_.send(need_json(need));
+      std::string line;
+      if (!next_line(line)) return false;
+      const auto request = read_request(line, out_);
+      if (request && meet(need, *request) == Outcome::met) return true;
+    }
+  }
+
+  Outcome meet(const Need& need, const Request& request) {
     if (request.member == "why" &&
         (need.kind == NeedKind::question || need.kind == NeedKind::formula_choice)) {
-      if (request.value != true) return fail("why: ожидается true");
-      return need.kind == NeedKind::question ? &session_.answer(NodeAnswer{Answer::why})
-                                             : &session_.choose(FormulaChoice::why);
+      if (request.value != true) return refuse("why: ожидается true");
+      if (need.kind == NeedKind::question)
+        session_.answer(NodeAnswer{Answer::why});
+      else
+        session_.choose(FormulaChoice::why);
+      return Outcome::explained;
     }
     if (need.kind == NeedKind::question && request.member == "answer") {
       const auto given = node_answer(request.value, out_);
-      return given ? &answer(need.node, *given) : nullptr;
+      if (!given) return Outcome::refused;
+      answer(need.node, *given);
+      return Outcome::met;
     }
     if (need.kind == NeedKind::variable && request.member == "value") {
       if (!request.value.is_number() || !std::isfinite(request.value.get<double>()))
-        return fail("value: ожидается число");
-      const double value = request.value.get<double>();
-      variables_.push_back(AskedVariable{need.variable, value});
-      return &session_.value(value);
+        return refuse("value: ожидается число");
+      give_value(need.variable, request.value.get<double>());
+      return Outcome::met;
     }
     if (need.kind == NeedKind::formula_choice && request.member == "next") {
-      if (request.value != true) return fail("next: ожидается true");
-      return &session_.choose(FormulaChoice::next);
+      if (request.value != true) return refuse("next: ожидается true");
+      session_.choose(FormulaChoice::next);
+      return Outcome::met;
     }
-    return fail("«" + request.member + "» здесь не ожидается");
+    return refuse("«" + request.member + "» здесь не ожидается");
   }
 
-  const Need& answer(const std::string& node, const NodeAnswer& given) {
-    questions_.push_back(AskedQuestion{node, given.kind,
+  // Copies taken: the session's next need overwrites the one they come from.
+  void answer(std::string node, const NodeAnswer& given) {
+    questions_.push_back(AskedQuestion{std::move(node), given.kind,
                                        given.kind == Answer::yes  ? 1.0
                                        : given.kind == Answer::no ? -1.0
                                                                   : given.certainty});
-    return session_.answer(given);
+    session_.answer(given);
+  }
+  void give_value(std::string name, double value) {
+    variables_.push_back(AskedVariable{std::move(name), value});
+    session_.value(value);
   }
 
-  const Need* fail(const std::string& message) {
+  Outcome refuse(const std::string& message) {
     out_.error(message);
-    return nullptr;
+    return Outcome::refused;
   }
 
   int input_ended(const Need& need) {
@@ -245,9 +247,7 @@ class Protocol {
     if (members.is_object()) object.update(members);
     out_.send(object);
     std::string line;
-    while (std::getline(in_, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.find_first_not_of(" \t") == std::string::npos) continue;
+    while (next_line(line)) {
       const auto request = read_request(line, out_);
       if (!request) continue;
       if ((request->member != "how" && request->member != "why_not") ||
@@ -280,9 +280,7 @@ class Protocol {
   void why_not(const std::string& node_utf8) {
     bool ok = true;
     const std::string node = cp866::from_utf8(node_utf8, &ok);
-    bool hypothesis = false;
-    for (const HypotesisNode& h : store_.hypotesis_node) hypothesis = hypothesis || h.text == node;
-    if (!ok || (!hypothesis && store_.rule_index().find(node) == kNoNode)) {
+    if (!ok || !names_a_node(store_, node)) {
       out_.error("«" + node_utf8 + "» нет среди узлов набора правил");
       return;
     }
@@ -292,7 +290,7 @@ class Protocol {
     const AskedQuestion none;
     ReplayIo replay(recorded, values, answers_, none);
     TracingIo tracing(replay, work);
-    tracing.trace_node(node, hypothesis);
+    tracing.trace_node(node, is_hypothesis(store_, node));
     evaluate_hypotheses(work, tracing);
     out_.send({{"type", "why_not"},
                {"node", node_utf8},
@@ -305,7 +303,6 @@ class Protocol {
   std::istream& in_;
   ProtocolOut out_;
   ConsultationSession session_;
-  const Need* next_ = nullptr;
   std::vector<AskedQuestion> questions_;
   std::vector<AskedVariable> variables_;
 };

@@ -65,8 +65,7 @@ struct ConsultationSession::Impl {
         tables(own_tables),
         recorder(need),
         run(view, tables, recorder,
-            RunLimits{&cancelled, limits.memory_bytes, limits.rule_evaluations_per_step, false,
-                      true}) {}
+            RunLimits{&cancelled, limits.memory_bytes, limits.rule_evaluations_per_step}) {}
   Impl(FactStore& store, SessionLimits limits)
       : view(store.rule_set_view()),
         tables(store),

@@ -126,16 +126,6 @@ std::optional<double> eval_postfix(ConsultationIo& io, ConsultationTables& store
   return run.result();
 }
 
-bool apply_token(ConsultationIo& io, ConsultationTables& store, const FormulaToken& token,
-                 EvaluationFault* fault) {
-  if (token.kind != TokenKind::var) return apply_operation(store, token, fault);
-  if (const auto recorded = stored_value(store, token.name)) {
-    io.reused_value_notice(token.name);
-    return push_finite(store, *recorded);
-  }
-  return use_given_value(store, token.name, io.variable_value(token.name), fault);
-}
-
 std::optional<double> stored_value(const ConsultationTables& store, std::string_view name) {
   if (const VarValue* record = store.varvalue.find(name)) return record->value;
   return std::nullopt;

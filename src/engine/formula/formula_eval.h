@@ -49,11 +49,6 @@ std::optional<double> formula_value(ConsultationIo& io, ConsultationTables& stor
 std::optional<double> eval_postfix(ConsultationIo& io, ConsultationTables& store,
                                    std::string_view postfix, EvaluationFault* fault = nullptr);
 
-// One token on the value stack. Fails on an unknown operator, on too few values (those popped
-// are not put back) and on a result that is not a finite double.
-bool apply_token(ConsultationIo& io, ConsultationTables& store, const FormulaToken& token,
-                 EvaluationFault* fault = nullptr);
-
 // The value recorded for a (lower-cased) variable name.
 std::optional<double> stored_value(const ConsultationTables& store, std::string_view name);
 

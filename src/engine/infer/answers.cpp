@@ -2,8 +2,8 @@
 
 namespace vur {
 
-std::optional<double> process_answer(ConsultationTables& store, ConsultationIo& io, std::string_view node,
-                                     const NodeAnswer& answer) {
+std::optional<double> process_answer(ConsultationTables& store, ConsultationIo& io,
+                                     std::string_view node, const NodeAnswer& answer) {
   double certainty = 0;
   switch (answer.kind) {
     case Answer::why:

@@ -13,8 +13,8 @@ namespace vur {
 // Applies an answer for the node. Yes, no and a certainty rebuild the rule stack, record evidence
 // at the front and give the certainty (1.0, -1.0 or the number); why takes one WHY step and gives
 // none, which makes the caller ask again.
-std::optional<double> process_answer(ConsultationTables& store, ConsultationIo& io, std::string_view node,
-                                     const NodeAnswer& answer);
+std::optional<double> process_answer(ConsultationTables& store, ConsultationIo& io,
+                                     std::string_view node, const NodeAnswer& answer);
 
 // Explains the innermost rule of dbvur that can be explained, removes it from dbvur and marks the
 // stack as adjusted. Nothing happens when no rule is left.

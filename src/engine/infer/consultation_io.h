@@ -87,9 +87,8 @@ class ConsultationIo {
   virtual void rule_entered(const Rule& /*copy*/) {}
   virtual void rule_left(const Rule& /*copy*/, std::optional<double> /*value*/) {}
   // holds: 1.0 or -1.0, or none; then fault says why.
-  virtual void relation_evaluated(std::string_view /*expression*/,
-                                  std::optional<double> /*holds*/, const RelationFault& /*fault*/) {
-  }
+  virtual void relation_evaluated(std::string_view /*expression*/, std::optional<double> /*holds*/,
+                                  const RelationFault& /*fault*/) {}
 
   // Every kProgressInterval rule evaluations: the number evaluated so far in this consultation (or
   // call of evaluate_node). Cheap to call; a front end may throw ConsultationStopped from it.

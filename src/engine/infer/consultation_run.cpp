@@ -201,7 +201,7 @@ void ConsultationRun::step_rule() {
   switch (level.stage) {
     case Level::Stage::start:
       if (!count_rule_evaluation()) return;
-      push_stack_copies(state_, rule, indexed.kind, limits_.borrow_rule_texts);
+      push_stack_copies(state_, rule, indexed.kind);
       sink_.rule_entered(state_.tdbvur.front());
       if (indexed.kind == ChainedKind::relational) {
         sink_.formula_notice();

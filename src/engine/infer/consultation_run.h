@@ -5,7 +5,10 @@
 //
 // One run is driven by one thread at a time. It reads the rule set (which must not change while
 // it lives) and writes only its own consultation tables, so runs over one rule set may go on at
-// once on different threads. The cancel flag it is given may be set from any thread.
+// once on different threads. The rule copies it leaves in the tables borrow the rule set's texts
+// (Text::borrowed) rather than count in them, so that runs on many threads write no shared
+// counter: the rule set must outlive the tables. The cancel flag it is given may be set from
+// any thread.
 #pragma once
 
 #include <atomic>
@@ -40,17 +43,12 @@ struct RunLimits {
   // What it keeps per node sized by the rule set rather than by what it recorded: a little
   // faster, for a program that runs one consultation at a time.
   bool dense = false;
-  // The rule set outlives the consultation tables: their rule copies borrow its texts rather than
-  // count in them (see Text::borrowed), so that runs on many threads write no shared counter.
-  bool borrow_rule_texts = false;
 };
 
-// For the one consultation of a program over its fact store, whose rule copies borrow the rule
-// table's texts (see FactStore).
+// For the one consultation of a program.
 inline RunLimits dense_run() {
   RunLimits limits;
   limits.dense = true;
-  limits.borrow_rule_texts = true;
   return limits;
 }
 

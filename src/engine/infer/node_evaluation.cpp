@@ -1,6 +1,5 @@
 #include "engine/infer/node_evaluation.h"
 
-#include "engine/infer/answers.h"
 #include "engine/infer/consultation_run.h"
 
 namespace vur {
@@ -24,11 +23,6 @@ std::optional<double> evaluate_node(FactStore& store, ConsultationIo& io, std::s
   drive_to_end(run, io, store);
   rule_evaluations = run.rule_evaluations();
   return run.node_value();
-}
-
-double ask_terminal_node(ConsultationTables& store, ConsultationIo& io, std::string_view node) {
-  for (;;)
-    if (auto certainty = process_answer(store, io, node, io.answer_for(node))) return *certainty;
 }
 
 }  // namespace vur

@@ -27,7 +27,4 @@ std::optional<double> evaluate_node(FactStore& store, ConsultationIo& io, std::s
 // table order, then its remembered or asked answer when it is a terminal node.
 std::vector<double> node_values(FactStore& store, ConsultationIo& io, std::string_view node);
 
-// Asks for a terminal node until an answer gives a certainty (recorded as evidence).
-double ask_terminal_node(ConsultationTables& store, ConsultationIo& io, std::string_view node);
-
 }  // namespace vur

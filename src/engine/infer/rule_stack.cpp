@@ -52,22 +52,15 @@ void push_rule_copies(ConsultationTables& store, Rule copy) {
 }
 
 void push_stack_copies(ConsultationTables& store, const Rule& rule) {
-  push_stack_copies(store, rule,
-                    one_premise(rule) ? ChainedKind::simple : ChainedKind::conjunction);
+  push_rule_copies(store, stack_copy(rule));
 }
 
-void push_stack_copies(ConsultationTables& store, const Rule& rule, ChainedKind kind, bool borrow) {
-  if (borrow) {
-    const bool one = kind == ChainedKind::simple || kind == ChainedKind::relational;
-    store.dbvur.emplace_first(rule.kind, rule.reversibility, Text::borrowed(rule.conclusion),
-                              rule.polarity1, Text::borrowed(rule.premise1),
-                              one ? no_polarity() : rule.polarity2,
-                              one ? no_premise() : Text::borrowed(rule.premise2), rule.certainty);
-  } else if (kind == ChainedKind::simple || kind == ChainedKind::relational)
-    store.dbvur.emplace_first(rule.kind, rule.reversibility, rule.conclusion, rule.polarity1,
-                              rule.premise1, no_polarity(), no_premise(), rule.certainty);
-  else
-    store.dbvur.emplace_first(rule);
+void push_stack_copies(ConsultationTables& store, const Rule& rule, ChainedKind kind) {
+  const bool one = kind == ChainedKind::simple || kind == ChainedKind::relational;
+  store.dbvur.emplace_first(rule.kind, rule.reversibility, Text::borrowed(rule.conclusion),
+                            rule.polarity1, Text::borrowed(rule.premise1),
+                            one ? no_polarity() : rule.polarity2,
+                            one ? no_premise() : Text::borrowed(rule.premise2), rule.certainty);
   store.tdbvur.emplace_first(store.dbvur.front());
 }
 

@@ -12,12 +12,12 @@ namespace vur {
 Rule stack_copy(const Rule& rule);
 // Puts the copy at the front of dbvur and of tdbvur.
 void push_rule_copies(ConsultationTables& store, Rule copy);
-// The same with the stack copy of the rule, built in place.
+// The same with the stack copy of the rule.
 void push_stack_copies(ConsultationTables& store, const Rule& rule);
-// The same for a rule of a kind the rule index has already told. borrow: the copies borrow the
-// rule's texts (Text::borrowed), for tables that the rule table outlives.
-void push_stack_copies(ConsultationTables& store, const Rule& rule, ChainedKind kind,
-                       bool borrow = false);
+// The same for a rule of a kind the rule index has already told, built in place, the copies
+// borrowing the rule's texts (Text::borrowed): for a consultation, whose rule set outlives its
+// tables.
+void push_stack_copies(ConsultationTables& store, const Rule& rule, ChainedKind kind);
 // Removes the first record equal to the copy from dbvur, then from tdbvur. A certainty that is
 // not a number counts as equal to itself.
 void pop_rule_copies(ConsultationTables& store, const Rule& copy);

@@ -33,9 +33,7 @@ void ConsultationTables::clear_formula_stacks() {
 }
 
 std::size_t ConsultationTables::record_bytes() const {
-  std::size_t bytes = table_bytes(adjustflag) + table_bytes(convstack) + table_bytes(danswer) +
-                      table_bytes(dbvur) + table_bytes(evidence) + table_bytes(infer_summary) +
-                      table_bytes(stackvalue) + table_bytes(tdbvur) + table_bytes(varvalue);
+  std::size_t bytes = handle_bytes();
   for (const Evidence& e : evidence) bytes += string_bytes(e.node);
   for (const Danswer& d : danswer) bytes += string_bytes(d.hypothesis);
   for (const VarValue& v : varvalue) bytes += string_bytes(v.variable);
@@ -45,10 +43,13 @@ std::size_t ConsultationTables::record_bytes() const {
 
 std::size_t ConsultationTables::estimated_bytes() const {
   constexpr std::size_t kText = 32;  // a text beyond the small-string buffer, on average
+  return handle_bytes() + (evidence.size() + danswer.size() + varvalue.size()) * kText;
+}
+
+std::size_t ConsultationTables::handle_bytes() const {
   return table_bytes(adjustflag) + table_bytes(convstack) + table_bytes(danswer) +
          table_bytes(dbvur) + table_bytes(evidence) + table_bytes(infer_summary) +
-         table_bytes(stackvalue) + table_bytes(tdbvur) + table_bytes(varvalue) +
-         (evidence.size() + danswer.size() + varvalue.size()) * kText;
+         table_bytes(stackvalue) + table_bytes(tdbvur) + table_bytes(varvalue);
 }
 
 RuleSet::RuleSet(RuleTables tables) : tables_(std::move(tables)) {

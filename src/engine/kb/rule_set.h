@@ -44,6 +44,10 @@ struct ConsultationTables {
   std::size_t record_bytes() const;
   // The same without reading the texts: a cheap bound for limits checked often.
   std::size_t estimated_bytes() const;
+
+ private:
+  // The records themselves, without the texts they own.
+  std::size_t handle_bytes() const;
 };
 
 // What a consultation reads: the rule tables and the index built over them, which must not change
