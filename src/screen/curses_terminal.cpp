@@ -6,6 +6,7 @@
 #include <term.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +22,8 @@
 #include "platform/cp866.h"
 #include "screen/curses_keys.h"
 #include "screen/locale_setup.h"
+#include "screen/monochrome.h"
+#include "screen/size_notice.h"
 
 namespace vur {
 
@@ -71,10 +75,12 @@ CellStyle style_of(std::uint8_t pc_attr, const Palette& palette) {
       style.pair = palette.pair_of(fg & 7, bg & 7);
       if (fg & 8) style.attrs |= A_BOLD;
       break;
-    default:
-      if (bg & 7) style.attrs |= A_REVERSE;
-      if (fg & 8) style.attrs |= A_BOLD;
+    default: {
+      const MonochromeStyle mono = monochrome_style(pc_attr);
+      if (mono.reverse) style.attrs |= A_REVERSE;
+      if (mono.bold) style.attrs |= A_BOLD;
       break;
+    }
   }
   return style;
 }
@@ -161,6 +167,34 @@ void install_handler(int signal_number, struct sigaction& previous) {
 
 }  // namespace
 
+std::optional<std::string> why_terminal_cannot_draw() {
+  const char* term = std::getenv("TERM");
+  const std::string name = term != nullptr ? term : "";
+  std::string problem;
+  if (name.empty()) {
+    problem = "TERM is not set";
+  } else {
+    int status = 0;
+    // Reads the description only; curses itself is started later, by newterm.
+    if (setupterm(name.c_str(), STDOUT_FILENO, &status) != OK) {
+      problem = status == 1 ? "the terminal type '" + name + "' is a printing terminal"
+                            : "the terminal type '" + name + "' is not known to terminfo";
+    } else {
+      char* cup = tigetstr(const_cast<char*>("cup"));
+      const bool addressable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+      del_curterm(cur_term);
+      if (!addressable) problem = "the terminal type '" + name + "' cannot move the cursor";
+    }
+  }
+  if (problem.empty()) return std::nullopt;
+  return "vurshell: " + problem +
+         ": the screen needs a terminal with cursor addressing, at least 80x25\n"
+         "vurshell: set TERM to the type of the terminal, e.g. TERM=xterm-256color vurshell "
+         "(inside tmux TERM=tmux-256color)\n"
+         "vurshell: нужен терминал с адресацией курсора размером не меньше 80x25; задайте TERM, "
+         "например TERM=xterm-256color\n";
+}
+
 struct CursesTerminal::State {
   SCREEN* screen = nullptr;
   TerminalKeyCodes key_codes;
@@ -172,6 +206,8 @@ struct CursesTerminal::State {
   bool shown_valid = false;  // false: the next drawing sends every cell
   bool suspended = false;
   std::deque<std::uint8_t> pending;  // the scan code after a 0 byte
+  SizeNotice size_notice;
+  std::function<bool()> has_unsaved_rules = [] { return false; };
   struct sigaction previous_term {};
   struct sigaction previous_hup {};
   // Ctrl-C is a key in raw mode; this is the signal sent from outside (kill -INT).
@@ -211,10 +247,12 @@ struct CursesTerminal::State {
 
   // After a resize the screen is drawn anew (or the size notice shown).
   void redraw_if_needed() {
-    if (!big_enough())
+    if (!big_enough()) {
       draw_size_notice();
-    else if (!shown_valid)
+    } else if (!shown_valid) {
+      size_notice.reset();
       draw();
+    }
   }
 
   std::optional<std::uint8_t> take_pending() {
@@ -228,15 +266,23 @@ struct CursesTerminal::State {
   // that makes no key.
   std::optional<std::uint8_t> key_byte_of(int kind, wint_t ch);
 
+  // Each row centred, the block of rows in the middle; the highlighted answer in reverse video,
+  // which every terminal shows.
   void draw_size_notice() {
     erase();
     curs_set(0);
-    const std::wstring notice = L"Окно терминала должно быть не меньше 80x25 (сейчас " +
-                                std::to_wstring(COLS) + L"x" + std::to_wstring(LINES) + L")";
-    const int len = static_cast<int>(notice.size());
-    const int row = LINES / 2;
-    const int col = len < COLS ? (COLS - len) / 2 : 0;
-    mvaddwstr(row, col, notice.c_str());  // wraps at the right edge on a narrow terminal
+    const auto rows = size_notice.rows(COLS, LINES);
+    const int top = std::max(0, (LINES - static_cast<int>(rows.size())) / 2);
+    for (std::size_t r = 0; r < rows.size() && top + static_cast<int>(r) < LINES; ++r) {
+      int len = 0;
+      for (const auto& piece : rows[r]) len += static_cast<int>(piece.text.size());
+      move(top + static_cast<int>(r), len < COLS ? (COLS - len) / 2 : 0);
+      for (const auto& piece : rows[r]) {
+        if (piece.highlighted) attron(A_REVERSE);
+        addwstr(piece.text.c_str());
+        if (piece.highlighted) attroff(A_REVERSE);
+      }
+    }
     shown_valid = false;
   }
 };
@@ -325,12 +371,17 @@ std::optional<std::uint8_t> CursesTerminal::State::key_byte_of(int kind, wint_t 
     shown_valid = false;
     return std::nullopt;
   }
-  if (!big_enough()) return std::nullopt;  // keys typed at the size notice are dropped
   if (kind == OK && ch == 27 && escape_starts_unknown_sequence()) return std::nullopt;
   const std::string bytes = kind == KEY_CODE_YES
                                 ? dos_bytes_of_key_code(static_cast<int>(ch), key_codes)
                                 : dos_bytes_of_char(static_cast<char32_t>(ch), key_codes);
   if (bytes.empty()) return std::nullopt;
+  if (!big_enough()) {
+    // The program goes on behind the notice; its keys are the notice's own.
+    if (size_notice.on_key(bytes, has_unsaved_rules) == SizeNotice::Step::leave)
+      throw TerminalClosed::left_by_user();
+    return std::nullopt;
+  }
   for (std::size_t i = 1; i < bytes.size(); ++i)
     pending.push_back(static_cast<std::uint8_t>(bytes[i]));
   return static_cast<std::uint8_t>(bytes[0]);
@@ -384,6 +435,10 @@ std::optional<std::uint8_t> CursesTerminal::poll_key_byte() {
 void CursesTerminal::check_closed() {
   if (closing_signal != 0) throw TerminalClosed(closing_signal);
   if (input_hung_up()) throw TerminalClosed(0);
+}
+
+void CursesTerminal::set_unsaved_rules_check(std::function<bool()> check) {
+  state_->has_unsaved_rules = check ? std::move(check) : [] { return false; };
 }
 
 void CursesTerminal::suspend() {

@@ -2,13 +2,20 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "screen/terminal.h"
 #include "screen/terminal_closed.h"
 
 namespace vur {
+
+// Why the terminal named by TERM cannot show the screen (UTF-8 lines for stderr, each ending in a
+// line end), or none when it can: TERM unset or unknown to terminfo, or a terminal without cursor
+// addressing (TERM=dumb). Looks at the terminal description only: nothing is sent to it.
+std::optional<std::string> why_terminal_cannot_draw();
 
 class CursesTerminal : public Terminal {
  public:
@@ -28,6 +35,10 @@ class CursesTerminal : public Terminal {
   void check_closed() override;
   void suspend() override;
   void resume() override;
+  // Asked when ESC is pressed at the notice of a terminal too small for the screen: ESC there
+  // ends the run (TerminalClosed::left_by_user) at once, or after the user says to go on
+  // without saving.
+  void set_unsaved_rules_check(std::function<bool()> check) override;
 
  private:
   struct State;

@@ -15,7 +15,16 @@ struct BoxStyle {
   std::string title;
 };
 
-void show_box(Console& console, const std::vector<std::string>& lines, const BoxStyle& style) {
+// The part of the screen a box is centred in (as far as the screen lets it).
+struct Area {
+  int row = 0;
+  int col = 0;
+  int height = kScreenRows;
+  int width = kScreenCols;
+};
+
+void show_box(Console& console, const std::vector<std::string>& lines, const BoxStyle& style,
+              const Area& area = {}) {
   std::vector<std::string> shown = lines;
   shown.push_back("");
   shown.push_back("  нажмите ENTER "_cp);
@@ -23,9 +32,10 @@ void show_box(Console& console, const std::vector<std::string>& lines, const Box
   for (const auto& l : shown) widest = std::max(widest, static_cast<int>(l.size()));
   const int width = std::clamp(widest + 4, 30, kScreenCols);
   const int height = std::min(static_cast<int>(shown.size()) + 2, kScreenRows);
-  console.make_window(WindowSpec{style.number, style.attr, style.attr, style.title,
-                                 (kScreenRows - height) / 2, (kScreenCols - width) / 2, height,
-                                 width, kDoubleFrame});
+  const int row = std::clamp(area.row + (area.height - height) / 2, 0, kScreenRows - height);
+  const int col = std::clamp(area.col + (area.width - width) / 2, 0, kScreenCols - width);
+  console.make_window(WindowSpec{style.number, style.attr, style.attr, style.title, row, col,
+                                 height, width, kDoubleFrame});
   for (std::size_t i = 0; i < shown.size(); ++i) {
     if (i > 0) console.new_line();
     console.write(" ");
@@ -43,6 +53,12 @@ void show_message(Console& console, const std::vector<std::string>& lines) {
 
 void show_notice(Console& console, const std::vector<std::string>& lines) {
   show_box(console, lines, BoxStyle{win::notice_message, 0x1E, ""});
+}
+
+void show_notice_over_window(Console& console, const std::vector<std::string>& lines) {
+  const WindowGeometry g = console.window_geometry();
+  show_box(console, lines, BoxStyle{win::notice_message, 0x1E, ""},
+           Area{g.row, g.col, g.height, g.width});
 }
 
 std::vector<std::string> describe_error(const PlatformError& error) {

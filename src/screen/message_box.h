@@ -15,6 +15,8 @@ namespace vur {
 void show_message(Console& console, const std::vector<std::string>& lines);
 // The same for a message that is no error: yellow on blue, without a title.
 void show_notice(Console& console, const std::vector<std::string>& lines);
+// show_notice in the middle of the current window, which it belongs to.
+void show_notice_over_window(Console& console, const std::vector<std::string>& lines);
 // The lines that describe a platform error: its number, file, line and cause.
 std::vector<std::string> describe_error(const PlatformError& error);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "screen/screen_grid.h"
@@ -24,6 +25,9 @@ class Terminal {
   // Hands the terminal to another program (an external command) and takes it back.
   virtual void suspend() = 0;
   virtual void resume() = 0;
+  // A backend that can end the run at a screen of its own (the notice of a terminal too small
+  // for the screen) asks this first whether rules would be lost. Until it is set nothing is.
+  virtual void set_unsaved_rules_check(std::function<bool()> check) { (void)check; }
 };
 
 }  // namespace vur

@@ -16,8 +16,18 @@ class TerminalClosed : public std::runtime_error {
  public:
   explicit TerminalClosed(int signal_number)
       : std::runtime_error("the terminal was closed"), signal_number_(signal_number) {}
-  // SIGHUP, SIGTERM or SIGINT; 0 when the input ended without a signal.
+  // SIGHUP, SIGTERM or SIGINT; 0 when the input ended without a signal or the user left.
   int signal_number() const { return signal_number_; }
+
+  // The user ended the program where the terminal could not show the screen (ESC at the notice
+  // of a terminal too small for it), after saying to go on without saving where rules were
+  // unsaved: a normal end, with nothing of the rules to keep.
+  static TerminalClosed left_by_user() {
+    TerminalClosed left(0);
+    left.left_by_user_ = true;
+    return left;
+  }
+  bool is_left_by_user() const { return left_by_user_; }
 
   // The editor's text that was not saved: the file it was written to, or why it could not be
   // (UTF-8).
@@ -28,6 +38,7 @@ class TerminalClosed : public std::runtime_error {
 
  private:
   int signal_number_;
+  bool left_by_user_ = false;
   std::optional<std::filesystem::path> text_rescued_;
   std::string text_lost_;
 };

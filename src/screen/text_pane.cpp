@@ -20,8 +20,12 @@ std::size_t TextPane::cursor_column() const {
 }
 
 std::string TextPane::position_text() const {
-  return "Стр "_cp + std::to_string(cursor_.line + 1) + "/" + std::to_string(line_count()) +
-         " Кол "_cp + std::to_string(cursor_column() + 1) + " ";
+  // A line end closes its line: the empty line after the last one is no line of the text until
+  // the cursor stands on it, where typing starts one.
+  const bool ends_with_line_end = line_count() > 1 && lines_.back().empty();
+  const std::size_t lines = std::max(line_count() - (ends_with_line_end ? 1 : 0), cursor_.line + 1);
+  return "Стр "_cp + std::to_string(cursor_.line + 1) + "/" + std::to_string(lines) + " Кол "_cp +
+         std::to_string(cursor_column() + 1) + " ";
 }
 
 void TextPane::put_cursor(TextPlace place) {

@@ -25,7 +25,8 @@ class TextPane {
   const TextPlace& cursor() const { return cursor_; }
   // The screen column of the cursor in its line (TABs expanded), from 0.
   std::size_t cursor_column() const;
-  // "Стр 3/10 Кол 5 ": the cursor's line of the line count and its column, from 1.
+  // "Стр 3/10 Кол 5 ": the cursor's line of the text's lines and its column, from 1. A text that
+  // ends with a line end has as many lines as line ends.
   std::string position_text() const;
   // The cursor there (clamped to the text); its column is remembered for up and down moves.
   void put_cursor(TextPlace place);

@@ -93,6 +93,8 @@ TEST(Editor, EditingKeysChangeTheText) {
       {"Backspace at the text start does nothing", "ab", kBackspace, "ab"},
       {"ENTER splits the line at the cursor", "abcd", kRight + kRight + kEnter + "X", "ab\r\nXcd"},
       {"ENTER at the end adds an empty line", "ab", kEnd + kEnter, "ab\r\n"},
+      {"Home and End move within the line, as the help says", "ab\r\ncd\r\nef",
+       kDown + kEnd + "Y" + kHome + "X", "ab\r\nXcdY\r\nef"},
       {"Del deletes under the cursor", "abcdef", kDel, "bcdef"},
       {"Del at a line end joins the next line", "ab\r\ncd", kEnd + kDel + "X", "abXcd"},
       {"Del at the text end does nothing", "ab\r\ncd", kCtrlEnd + kDel, "ab\r\ncd"},
@@ -128,6 +130,38 @@ TEST(Editor, ShowsTheTextTheModeAndTheChangeMark) {
   EXPECT_EQ(test::row_text(frames[2], kHintRow), hint_row(kOverwriteHint, "Стр 1/2 Кол 1 "));
   EXPECT_EQ(test::row_text(frames[3], kTop), framed("Xbc"));
   EXPECT_EQ(test::row_text(frames[3], kHintRow), hint_row(kOverwriteHint, "* Стр 1/2 Кол 2 "));
+}
+
+// The line count is the text's: a line end closes its line and starts none, so a file of 16
+// lines that ends in CR LF has 16. The cursor may stand after the last line end, where typing
+// begins a line 17.
+TEST(Editor, CountsTheLinesOfTheText) {
+  std::string sixteen;
+  for (int i = 1; i <= 16; ++i) sixteen += "line " + std::to_string(i) + "\r\n";
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string keys;
+    std::string status;
+  };
+  const Case cases[] = {
+      {"16 lines ending in CR LF", sixteen, "", "Стр 1/16 Кол 1 "},
+      {"LF line ends alike", "a\nb\n", "", "Стр 1/2 Кол 1 "},
+      {"16 lines without the last line end", sixteen.substr(0, sixteen.size() - 2), "",
+       "Стр 1/16 Кол 1 "},
+      {"after the last line end", sixteen, keys::kCtrlEnd, "Стр 17/17 Кол 1 "},
+      {"an empty line at the end is a line", sixteen + "\r\n", "", "Стр 1/17 Кол 1 "},
+      {"an empty text", "", "", "Стр 1/1 Кол 1 "},
+      {"one line end", "\r\n", "", "Стр 1/1 Кол 1 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    open_editor_window(rig);
+    rig.terminal.push(c.keys);
+    EXPECT_THROW(edit_text(rig.console, c.text, "a.rul"), ScriptExhausted);
+    EXPECT_EQ(rig.row(kHintRow), hint_row(kInsertHint, c.status));
+  }
 }
 
 TEST(Editor, ScrollsSidewaysAndDownToFollowTheCursor) {

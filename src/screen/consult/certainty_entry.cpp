@@ -13,14 +13,26 @@ namespace vur {
 namespace {
 constexpr std::size_t kAnswerHelpPosition = 1000;
 
+// Whether ESC ends the wait after a refusal as ENTER does: where ESC leaves the prompt the
+// refusal answers, it leaves the refusal too.
+enum class EscAtRefusal { ignored, ends_wait };
+
 // The refusal in the current window, then a wait for ENTER.
-void write_refusal(Console& console, std::initializer_list<std::string> lines) {
+void write_refusal(Console& console, std::initializer_list<std::string> lines, EscAtRefusal esc) {
   for (const std::string& line : lines) {
     console.write(line);
     console.new_line();
   }
   console.write("  нажмите ENTER "_cp);
-  console.read_line();
+  if (esc == EscAtRefusal::ends_wait)
+    console.read_line_or_esc();
+  else
+    console.read_line();
+}
+
+void write_out_of_range(Console& console, EscAtRefusal esc) {
+  write_refusal(console, {"Заданный коэффициент не входит"_cp, "в допустимые границы интервала"_cp},
+                esc);
 }
 }  // namespace
 
@@ -75,18 +87,19 @@ std::optional<std::string> read_certainty(Context& ctx) {
 }
 
 void show_out_of_range_message(Console& console) {
-  write_refusal(console,
-                {"Заданный коэффициент не входит"_cp, "в допустимые границы интервала"_cp});
+  // The rule entry's prompt takes no ESC.
+  write_out_of_range(console, EscAtRefusal::ignored);
 }
 
 bool certainty_text_invalid(Console& console, const std::string& text, int back_to) {
   const auto value = parse_typed_number(text);
   if (value && *value >= -1.0 && *value <= 1.0) return false;
   console.select_window(win::certainty);
+  // ESC leaves the certainty prompt, and so the refusal of what was typed there.
   if (value)
-    show_out_of_range_message(console);
+    write_out_of_range(console, EscAtRefusal::ends_wait);
   else
-    write_refusal(console, {"Неверно задан коэффициент"_cp});
+    write_refusal(console, {"Неверно задан коэффициент"_cp}, EscAtRefusal::ends_wait);
   console.select_window(back_to);
   return true;
 }

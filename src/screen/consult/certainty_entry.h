@@ -20,7 +20,8 @@ std::optional<NodeAnswer> answer_from_choice(Context& ctx, int choice);
 // left with ESC. The caller's window is current again afterwards.
 std::optional<std::string> read_certainty(Context& ctx);
 // True when the text is not a number in [-1.0, 1.0], after saying so in the certainty window and
-// waiting for ENTER; the window `back_to` is then current again.
+// waiting for ENTER (or ESC, which leaves the prompt as well); the window `back_to` is then
+// current again.
 bool certainty_text_invalid(Console& console, const std::string& text, int back_to);
 // Says in the current window that a certainty lies outside its interval and waits for ENTER.
 void show_out_of_range_message(Console& console);

@@ -103,7 +103,7 @@ void run_consultation(Context& ctx, const WatchSettings& settings) {
   console.clear_window();
   show_results(ctx);
   if (ctx.store.danswer.empty() && !ctx.store.hypotesis_node.empty())
-    show_notice(console, {"Ни одна гипотеза не получила значения"_cp});
+    show_notice_over_window(console, {"Ни одна гипотеза не получила значения"_cp});
 }
 
 void show_results(Context& ctx) {

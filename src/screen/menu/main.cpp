@@ -61,6 +61,8 @@ struct AbnormalEnd {
   // The editor's unsaved text.
   std::optional<std::filesystem::path> text_saved;
   std::string text_error;  // UTF-8
+  // The user left at a notice of the terminal, having said to go on without saving.
+  bool rules_dropped = false;
 };
 
 std::string absolute_text(const std::filesystem::path& path) {
@@ -99,7 +101,10 @@ int run(const char* argv0, const std::optional<std::string>& rule_file) {
       vur::run_main_menu(ctx, rule_file);
       return 0;
     } catch (const vur::TerminalClosed& closed) {
-      end.status = 128 + (closed.signal_number() > 0 ? closed.signal_number() : SIGHUP);
+      end.rules_dropped = closed.is_left_by_user();
+      end.status = end.rules_dropped
+                       ? 0
+                       : 128 + (closed.signal_number() > 0 ? closed.signal_number() : SIGHUP);
       end.text_saved = closed.text_rescued();
       end.text_error = closed.text_lost();
     } catch (const std::exception& error) {
@@ -107,7 +112,7 @@ int run(const char* argv0, const std::optional<std::string>& rule_file) {
       end.error = error_text(error);
     }
     try {
-      end.saved = vur::save_after_hangup(store);
+      if (!end.rules_dropped) end.saved = vur::save_after_hangup(store);
     } catch (const vur::PlatformError& error) {
       end.save_error = vur::cp866::to_utf8(error.cause());
     }
@@ -130,6 +135,10 @@ int main(int argc, char** argv) {
         "vurshell: standard input and output must be a terminal (80x25 or larger)\n"
         "vurshell: запустите программу в терминале\n",
         stderr);
+    return kUsageError;
+  }
+  if (const auto why = vur::why_terminal_cannot_draw()) {
+    std::fputs(why->c_str(), stderr);
     return kUsageError;
   }
   try {

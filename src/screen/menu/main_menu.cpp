@@ -125,6 +125,12 @@ void show_menu_background(Console& console) {
 
 void run_main_menu(Context& ctx, const std::optional<std::string>& rule_file) {
   Console& console = ctx.console;
+  // ESC at a notice of the terminal ends the run as ESC in the menu does.
+  console.terminal().set_unsaved_rules_check([&ctx] { return has_unsaved_rules(ctx); });
+  struct CheckReset {
+    Terminal& terminal;
+    ~CheckReset() { terminal.set_unsaved_rules_check(nullptr); }
+  } check_reset{console.terminal()};
   create_layout(console);
   write_title_line(console);
   if (rule_file) {

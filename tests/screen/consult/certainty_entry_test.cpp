@@ -118,6 +118,27 @@ TEST(CertaintyEntry, EscLeavesTheCertaintyWindowForTheAnswerMenu) {
   EXPECT_EQ(rig.evidence(), (std::vector<Evidence>{{cp("Факт"), 1.0}}));
 }
 
+// ESC leaves the prompt for the answer menu, and the refusal of what was typed there alike.
+TEST(CertaintyEntry, EscEndsARefusalAsItLeavesThePrompt) {
+  for (const char* typed : {"1.5", "слово"}) {
+    SCOPED_TRACE(typed);
+    test::ConsultRig rig;
+    rig.simple("Гипотеза", "Факт", 0.8);
+    rig.terminals({"Факт"});
+    rig.hypotheses({"Гипотеза"});
+    rig.type("К");
+    rig.line(typed);
+    rig.keys(keys::kEsc);
+    const std::size_t menu_again = rig.type("Н");
+    rig.type("Д");
+    run_consultation(rig.ctx);
+    EXPECT_EQ(rig.terminal.keys_left(), 0u);
+    EXPECT_EQ(rig.frame_row(menu_again, 7), test::window_row(7, "           │ДА         │"));
+    EXPECT_EQ(rig.frame_row(menu_again, 13), test::window_row(13, ""));
+    EXPECT_EQ(rig.evidence(), (std::vector<Evidence>{{cp("Факт"), -1.0}}));
+  }
+}
+
 // H <- T with 0.8: the typed certainty reaches the rule value.
 TEST(CertaintyEntry, ConsultationWithRefusedAndAcceptedCertainties) {
   test::ConsultRig rig;

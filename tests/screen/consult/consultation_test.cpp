@@ -231,17 +231,18 @@ TEST(Consultation, NoHypothesisWithAValueIsSaidInANotice) {
   run_consultation(rig.ctx);
   EXPECT_EQ(rig.terminal.keys_left(), 0u);
   EXPECT_TRUE(results(rig).empty());
-  const std::string left = "║" + pad("", 18);
-  const std::string right = "║" + pad("", 18) + "║";
-  EXPECT_EQ(rig.frame_row(notice, 10), left + "╔═══════════════════════════════════════╗" + right);
-  EXPECT_EQ(rig.frame_row(notice, 11),
-            left + "║" + pad(" Ни одна гипотеза не получила значения", 39) + "║" + right);
-  EXPECT_EQ(rig.frame_row(notice, 12), left + "║" + pad("", 39) + "║" + right);
+  // In the middle of the results window (rows 7 to 21, columns 0 to 55), inside its frame.
+  const std::string left = "║" + pad("", 6);
+  const auto right = [](int row) { return pad("", 7) + "║" + test::layout_right_side(row); };
+  EXPECT_EQ(rig.frame_row(notice, 12),
+            left + "╔═══════════════════════════════════════╗" + right(12));
   EXPECT_EQ(rig.frame_row(notice, 13),
-            left + "║" + pad("   нажмите ENTER", 39) + "║╝" + pad("", 18) + "║");
-  EXPECT_EQ(rig.frame_row(notice, 14),
-            left + "╚═══════════════════════════════════════╝" + pad("", 19) + "║");
-  EXPECT_EQ(test::attr_at(rig.terminal.frames().at(notice), 11, 21), 0x1E);
+            left + "║" + pad(" Ни одна гипотеза не получила значения", 39) + "║" + right(13));
+  EXPECT_EQ(rig.frame_row(notice, 14), left + "║" + pad("", 39) + "║" + right(14));
+  EXPECT_EQ(rig.frame_row(notice, 15), left + "║" + pad("   нажмите ENTER", 39) + "║" + right(15));
+  EXPECT_EQ(rig.frame_row(notice, 16),
+            left + "╚═══════════════════════════════════════╝" + right(16));
+  EXPECT_EQ(test::attr_at(rig.terminal.frames().at(notice), 13, 9), 0x1E);
   // Gone afterwards: the empty results window is all that shows there.
   EXPECT_EQ(rig.row(11), window_row(11, ""));
 }

@@ -1,0 +1,88 @@
+#include "screen/size_notice.h"
+
+#include <algorithm>
+#include <cstdint>
+
+namespace vur {
+
+namespace {
+
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kScanF10 = 68;
+
+// Scan codes that move to the first answer and to the second.
+bool moves_to_first(std::uint8_t scan) {
+  return scan == 72 || scan == 75 || scan == 71 || scan == 73;  // Up, Left, Home, PgUp
+}
+bool moves_to_second(std::uint8_t scan) {
+  return scan == 80 || scan == 77 || scan == 79 || scan == 81;  // Down, Right, End, PgDn
+}
+
+// The text in lines of at most cols characters, broken at blanks where it can be.
+std::vector<std::wstring> wrapped(const std::wstring& text, int cols) {
+  const std::size_t width = static_cast<std::size_t>(std::max(cols, 1));
+  std::vector<std::wstring> lines;
+  std::wstring rest = text;
+  while (rest.size() > width) {
+    std::size_t cut = rest.rfind(L' ', width);
+    if (cut == std::wstring::npos || cut == 0) cut = width;
+    lines.push_back(rest.substr(0, cut));
+    rest.erase(0, cut);
+    if (!rest.empty() && rest.front() == L' ') rest.erase(0, 1);
+  }
+  lines.push_back(rest);
+  return lines;
+}
+
+}  // namespace
+
+std::vector<SizeNotice::Row> SizeNotice::rows(int cols, int lines) const {
+  std::vector<Row> rows;
+  const auto add_text = [&](const std::wstring& text) {
+    for (auto& line : wrapped(text, cols)) rows.push_back({Piece{std::move(line)}});
+  };
+  add_text(L"Окно терминала должно быть не меньше 80x25 (сейчас " + std::to_wstring(cols) + L"x" +
+           std::to_wstring(lines) + L")");
+  rows.push_back({});
+  if (!asking_) {
+    add_text(L"выход:ESC");
+    return rows;
+  }
+  add_text(L"Правила не сохранены. Продолжить без сохранения?");
+  rows.push_back({});
+  // The answers of the Да/Нет pop-up, side by side.
+  rows.push_back(
+      {Piece{L"  Да   ", yes_highlighted_}, Piece{L" "}, Piece{L"  Нет  ", !yes_highlighted_}});
+  return rows;
+}
+
+SizeNotice::Step SizeNotice::on_key(std::string_view dos_key,
+                                    const std::function<bool()>& has_unsaved_rules) {
+  if (dos_key.empty()) return Step::stay;
+  const auto first = static_cast<std::uint8_t>(dos_key[0]);
+  const std::uint8_t scan =
+      first == 0 && dos_key.size() > 1 ? static_cast<std::uint8_t>(dos_key[1]) : std::uint8_t{0};
+  if (!asking_) {
+    if (first != kEsc) return Step::stay;
+    if (!has_unsaved_rules()) return Step::leave;
+    // As the pop-up opens: Да first.
+    asking_ = true;
+    yes_highlighted_ = true;
+    return Step::stay;
+  }
+  if (first == kEnter || (first == 0 && scan == kScanF10)) {
+    asking_ = false;
+    return yes_highlighted_ ? Step::leave : Step::stay;
+  }
+  if (first == kEsc) {
+    asking_ = false;  // ESC at the pop-up is Нет
+  } else if (first == 0 && moves_to_first(scan)) {
+    yes_highlighted_ = true;
+  } else if (first == 0 && moves_to_second(scan)) {
+    yes_highlighted_ = false;
+  }
+  return Step::stay;
+}
+
+}  // namespace vur
