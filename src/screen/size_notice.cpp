@@ -19,9 +19,9 @@ bool moves_to_second(std::uint8_t scan) {
   return scan == 80 || scan == 77 || scan == 79 || scan == 81;  // Down, Right, End, PgDn
 }
 
-// The text in lines of at most cols characters, broken at blanks where it can be.
-std::vector<std::wstring> wrapped(const std::wstring& text, int cols) {
-  const std::size_t width = static_cast<std::size_t>(std::max(cols, 1));
+// The text in lines of at most max_width characters, broken at blanks where it can be.
+std::vector<std::wstring> wrapped(const std::wstring& text, int max_width) {
+  const std::size_t width = static_cast<std::size_t>(std::max(max_width, 1));
   std::vector<std::wstring> lines;
   std::wstring rest = text;
   while (rest.size() > width) {
@@ -37,13 +37,13 @@ std::vector<std::wstring> wrapped(const std::wstring& text, int cols) {
 
 }  // namespace
 
-std::vector<SizeNotice::Row> SizeNotice::rows(int cols, int lines) const {
+std::vector<SizeNotice::Row> SizeNotice::rows(int width, int height) const {
   std::vector<Row> rows;
   const auto add_text = [&](const std::wstring& text) {
-    for (auto& line : wrapped(text, cols)) rows.push_back({Piece{std::move(line)}});
+    for (auto& line : wrapped(text, width)) rows.push_back({Piece{std::move(line)}});
   };
-  add_text(L"Окно терминала должно быть не меньше 80x25 (сейчас " + std::to_wstring(cols) + L"x" +
-           std::to_wstring(lines) + L")");
+  add_text(L"Окно терминала должно быть не меньше 80x25 (сейчас " + std::to_wstring(width) + L"x" +
+           std::to_wstring(height) + L")");
   rows.push_back({});
   if (!asking_) {
     add_text(L"выход:ESC");

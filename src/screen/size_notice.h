@@ -22,9 +22,9 @@ class SizeNotice {
 
   enum class Step { stay, leave };
 
-  // The rows to show, each at most cols wide (longer texts are broken at blanks), for a
-  // terminal of cols by lines.
-  std::vector<Row> rows(int cols, int lines) const;
+  // The rows to show, each at most width characters (longer texts are broken at blanks), for a
+  // terminal of width by height.
+  std::vector<Row> rows(int width, int height) const;
   // The DOS bytes of one key typed at the notice (a character, or 0 and a scan code).
   // has_unsaved_rules is asked only when ESC would end the program.
   Step on_key(std::string_view dos_key, const std::function<bool()>& has_unsaved_rules);
