@@ -90,17 +90,22 @@ TEST_F(SmallTerminal, WithUnsavedRulesEscAsksFirstAndBothAnswersWork) {
   EXPECT_TRUE(cells[13][34].reverse);
   EXPECT_FALSE(cells[13][42].reverse);
 
-  // Нет: the program goes on, and the screen comes back once the terminal is large enough.
+  // Нет: the program goes on at the notice.
   tmux->send_keys({"Right", "Enter"});
   ASSERT_TRUE(tmux->wait_for_text("выход:ESC")) << tmux->dump();
   EXPECT_FALSE(tmux->wait_for_text(kQuestion, std::chrono::milliseconds{0}));
+  // A question left open goes with the notice once the terminal is large enough, and the
+  // screen comes back.
+  tmux->send_keys({"Escape"});
+  ASSERT_TRUE(tmux->wait_for_text(kQuestion)) << tmux->dump();
   tmux->resize(80, 25);
   ASSERT_TRUE(tmux->wait_for(menu_is_shown)) << tmux->dump();
   EXPECT_NE(tmux->rows()[0].find("Добавлены правила из файла: hangup.rul"), std::string::npos);
 
   // Да: the program ends without saving.
   tmux->resize(80, 24);
-  ASSERT_TRUE(tmux->wait_for_text(kNotice)) << tmux->dump();
+  ASSERT_TRUE(tmux->wait_for_text("выход:ESC")) << tmux->dump();
+  EXPECT_FALSE(tmux->wait_for_text(kQuestion, std::chrono::milliseconds{0}));
   tmux->send_keys({"Escape"});
   ASSERT_TRUE(tmux->wait_for_text(kQuestion)) << tmux->dump();
   tmux->send_keys({"Enter"});
