@@ -3,20 +3,17 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "screen/keys.h"
+
 namespace vur {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kScanF10 = 68;
-
-// Scan codes that move to the first answer and to the second.
-bool moves_to_first(std::uint8_t scan) {
-  return scan == 72 || scan == 75 || scan == 71 || scan == 73;  // Up, Left, Home, PgUp
-}
-bool moves_to_second(std::uint8_t scan) {
-  return scan == 80 || scan == 77 || scan == 79 || scan == 81;  // Down, Right, End, PgDn
+// The key of the DOS bytes of one key.
+Key key_of(std::string_view dos_key) {
+  const auto first = static_cast<std::uint8_t>(dos_key[0]);
+  if (first != 0) return key_from_byte(first);
+  return dos_key.size() > 1 ? key_from_scan_code(static_cast<std::uint8_t>(dos_key[1])) : Key{};
 }
 
 // The text in lines of at most max_width characters, broken at blanks where it can be.
@@ -60,27 +57,37 @@ std::vector<SizeNotice::Row> SizeNotice::rows(int width, int height) const {
 SizeNotice::Step SizeNotice::on_key(std::string_view dos_key,
                                     const std::function<bool()>& has_unsaved_rules) {
   if (dos_key.empty()) return Step::stay;
-  const auto first = static_cast<std::uint8_t>(dos_key[0]);
-  const std::uint8_t scan =
-      first == 0 && dos_key.size() > 1 ? static_cast<std::uint8_t>(dos_key[1]) : std::uint8_t{0};
+  const Key key = key_of(dos_key);
   if (!asking_) {
-    if (first != kEsc) return Step::stay;
+    if (!key.is(KeyKind::esc)) return Step::stay;
     if (!has_unsaved_rules()) return Step::leave;
     // As the pop-up opens: Да first.
     asking_ = true;
     yes_highlighted_ = true;
     return Step::stay;
   }
-  if (first == kEnter || (first == 0 && scan == kScanF10)) {
+  if (key.is(KeyKind::cr) || key.is_fkey(10)) {
     asking_ = false;
     return yes_highlighted_ ? Step::leave : Step::stay;
   }
-  if (first == kEsc) {
-    asking_ = false;  // ESC at the pop-up is Нет
-  } else if (first == 0 && moves_to_first(scan)) {
-    yes_highlighted_ = true;
-  } else if (first == 0 && moves_to_second(scan)) {
-    yes_highlighted_ = false;
+  switch (key.kind) {
+    case KeyKind::esc:
+      asking_ = false;  // ESC at the pop-up is Нет
+      break;
+    case KeyKind::up:
+    case KeyKind::left:
+    case KeyKind::home:
+    case KeyKind::pgup:
+      yes_highlighted_ = true;
+      break;
+    case KeyKind::down:
+    case KeyKind::right:
+    case KeyKind::end:
+    case KeyKind::pgdn:
+      yes_highlighted_ = false;
+      break;
+    default:
+      break;
   }
   return Step::stay;
 }
