@@ -11,54 +11,23 @@
 #include <utility>
 #include <vector>
 
-#include "engine/infer/scripted_io.h"
-#include "platform/cp866.h"
+#include "formula_script.h"
 #include "support/files.h"
 
 namespace vur {
 namespace {
 
 using test::cp;
-
-using Recorded = std::vector<std::pair<std::string, double>>;
+using test::FormulaScript;
+using test::Recorded;
 
 struct EvalCase {
-  std::string formula;                                                // UTF-8
-  std::vector<std::pair<std::string, std::optional<double>>> values;  // given in order
+  std::string formula;  // UTF-8
+  test::GivenValues values;
   std::optional<double> result;
   std::vector<std::string> told;  // "var x" and "reuse x", in order
   std::vector<double> left_on_stack = {};
   Recorded recorded = {};
-};
-
-// A formula's tables and a script of variable values, read back in UTF-8.
-struct FormulaScript {
-  FactStore store;
-  test::ScriptedIo io;
-
-  void give(const std::vector<std::pair<std::string, std::optional<double>>>& values) {
-    for (const auto& [name, value] : values) io.variables[cp(name)].push_back(value);
-  }
-  std::vector<std::string> told() const {
-    std::vector<std::string> out;
-    for (const std::string& entry : io.log) out.push_back(cp866::to_utf8(entry));
-    return out;
-  }
-  bool every_value_taken() const {
-    for (const auto& [name, left] : io.variables)
-      if (!left.empty()) return false;
-    return true;
-  }
-  std::vector<double> values() const {  // stackvalue, top first
-    std::vector<double> out;
-    for (const StackValue& v : store.stackvalue) out.push_back(v.value);
-    return out;
-  }
-  Recorded recorded() const {  // varvalue in table order
-    Recorded out;
-    for (const VarValue& v : store.varvalue) out.emplace_back(cp866::to_utf8(v.variable), v.value);
-    return out;
-  }
 };
 
 void run_cases(const std::vector<EvalCase>& cases) {
