@@ -124,6 +124,7 @@ TEST(LoadHelpText, AFileThatCannotBeReadIsReportedAndNothingIsShown) {
   rig.terminal.push(keys::kEnter);
   EXPECT_EQ(load_help_text(rig.ctx), std::nullopt);
   EXPECT_EQ(rig.terminal.keys_left(), 0u);
+  ASSERT_FALSE(rig.terminal.frames().empty());
   const ScreenGrid& shown = rig.terminal.frames().back();
   const std::vector<std::string> box = {
       "               ╔════════════════════ ОШИБКА ════════════════════╗",
@@ -162,6 +163,7 @@ TEST(LoadHelpText, AFifoOrADirectoryNamedAsTheHelpFileIsPassedOver) {
     rig.terminal.record_frames(true);
     rig.terminal.push(keys::kEnter);
     EXPECT_EQ(load_help_text(rig.ctx), std::nullopt);
+    ASSERT_FALSE(rig.terminal.frames().empty());
     const ScreenGrid shown = rig.terminal.frames().back();
     fs::remove("vurshell.hlp");
     rig.terminal.push(keys::kEnter);
