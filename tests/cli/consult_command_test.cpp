@@ -267,8 +267,8 @@ TEST(Consult, LineModeWordsInAnyLetterCase) {
     EXPECT_EQ(count(run.err, "Для этого условия:"), 2u) << run.err;
     EXPECT_EQ(count(run.err, "Неверно задан ответ"), 0u) << run.err;
   }
-  // A word that only looks like one is no answer.
-  for (const std::string near : {"почем", "почему?", "по чему", "почемуу"}) {
+  // A word that only looks like one is no answer: nor is да with its а in an overlong form.
+  for (const std::string near : {"почем", "почему?", "по чему", "почемуу", "д\xE0\x90\xB0"}) {
     const ConsultRun run =
         consult({kExamples + "loan.rul"}, "50\n100\n\n" + near + "\nнет\n30\n100\n\nда\n");
     EXPECT_EQ(run.out, results) << near;
