@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/file_names.h"
 #include "platform/text_encoding.h"
@@ -153,12 +154,23 @@ TEST(Cp866, MalformedUtf8IsNoCharacterAtTheBorders) {
     // A file name shows a mark for each byte, and never a sign that would change the path.
     EXPECT_EQ(from_fs_path(text), "\xA4" + std::string(c.bytes.size(), '?') + "\xA0") << c.what;
   }
-  // The shortest forms of the same characters are read.
-  bool ok = false;
-  EXPECT_EQ(cp866::from_utf8("/A.\xD0\x90\xDF\xBF\xEE\x80\x80\xF4\x8F\xBF\xBF", &ok), "/A.\x80");
-  EXPECT_FALSE(ok);  // U+07FF, U+E000 and U+10FFFF are characters, but not of CP866
-  EXPECT_EQ(cp866::from_utf8("/A.\xD0\x90", &ok), "/A.\x80");
-  EXPECT_TRUE(ok);
+  // The characters at the edges of those forms are read, each sequence whole.
+  const std::pair<std::string, char32_t> edges[] = {
+      {"\x7F", 0x7F},
+      {"\xC2\x80", 0x80},
+      {"\xDF\xBF", 0x7FF},
+      {"\xE0\xA0\x80", 0x800},
+      {"\xED\x9F\xBF", 0xD7FF},
+      {"\xEE\x80\x80", 0xE000},
+      {"\xEF\xBF\xBF", 0xFFFF},
+      {"\xF0\x90\x80\x80", 0x10000},
+      {"\xF4\x8F\xBF\xBF", 0x10FFFF},
+  };
+  for (const auto& [bytes, code_point] : edges) {
+    std::size_t at = 0;
+    EXPECT_EQ(cp866::decode_utf8(bytes, at), code_point) << std::hex << int(code_point);
+    EXPECT_EQ(at, bytes.size()) << std::hex << int(code_point);
+  }
 }
 
 TEST(Cp866, RecognisesUtf8TextThatCanBeConverted) {
