@@ -63,6 +63,8 @@ constexpr char32_t glyph(std::uint8_t b) {
 }
 
 // Decodes one UTF-8 sequence at s[i]; advances i. Malformed bytes give U+FFFD and advance by one.
+// An overlong form, a surrogate or a value beyond U+10FFFF is malformed: read as a character, an
+// overlong form would let "\xC0\xAF" pass for "/" in a file name.
 constexpr char32_t decode_utf8(std::string_view s, std::size_t& i) {
   auto b0 = static_cast<unsigned char>(s[i]);
   int len = b0 < 0x80 ? 1 : (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
@@ -78,6 +80,11 @@ constexpr char32_t decode_utf8(std::string_view s, std::size_t& i) {
       return 0xFFFD;
     }
     cp = (cp << 6) | (b & 0x3F);
+  }
+  const char32_t shortest = len == 2 ? 0x80 : len == 3 ? 0x800 : len == 4 ? 0x10000 : 0;
+  if (cp < shortest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return 0xFFFD;
   }
   i += len;
   return cp;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -209,6 +210,71 @@ TEST(Consult, TheChoiceAfterARelationalRuleInLines) {
   const ConsultRun quiet =
       consult({kExamples + "loan.rul", "--answers", kFixtures + "loan.answers"});
   EXPECT_EQ(quiet.err.find("Для просмотра причины"), std::string::npos) << quiet.err;
+}
+
+// The words of the line mode in any letter case, with blanks around them, at each of its three
+// prompts, over loan.rul: its questions come in the order кредит, залог, (the choice after ltv),
+// были просрочки, платеж, доход, (the choice after нагрузка), постоянная работа.
+TEST(Consult, LineModeWordsInAnyLetterCase) {
+  const std::string results = "выдать кредит: 0.952\nотказать в кредите: 0\n";
+  const std::string choice =
+      "Для просмотра причины этих вопросов,\nили такой обработки введите:\t\n"
+      "почему, или дальше (пустая строка): ";
+  const std::string node_rule =
+      "ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА\nПРОСТОГО ТИПА, ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:\n"
+      " выдать кредит\nПОСЫЛКА 1: были просрочки\n";
+  const std::string relation_rule =
+      "ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА\nС РЕЛЯЦИОННЫМ ВЫРАЖЕНИЕМ, ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:\n"
+      " залог достаточен\nПОСЫЛКА 1: ltv < 0.8\n";
+  for (const std::string why : {"почему", "Почему", "ПОЧЕМУ", "пОчЕмУ", " ПОЧЕМУ\t", "?"}) {
+    SCOPED_TRACE(why);
+    // At a node's question: the rule that asks it, and the question again.
+    const ConsultRun at_node =
+        consult({kExamples + "loan.rul"}, "50\n100\n\n" + why + "\nнет\n30\n100\n\nда\n");
+    EXPECT_EQ(at_node.status, kConsultDone) << at_node.err;
+    EXPECT_EQ(at_node.out, results);
+    EXPECT_EQ(count(at_node.err, "Для этого условия:\n были просрочки\n"), 2u) << at_node.err;
+    EXPECT_EQ(count(at_node.err, node_rule), 1u) << at_node.err;
+    EXPECT_EQ(count(at_node.err, "Неверно задан ответ"), 0u) << at_node.err;
+    // At a variable's question: the relational rule that needs it, and the question again.
+    const ConsultRun at_variable =
+        consult({kExamples + "loan.rul"}, "50\n" + why + "\n100\n\nнет\n30\n100\n\nда\n");
+    EXPECT_EQ(at_variable.status, kConsultDone) << at_variable.err;
+    EXPECT_EQ(at_variable.out, results);
+    EXPECT_EQ(count(at_variable.err, "Каково значение переменной:залог\n"), 2u) << at_variable.err;
+    EXPECT_EQ(count(at_variable.err, relation_rule), 1u) << at_variable.err;
+    EXPECT_EQ(count(at_variable.err, "должно быть числом"), 0u) << at_variable.err;
+    // At the choice after a relational rule: the rule, and the choice again.
+    const ConsultRun at_choice =
+        consult({kExamples + "loan.rul"}, "50\n100\n" + why + "\n\nнет\n30\n100\n\nда\n");
+    EXPECT_EQ(at_choice.status, kConsultDone) << at_choice.err;
+    EXPECT_EQ(at_choice.out, results);
+    EXPECT_EQ(count(at_choice.err, choice), 3u) << at_choice.err;
+    EXPECT_EQ(count(at_choice.err, choice + why + "\n\n" + relation_rule), 1u) << at_choice.err;
+  }
+  // дальше goes on from the choice; да and нет answer a node; in any case.
+  const std::vector<std::array<std::string, 3>> words = {
+      {"дальше", "нет", "да"}, {"Дальше", "Нет", "Да"},   {"ДАЛЬШЕ", "НЕТ", "ДА"},
+      {"дАлЬшЕ", "нЕт", "дА"}, {" дальше ", "no", "yes"}, {"\tдальше", "No", "Yes"},
+  };
+  for (const auto& [next, no, yes] : words) {
+    SCOPED_TRACE(next + " " + no + " " + yes);
+    const ConsultRun run = consult({kExamples + "loan.rul"},
+                                   "50\n100\n" + next + "\n" + no + "\n30\n100\n\n" + yes + "\n");
+    EXPECT_EQ(run.status, kConsultDone) << run.err;
+    EXPECT_EQ(run.out, results);
+    EXPECT_EQ(count(run.err, choice), 2u) << run.err;
+    EXPECT_EQ(count(run.err, "Для этого условия:"), 2u) << run.err;
+    EXPECT_EQ(count(run.err, "Неверно задан ответ"), 0u) << run.err;
+  }
+  // A word that only looks like one is no answer: nor is да with its а in an overlong form.
+  for (const std::string near : {"почем", "почему?", "по чему", "почемуу", "д\xE0\x90\xB0"}) {
+    const ConsultRun run =
+        consult({kExamples + "loan.rul"}, "50\n100\n\n" + near + "\nнет\n30\n100\n\nда\n");
+    EXPECT_EQ(run.out, results) << near;
+    EXPECT_EQ(count(run.err, "Неверно задан ответ"), 1u) << near << "\n" << run.err;
+    EXPECT_EQ(count(run.err, "ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ"), 0u) << near << "\n" << run.err;
+  }
 }
 
 TEST(Consult, EndOfInputWithAQuestionOpen) {

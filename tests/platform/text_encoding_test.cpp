@@ -47,6 +47,8 @@ const GuessCase kGuessCases[] = {
      TextEncoding::cp866},
     {"a sequence cut off at the end", "terminal_node(\"\xD0\x90\xD0", TextEncoding::cp866},
     {"an overlong form", "\xD0\x90\xC0\x80", TextEncoding::cp866},
+    {"an overlong form in three bytes", "\xD0\x90\xE0\x90\x90", TextEncoding::cp866},
+    {"an overlong form in four bytes", "\xD0\x90\xF0\x80\x90\x90", TextEncoding::cp866},
     {"a surrogate", "\xD0\x90\xED\xA0\x80", TextEncoding::cp866},
     {"beyond U+10FFFF", "\xD0\x90\xF4\x90\x80\x80", TextEncoding::cp866},
     {"a continuation byte alone", "\xD0\x90\x80", TextEncoding::cp866},
@@ -160,6 +162,7 @@ TEST(TextEncoding, ConvertingInOnePassGivesThePlainDecoding) {
   char out[16];
   // Malformed, cut off, or without a CP866 form: no conversion.
   for (std::string bad : {"\xD0", "a\xD0\x90\xD0", "\x90", "\xE2\x80\x94", "\xC0\x80", "\xD1\x90",
+                          "\xE0\x90\x90", "\xF0\x80\x90\x90", "\xED\xA0\x80", "\xF4\x90\x80\x80",
                           // four letters but for one without a CP866 form: U+0450, U+0400
                           "\xD0\x90\xD0\x91\xD1\x90\xD0\x92", "\xD0\x80\xD0\x91\xD0\x92\xD0\x93"})
     EXPECT_FALSE(convert_to_cp866(bad, out, letters)) << bad;

@@ -1,6 +1,7 @@
 #include "screen/help_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -109,21 +110,70 @@ TEST(LoadHelpText, AMissingFileIsReportedWithWhereItWasLookedFor) {
   EXPECT_EQ(rig.console.current_window(), 1);
 }
 
-TEST(LoadHelpText, AnUnreadableFileIsReportedAndNothingIsShown) {
+// A help file that is found but cannot be read (here one too large for any read: a file with a
+// hole, which takes no room on the disk) is reported; nothing is shown and the windows are as
+// they were.
+TEST(LoadHelpText, AFileThatCannotBeReadIsReportedAndNothingIsShown) {
   test::TempDir dir;
-  dir.write("vurshell.hlp", "x");
-  fs::permissions(dir.path() / "vurshell.hlp", fs::perms::none);
-  if (std::FILE* f = std::fopen("vurshell.hlp", "r")) {  // running as root: nothing to test
-    std::fclose(f);
-    GTEST_SKIP() << "files cannot be made unreadable here";
-  }
+  dir.write("vurshell.hlp", "");
+  fs::resize_file(dir.path() / "vurshell.hlp", kFileSizeLimit + 1);
   test::Rig rig;
   rig.console.make_window(WindowSpec{1, 0x34, 0, "", 1, 0, 23, 80});
+  const ScreenGrid before = rig.grid();
   rig.terminal.record_frames(true);
   rig.terminal.push(keys::kEnter);
   EXPECT_EQ(load_help_text(rig.ctx), std::nullopt);
-  const std::string shown = test::screen_dump(rig.terminal.frames().back());
-  EXPECT_NE(shown.find("нет доступа"), std::string::npos) << shown;
+  EXPECT_EQ(rig.terminal.keys_left(), 0u);
+  ASSERT_FALSE(rig.terminal.frames().empty());
+  const ScreenGrid& shown = rig.terminal.frames().back();
+  const std::vector<std::string> box = {
+      "               ╔════════════════════ ОШИБКА ════════════════════╗",
+      "               ║ Файл: vurshell.hlp                             ║",
+      "               ║ Не удается прочитать файл: файл больше 1024 МБ ║",
+      "               ║                                                ║",
+      "               ║   нажмите ENTER                                ║",
+      "               ╚════════════════════════════════════════════════╝",
+  };
+  for (int r = 0; r < 6; ++r)
+    EXPECT_EQ(test::row_text(shown, 9 + r), pad(box[r])) << test::screen_dump(shown);
+  EXPECT_EQ(rig.grid(), before);
+  EXPECT_EQ(rig.console.current_window(), 1);
+}
+
+// A FIFO or a directory of that name is no help file: the search passes over it (a FIFO is never
+// opened, so nothing waits for a writer), to the next place or to the message that none was found.
+TEST(LoadHelpText, AFifoOrADirectoryNamedAsTheHelpFileIsPassedOver) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "directory");
+    test::TempDir dir;
+    if (fifo)
+      ASSERT_EQ(mkfifo("vurshell.hlp", 0600), 0);
+    else
+      fs::create_directory("vurshell.hlp");
+    fs::create_directory(dir.path() / "data");
+    fs::create_directory(dir.path() / "data" / "vurshell.hlp");
+    fs::create_directory(dir.path() / "more");
+    dir.write("more/vurshell.hlp", cp("Справка\r\n"));
+    test::Rig rig;
+    rig.ctx.data_dirs = {dir.path() / "data", dir.path() / "more"};
+    EXPECT_EQ(load_help_text(rig.ctx), cp("Справка\r\n"));
+
+    // Where it is the only one, the message is the one for no file at all, to the cell.
+    rig.ctx.data_dirs = {dir.path() / "data"};
+    rig.terminal.record_frames(true);
+    rig.terminal.push(keys::kEnter);
+    EXPECT_EQ(load_help_text(rig.ctx), std::nullopt);
+    ASSERT_FALSE(rig.terminal.frames().empty());
+    const ScreenGrid shown = rig.terminal.frames().back();
+    fs::remove("vurshell.hlp");
+    rig.terminal.push(keys::kEnter);
+    EXPECT_EQ(load_help_text(rig.ctx), std::nullopt);
+    EXPECT_EQ(rig.terminal.keys_left(), 0u);
+    EXPECT_EQ(shown, rig.terminal.frames().back()) << test::screen_dump(shown);
+    EXPECT_NE(test::screen_dump(shown).find("║ Не найден файл справки vurshell.hlp"),
+              std::string::npos)
+        << test::screen_dump(shown);
+  }
 }
 
 }  // namespace

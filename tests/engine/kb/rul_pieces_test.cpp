@@ -209,5 +209,46 @@ TEST(RulFilePieces, AFileThatLooksLikeUtf8OnlyInItsFirstPiecesIsReadAsCp866) {
   }
 }
 
+// One malformed sequence makes a file CP866, its bytes taken as they are, however Russian the UTF-8
+// around it: no character is made of an overlong form, a surrogate, a value beyond U+10FFFF or a
+// sequence cut short.
+TEST(RulFilePieces, AMalformedUtf8SequenceMakesTheFileCp866) {
+  const std::string other_line = "hypotesis_node(\"приветствие\")\r\n";
+  auto file = [&](const std::string& sequence) {
+    return other_line + "terminal_node(\"Привет" + sequence + "\")\r\n";
+  };
+  struct Case {
+    const char* what;
+    std::string sequence;
+  } cases[] = {
+      {"А in three bytes", "\xE0\x90\x90"},
+      {"NUL in three bytes", "\xE0\x80\x80"},
+      {"U+07FF in three bytes", "\xE0\x9F\xBF"},
+      {"А in four bytes", "\xF0\x80\x90\x90"},
+      {"A in two bytes", "\xC1\x81"},
+      {"NUL in two bytes", "\xC0\x80"},
+      {"the first surrogate", "\xED\xA0\x80"},
+      {"the last surrogate", "\xED\xBF\xBF"},
+      {"U+110000", "\xF4\x90\x80\x80"},
+      {"a lead byte of no sequence", "\xF5\x80\x80\x80"},
+      {"two bytes cut short", "\xD0"},
+      {"three bytes cut short", "\xE2\x80"},
+      {"a continuation byte alone", "\x90"},
+  };
+  for (const auto& c : cases) {
+    const std::string bytes = file(c.sequence);
+    FactStore expected = earlier_store();
+    parse_facts(expected, bytes, "t.rul");
+    const Outcome whole = in_one_go(bytes);
+    EXPECT_EQ(whole, (Outcome{format_facts(expected), TextEncoding::cp866, -1, 0, {}})) << c.what;
+    expect_read_alike(c.what, bytes);
+  }
+  // The well-formed А beside them: the file is UTF-8.
+  FactStore expected = earlier_store();
+  parse_facts(expected, cp866::from_utf8(file("А")), "t.rul");
+  EXPECT_EQ(in_pieces(file("\xD0\x90"), {}),
+            (Outcome{format_facts(expected), TextEncoding::utf8, -1, 0, {}}));
+}
+
 }  // namespace
 }  // namespace vur

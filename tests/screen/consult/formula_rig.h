@@ -1,5 +1,5 @@
 // A console with one blank full-screen window for the variable questions, over a scripted
-// keyboard, and readers of the formula engine's tables in UTF-8.
+// keyboard, and the variables it recorded in UTF-8.
 #pragma once
 
 #include <string>
@@ -35,19 +35,6 @@ struct FormulaRig : Rig {
     return out;
   }
 
-  // stackvalue, top first.
-  std::vector<double> values() const {
-    std::vector<double> out;
-    for (const StackValue& v : store.stackvalue) out.push_back(v.value);
-    return out;
-  }
-
-  std::vector<std::string> operators() const {
-    std::vector<std::string> out;
-    for (const ConvStack& c : store.convstack) out.push_back(c.op);
-    return out;
-  }
-
   // varvalue in table order, names in UTF-8.
   std::vector<std::pair<std::string, double>> recorded() const {
     std::vector<std::pair<std::string, double>> out;
@@ -60,6 +47,13 @@ struct FormulaRig : Rig {
 inline std::vector<std::string> padded(const std::vector<std::string>& lines) {
   std::vector<std::string> out;
   for (const std::string& line : lines) out.push_back(pad(line));
+  return out;
+}
+
+// The rows of several steps, one after another.
+inline std::vector<std::string> concat(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 
