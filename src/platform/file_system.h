@@ -2,8 +2,9 @@
 // and make any one of them fail the way a full, read-only or vanished file system does. The
 // saves take one by reference and use the real one unless told otherwise.
 //
-// Every call returns 0, or the errno value of its failure; none throws. The real file system holds no state and may be used from any number of
-// threads at once; an implementation made for a test says what it allows.
+// Every call returns 0, or the errno value of its failure; none throws. The real file system holds
+// no state and may be used from any number of threads at once; an implementation made for a test
+// says what it allows.
 #pragma once
 
 #include <sys/stat.h>
