@@ -67,6 +67,9 @@ TEST(SaveTemporaries, TheNextSaveRemovesOnlyTheTemporariesWhoseWriterIsGone) {
   dir.write(locked, "in use");
   const int lock_fd = ::open(locked.c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_EQ(::flock(lock_fd, LOCK_EX), 0);
+  // One of a writer that runs but has not taken its lock yet (it does right after the create).
+  const std::string unlocked = ".vur-" + std::to_string(::getpid()) + "-Unl0ck-other.rul.tmp";
+  dir.write(unlocked, "just made");
   // One of a writer that runs: this process, saving another file at the same time.
   TextFileWriter alive("other.rul");
   alive.write("being written");
@@ -89,11 +92,13 @@ TEST(SaveTemporaries, TheNextSaveRemovesOnlyTheTemporariesWhoseWriterIsGone) {
   left = names_in(".");
   EXPECT_EQ(std::count(left.begin(), left.end(), stale), 0) << "the stale temporary stays";
   EXPECT_EQ(std::count(left.begin(), left.end(), locked), 1);
+  EXPECT_EQ(std::count(left.begin(), left.end(), unlocked), 1);
   for (const std::string& name : foreign) EXPECT_EQ(dir.read(name), "foreign") << name;
   EXPECT_TRUE(fs::is_directory(gone + "Dir123-x.tmp"));
   EXPECT_TRUE(fs::is_symlink(gone + "Link12-x.tmp"));
-  // kb.rul, the locked one, the live writer's, the foreign ones, the directory and the link.
-  EXPECT_EQ(left.size(), 1 + 1 + 1 + foreign.size() + 2);
+  // kb.rul, the locked one, the unlocked one, the live writer's, the foreign ones, the directory
+  // and the link.
+  EXPECT_EQ(left.size(), 1 + 1 + 1 + 1 + foreign.size() + 2);
 
   alive.commit();
   EXPECT_EQ(dir.read("other.rul"), "being written");

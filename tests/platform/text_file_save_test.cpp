@@ -312,7 +312,9 @@ TEST(TextFileWriter, ATemporaryNameHoldsTheWriterAndTheTargetAndFitsTheFileSyste
   test::TempDir dir;
   std::string cyrillic;
   for (int i = 0; i < 125; ++i) cyrillic += "я";  // 250 bytes, and the extension
-  for (const std::string& target : {std::string("kb.rul"), cyrillic + ".rul"}) {
+  // One of the two long names is cut inside a letter unless the cut looks for its start.
+  for (const std::string& target :
+       {std::string("kb.rul"), cyrillic + ".rul", "a" + cyrillic + ".rul"}) {
     test::RecordingFileSystem files;
     TextFileWriter file(cp(target), files);
     const std::string name = files.last_temporary().filename();
