@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +86,7 @@ TEST(SaveTemporaries, TheNextSaveRemovesOnlyTheTemporariesWhoseWriterIsGone) {
   };
   for (const std::string& name : foreign) dir.write(name, "foreign");
   fs::create_directory(gone + "Dir123-x.tmp");
+  ASSERT_EQ(::mkfifo((gone + "F1f0ab-x.tmp").c_str(), 0600), 0);
   fs::create_symlink("kb.rul", gone + "Link12-x.tmp");
 
   save_text_file("kb.rul", "new");
@@ -96,9 +98,10 @@ TEST(SaveTemporaries, TheNextSaveRemovesOnlyTheTemporariesWhoseWriterIsGone) {
   for (const std::string& name : foreign) EXPECT_EQ(dir.read(name), "foreign") << name;
   EXPECT_TRUE(fs::is_directory(gone + "Dir123-x.tmp"));
   EXPECT_TRUE(fs::is_symlink(gone + "Link12-x.tmp"));
-  // kb.rul, the locked one, the unlocked one, the live writer's, the foreign ones, the directory
-  // and the link.
-  EXPECT_EQ(left.size(), 1 + 1 + 1 + 1 + foreign.size() + 2);
+  EXPECT_TRUE(fs::is_fifo(gone + "F1f0ab-x.tmp"));
+  // kb.rul, the locked one, the unlocked one, the live writer's, the foreign ones, the directory,
+  // the link and the FIFO.
+  EXPECT_EQ(left.size(), 1 + 1 + 1 + 1 + foreign.size() + 3);
 
   alive.commit();
   EXPECT_EQ(dir.read("other.rul"), "being written");
