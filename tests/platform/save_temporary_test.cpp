@@ -111,6 +111,36 @@ TEST(SaveTemporaries, TheNextSaveRemovesOnlyTheTemporariesWhoseWriterIsGone) {
   EXPECT_FALSE(fs::exists(locked));
 }
 
+// A file system on which the files named "...-Others-..." belong to another user.
+class OthersFiles : public test::RecordingFileSystem {
+ public:
+  int open_existing(const fs::path& path, int& fd) override {
+    const int err = RecordingFileSystem::open_existing(path, fd);
+    if (err == 0 && path.filename().string().find("-Others-") != std::string::npos)
+      others_.push_back(fd);
+    return err;
+  }
+  int file_status(int fd, struct stat& out) override {
+    const int err = RecordingFileSystem::file_status(fd, out);
+    if (std::find(others_.begin(), others_.end(), fd) != others_.end())
+      out.st_uid = ::geteuid() + 1;
+    return err;
+  }
+
+ private:
+  std::vector<int> others_;
+};
+
+TEST(SaveTemporaries, AnotherUsersStaleTemporaryIsLeftAlone) {
+  test::TempDir dir;
+  const pid_t dead = save_killed_before_its_rename("kb.rul");
+  const std::string others = ".vur-" + std::to_string(dead) + "-Others-kb.rul.tmp";
+  dir.write(others, "another user's");
+  OthersFiles files;
+  save_text_file("kb.rul", "new", files);
+  EXPECT_EQ(names_in("."), (std::vector<std::string>{others, "kb.rul"}));
+}
+
 TEST(SaveTemporaries, TheWriterIsReadOnlyFromANameOfTheExactForm) {
   struct Case {
     const char* name;

@@ -11,7 +11,7 @@
 
 namespace vur::test {
 
-class RecordingFileSystem final : public FileSystem {
+class RecordingFileSystem : public FileSystem {
  public:
   // The calls so far, each as its name and its arguments: a file by its name alone, a save's
   // temporary as TEMP, written bytes as they are ("write TEMP new", "rename TEMP kb.rul").
