@@ -126,9 +126,13 @@ class OthersFiles : public test::RecordingFileSystem {
       out.st_uid = ::geteuid() + 1;
     return err;
   }
+  int close(int fd) override {
+    others_.erase(std::remove(others_.begin(), others_.end(), fd), others_.end());
+    return RecordingFileSystem::close(fd);
+  }
 
  private:
-  std::vector<int> others_;
+  std::vector<int> others_;  // the open descriptors of such files
 };
 
 TEST(SaveTemporaries, AnotherUsersStaleTemporaryIsLeftAlone) {
