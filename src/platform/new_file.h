@@ -1,4 +1,5 @@
 // Writing a file that must not replace anything: rescue copies made when the program is stopped.
+// Safe to call from several threads at once: two calls never take the same name.
 #pragma once
 
 #include <filesystem>

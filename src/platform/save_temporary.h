@@ -3,6 +3,9 @@
 // target's name (cut where the whole would be longer than a file name may be). The writer holds
 // a lock on it for as long as it has it open. A save killed before its rename leaves its
 // temporary behind; a later save into the same directory removes those whose writer is gone.
+//
+// Every function here may be called from several threads at once (with a file system that
+// allows it, as the real one does).
 #pragma once
 
 #include <sys/types.h>

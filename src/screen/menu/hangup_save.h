@@ -1,5 +1,5 @@
 // When the terminal goes away or the program is told to stop, rules that were never saved are
-// kept in a file instead of being lost.
+// kept in a file instead of being lost. Called on the thread that ran the menu, once it is left.
 #pragma once
 
 #include <filesystem>
