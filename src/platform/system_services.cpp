@@ -142,7 +142,8 @@ Spawned spawn(const std::vector<std::string>& argv, const posix_spawn_file_actio
   posix_spawnattr_init(&attr);
   sigset_t defaults;
   sigemptyset(&defaults);
-  for (int sig : {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD})
+  for (int sig :
+       {SIGINT, SIGQUIT, SIGPIPE, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU, SIGCHLD, SIGXFSZ})
     sigaddset(&defaults, sig);
   sigset_t empty_mask;
   sigemptyset(&empty_mask);

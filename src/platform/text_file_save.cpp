@@ -8,14 +8,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
 
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"
+#include "platform/save_temporary.h"
 #include "platform/system_services.h"
 
 namespace vur {
@@ -39,23 +38,22 @@ struct Target {
   std::optional<mode_t> mode;
 };
 
-Target save_target(const std::string& cp866_name) {
+Target save_target(FileSystem& files, const std::string& cp866_name) {
   Target target{to_fs_path(cp866_name), std::nullopt};
   if (target.path.filename().empty()) fail(cp866_name, EISDIR);
   struct stat st {};
-  if (::lstat(target.path.c_str(), &st) != 0) {
-    if (errno == ENOENT) return target;  // a new file
-    fail(cp866_name, errno);
+  if (const int err = files.status(target.path, false, st); err != 0) {
+    if (err == ENOENT) return target;  // a new file
+    fail(cp866_name, err);
   }
   if (S_ISLNK(st.st_mode)) {
-    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(target.path.c_str(), nullptr),
-                                                         &std::free);
-    if (!resolved) {
-      if (errno == ENOENT) fail_with(cp866_name, "ссылка ведет на несуществующий файл"_cp);
-      fail(cp866_name, errno);
+    fs::path resolved;
+    if (const int err = files.resolve_links(target.path, resolved); err != 0) {
+      if (err == ENOENT) fail_with(cp866_name, "ссылка ведет на несуществующий файл"_cp);
+      fail(cp866_name, err);
     }
-    target.path = resolved.get();
-    if (::stat(target.path.c_str(), &st) != 0) fail(cp866_name, errno);
+    target.path = std::move(resolved);
+    if (const int err = files.status(target.path, true, st); err != 0) fail(cp866_name, err);
   }
   if (S_ISDIR(st.st_mode)) fail(cp866_name, EISDIR);
   if (!S_ISREG(st.st_mode)) fail_with(cp866_name, not_a_regular_file_text());
@@ -67,15 +65,6 @@ mode_t new_file_mode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return 0666 & ~mask;
-}
-
-// After the rename the directory entry is made durable too. A file system that cannot sync a
-// directory has the file in place all the same, so a failure here is no failed save.
-void sync_directory(const fs::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
 }
 
 constexpr std::size_t kGuessPiece = std::size_t{1} << 16;
@@ -111,17 +100,22 @@ constexpr std::size_t kWriteBackStep = std::size_t{8} << 20;
 
 }  // namespace
 
-TextFileWriter::TextFileWriter(const std::string& cp866_name) : name_(cp866_name) {
-  Target target = save_target(cp866_name);
+TextFileWriter::TextFileWriter(const std::string& cp866_name, FileSystem& files)
+    : files_(files), name_(cp866_name) {
+  Target target = save_target(files_, cp866_name);
   target_ = std::move(target.path);
   mode_ = target.mode;
   dir_ = target_.has_parent_path() ? target_.parent_path() : fs::path(".");
-  // A short temporary name, so that every name the file system allows can be saved.
-  temp_ = (dir_ / ".vurXXXXXX").string();
-  fd_ = ::mkstemp(temp_.data());
-  if (fd_ < 0) vur::fail(name_, errno);
+  remove_stale_save_temporaries(files_, dir_);
+  SaveTemporary temporary;
+  if (const int err =
+          create_save_temporary(files_, dir_, target_.filename().native(), 0600, temporary);
+      err != 0)
+    vur::fail(name_, err);
+  temp_ = std::move(temporary.path);
+  fd_ = temporary.fd;
   // The permission bits are kept where the file system allows it; some (FAT) do not.
-  (void)::fchmod(fd_, mode_.value_or(new_file_mode()));
+  (void)files_.set_mode(fd_, mode_.value_or(new_file_mode()));
 }
 
 TextFileWriter::~TextFileWriter() {
@@ -130,9 +124,9 @@ TextFileWriter::~TextFileWriter() {
 
 void TextFileWriter::discard() {
   if (fd_ < 0) return;
-  ::close(fd_);
+  (void)files_.close(fd_);
   fd_ = -1;
-  ::unlink(temp_.c_str());
+  (void)files_.remove(temp_);
 }
 
 void TextFileWriter::fail(int err) {
@@ -150,35 +144,43 @@ TextEncoding TextFileWriter::encoding_at_start() const {
 
 void TextFileWriter::rewind() {
   if (fd_ < 0) vur::fail(name_, EBADF);
-  if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0) fail(errno);
+  if (const int err = files_.truncate(fd_); err != 0) fail(err);
   written_ = 0;
   flushed_ = 0;
 }
 
 void TextFileWriter::write(std::string_view bytes) {
   if (fd_ < 0) vur::fail(name_, EBADF);
-  if (!write_fully(fd_, bytes)) fail(errno);
+  if (const int err = files_.write(fd_, bytes); err != 0) fail(err);
   written_ += bytes.size();
   if (written_ - flushed_ >= kWriteBackStep) {
     // Only a hint to the kernel: the sync in commit reports any error of the write-back.
-    (void)::sync_file_range(fd_, static_cast<off_t>(flushed_),
-                            static_cast<off_t>(written_ - flushed_), SYNC_FILE_RANGE_WRITE);
+    files_.start_write_back(fd_, static_cast<off_t>(flushed_),
+                            static_cast<off_t>(written_ - flushed_));
     flushed_ = written_;
   }
 }
 
 void TextFileWriter::commit() {
   if (fd_ < 0) vur::fail(name_, EBADF);
-  if (::fsync(fd_) != 0) fail(errno);
+  if (const int err = files_.sync(fd_); err != 0) fail(err);
   const int fd = fd_;
   fd_ = -1;
-  int err = ::close(fd) != 0 ? errno : 0;
-  if (err == 0 && ::rename(temp_.c_str(), target_.c_str()) != 0) err = errno;
+  int err = files_.close(fd);
+  if (err == 0) err = files_.rename(temp_, target_);
   if (err != 0) {
-    ::unlink(temp_.c_str());
+    (void)files_.remove(temp_);
     vur::fail(name_, err);
   }
-  sync_directory(dir_);
+  // A file system that cannot sync a directory has the file in place all the same, so a failure
+  // here is no failed save.
+  (void)files_.sync_directory(dir_);
+}
+
+void save_text_file(const std::string& cp866_name, std::string_view bytes, FileSystem& files) {
+  TextFileWriter file(cp866_name, files);
+  file.write(bytes);
+  file.commit();
 }
 
 void save_text_file(const std::string& cp866_name, std::string_view bytes) {

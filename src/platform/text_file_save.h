@@ -1,5 +1,11 @@
 // Writing a whole file so that a failure never leaves it truncated: the bytes go to a temporary
-// file in the same directory, which then replaces the target in one rename.
+// file in the same directory (see save_temporary.h), which is synced and then replaces the target
+// in one rename, after which the directory is synced. Every file-system call goes through a
+// FileSystem, the real one unless a test hands in its own.
+//
+// Thread safety: saves of different files, or of one file from several threads, may run at
+// once (each has its own temporary; the last rename wins). One TextFileWriter is used by one
+// thread at a time, except as encoding_at_start and encoding_on_disk say.
 #pragma once
 
 #include <sys/types.h>
@@ -10,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "platform/text_encoding.h"
 
 namespace vur {
@@ -18,7 +25,8 @@ namespace vur {
 // symbolic link is followed to the regular file it leads to, which keeps its permission bits; a
 // link that leads nowhere, a directory, a device, a FIFO or a socket is refused. Throws
 // PlatformError with the reason when it cannot; the old file is then left as it was.
-void save_text_file(const std::string& cp866_name, std::string_view bytes);
+void save_text_file(const std::string& cp866_name, std::string_view bytes,
+                    FileSystem& files = real_file_system());
 
 // Writes a CP866 text the same way, in the encoding the file being replaced has on disk (see
 // guess_encoding); a new file is CP866. Returns the encoding written.
@@ -30,8 +38,9 @@ TextEncoding save_text_in_its_encoding(const std::string& cp866_name, std::strin
 // temporary file. Every failure throws PlatformError naming cp866_name.
 class TextFileWriter {
  public:
-  // Checks the target as save_text_file does and creates the temporary file.
-  explicit TextFileWriter(const std::string& cp866_name);
+  // Checks the target as save_text_file does, removes the temporaries that saves killed before
+  // their rename left in its directory, and creates its own.
+  explicit TextFileWriter(const std::string& cp866_name, FileSystem& files = real_file_system());
   ~TextFileWriter();
   TextFileWriter(const TextFileWriter&) = delete;
   TextFileWriter& operator=(const TextFileWriter&) = delete;
@@ -54,11 +63,12 @@ class TextFileWriter {
   [[noreturn]] void fail(int err);
   void discard();
 
+  FileSystem& files_;
   std::string name_;
   std::filesystem::path target_;
   std::optional<mode_t> mode_;  // of the file replaced
   std::filesystem::path dir_;
-  std::string temp_;
+  std::filesystem::path temp_;
   int fd_ = -1;
   std::size_t written_ = 0;
   std::size_t flushed_ = 0;  // the bytes whose write-back to the disk has been started

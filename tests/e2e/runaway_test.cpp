@@ -57,7 +57,7 @@ FileContents contents_of(const fs::path& file) {
   return contents;
 }
 
-// The rescue file holds the ladder as it was loaded, without anything of the consultation.
+// The rescue file holds the ladder as it was added, without anything of the consultation.
 void expect_ladder_rescued(const fs::path& dir) {
   const fs::path saved = dir / kRescueFile;
   ASSERT_TRUE(fs::exists(saved));
@@ -83,14 +83,15 @@ class Runaway : public ::testing::Test {
   }
 };
 
-// Loads the ladder, starts the consultation, answers its one question with ДА and waits until
-// the bottom line tells of the work.
+// Adds the ladder to the empty memory (item 8, so that the rules are unsaved and a signal rescues
+// them), starts the consultation, answers its one question with ДА and waits until the bottom
+// line tells of the work.
 void start_ladder(TmuxSession& tmux) {
   fs::copy_file(kLadder, tmux.dir() / "ladder.rul");
-  ASSERT_TRUE(choose_menu_item(tmux, 3));
+  ASSERT_TRUE(choose_menu_item(tmux, 8));
   ASSERT_TRUE(tmux.wait_for_text("ladder.rul")) << tmux.dump();
   tmux.send_keys({"Enter"});
-  ASSERT_TRUE(tmux.wait_for_text("Загружены правила из файла: ladder.rul")) << tmux.dump();
+  ASSERT_TRUE(tmux.wait_for_text("Добавлены правила из файла: ladder.rul")) << tmux.dump();
   ASSERT_TRUE(choose_menu_item(tmux, 9));
   ASSERT_TRUE(tmux.wait_for_text(" N16")) << tmux.dump();
   tmux.send_keys({"Enter"});

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
 #include "support/files.h"
+#include "support/recording_file_system.h"
 #include "support/screen.h"
 
 namespace vur {
@@ -224,6 +229,106 @@ TEST(TextFileWriter, ARewoundFileHoldsOnlyWhatIsWrittenAfterwards) {
   file.commit();
   EXPECT_EQ(dir.read("kb.rul"), "new");
   EXPECT_EQ(entries("."), 1u);
+}
+
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The order that makes a save durable and atomic: every byte, then the file synced, then the
+// rename, then the directory synced so that the new name survives a crash too.
+TEST(TextFileWriter, WritesSyncsRenamesAndSyncsTheDirectoryInThatOrder) {
+  test::TempDir dir;
+  dir.write("kb.rul", "old");
+  test::RecordingFileSystem files;
+  {
+    TextFileWriter file("kb.rul", files);
+    file.write("new ");
+    file.write("text");
+    file.commit();
+  }
+  const std::vector<std::string> expected = {
+      "lstat kb.rul",    "list .",          "create TEMP", "lock TEMP",  "chmod TEMP",
+      "write TEMP new ", "write TEMP text", "fsync TEMP",  "close TEMP", "rename TEMP kb.rul",
+      "fsync-dir .",
+  };
+  EXPECT_EQ(files.calls(), expected);
+  EXPECT_EQ(dir.read("kb.rul"), "new text");
+  EXPECT_EQ(names_in("."), std::vector<std::string>{"kb.rul"});
+}
+
+// Whichever step fails, the temporary is removed, the target keeps its old bytes, and the error
+// names the file and the reason. Only the sync of the directory comes after the file is in place:
+// its failure is no failed save.
+TEST(TextFileWriter, EachFailedStepRemovesTheTemporaryAndLeavesTheTarget) {
+  struct Case {
+    const char* call;
+    int err;
+    const char* reason;                // empty: the save succeeds
+    std::vector<std::string> cleanup;  // the calls after the failed one
+  };
+  const Case cases[] = {
+      {"create", EACCES, "нет доступа", {}},
+      {"write", ENOSPC, "нет места на диске", {"close TEMP", "remove TEMP"}},
+      {"write", EFBIG, "файл слишком велик", {"close TEMP", "remove TEMP"}},
+      {"fsync", EIO, "Input/output error", {"close TEMP", "remove TEMP"}},
+      {"close", EIO, "Input/output error", {"remove TEMP"}},
+      {"rename", EROFS, "файловая система только для чтения", {"remove TEMP"}},
+      {"fsync-dir", EIO, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " " + c.reason);
+    test::TempDir dir;
+    dir.write("kb.rul", "old");
+    test::RecordingFileSystem files;
+    files.fail_next(c.call, c.err);
+    if (*c.reason == '\0') {
+      save_text_file("kb.rul", "new", files);
+      EXPECT_EQ(dir.read("kb.rul"), "new");
+    } else {
+      try {
+        save_text_file("kb.rul", "new", files);
+        ADD_FAILURE() << "the save did not fail";
+      } catch (const PlatformError& e) {
+        EXPECT_EQ(e.file(), "kb.rul");
+        EXPECT_EQ(cp866::to_utf8(e.cause()), std::string("Не удается записать файл: ") + c.reason);
+      }
+      EXPECT_EQ(dir.read("kb.rul"), "old");
+      const auto& calls = files.calls();
+      const auto failed = std::find_if(calls.begin(), calls.end(), [&](const std::string& call) {
+        return call.starts_with(std::string(c.call) + " ");
+      });
+      ASSERT_NE(failed, calls.end());
+      EXPECT_EQ(std::vector<std::string>(failed + 1, calls.end()), c.cleanup);
+    }
+    EXPECT_EQ(names_in("."), std::vector<std::string>{"kb.rul"});
+  }
+}
+
+TEST(TextFileWriter, ATemporaryNameHoldsTheWriterAndTheTargetAndFitsTheFileSystem) {
+  test::TempDir dir;
+  std::string cyrillic;
+  for (int i = 0; i < 125; ++i) cyrillic += "я";  // 250 bytes, and the extension
+  // One of the two long names is cut inside a letter unless the cut looks for its start.
+  for (const std::string& target :
+       {std::string("kb.rul"), cyrillic + ".rul", "a" + cyrillic + ".rul"}) {
+    test::RecordingFileSystem files;
+    TextFileWriter file(cp(target), files);
+    const std::string name = files.last_temporary().filename();
+    SCOPED_TRACE(name);
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(name.rfind(".vur-" + std::to_string(::getpid()) + "-", 0), 0u);
+    EXPECT_TRUE(name.ends_with(".tmp"));
+    const std::string held =
+        name.substr(name.find('-', 5) + 8, name.size() - 4 - (name.find('-', 5) + 8));
+    EXPECT_EQ(target.rfind(held, 0), 0u) << "not the start of the target's name";
+    EXPECT_GE(held.size(), std::min<std::size_t>(target.size(), 200));
+    // Cut where a character starts, so that the name stays UTF-8.
+    EXPECT_TRUE(held.size() == target.size() || (target[held.size()] & 0xC0) != 0x80);
+  }
 }
 
 }  // namespace

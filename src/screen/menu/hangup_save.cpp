@@ -2,13 +2,25 @@
 
 #include <cstdlib>
 #include <exception>
+#include <system_error>
 
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
+#include "platform/file_names.h"
 #include "platform/new_file.h"
-#include "platform/platform_error.h"
+#include "screen/menu/unsaved_rules.h"
 
 namespace vur {
+
+namespace {
+
+std::string absolute_text(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(path, ec);
+  return (ec ? path : absolute).string();
+}
+
+}  // namespace
 
 std::vector<std::filesystem::path> hangup_save_dirs() {
   std::vector<std::filesystem::path> dirs{"."};
@@ -17,25 +29,47 @@ std::vector<std::filesystem::path> hangup_save_dirs() {
   return dirs;
 }
 
-std::optional<std::filesystem::path> save_after_hangup(
-    const FactStore& store, const std::vector<std::filesystem::path>& dirs) {
-  if (store.empty()) return std::nullopt;
+RuleRescue save_after_hangup(const FactStore& store, bool unsaved,
+                             const std::vector<std::filesystem::path>& dirs, FileSystem& files) {
+  RuleRescue rescue;
+  rescue.unsaved = unsaved && !store.empty();
+  if (!rescue.unsaved) return rescue;
   const std::string bytes = format_facts(store);
-  PlatformError last("Не удается записать набор правил"_cp);
   for (const auto& dir : dirs) {
     const std::filesystem::path stem =
         dir == "." ? std::filesystem::path(kHangupSaveStem) : dir / kHangupSaveStem;
     try {
       // A file of an earlier rescue may not have been looked at yet: it is never replaced.
-      return write_new_file(stem, kRuleFileSuffix, bytes);
+      rescue.saved = write_new_file(stem, kRuleFileSuffix, bytes, files);
+      return rescue;
     } catch (const PlatformError& error) {
-      last = error;
+      rescue.failures.push_back(error);
     } catch (const std::exception& error) {
       // Whatever goes wrong here, the next directory still gets its chance.
-      last = PlatformError(cp866::from_utf8(error.what()));
+      rescue.failures.emplace_back(cp866::from_utf8(error.what()), 0,
+                                   from_fs_path(std::filesystem::path(stem) += kRuleFileSuffix));
     }
   }
-  throw last;
+  return rescue;
+}
+
+RuleRescue rescue_unsaved_rules(const Context& ctx) {
+  return save_after_hangup(ctx.store, has_unsaved_rules(ctx));
+}
+
+std::string RuleRescue::report() const {
+  if (!unsaved) return "vurshell: несохраненных правил нет, файл с ними не записан\n";
+  std::string lines;
+  for (const PlatformError& failure : failures) {
+    lines += "vurshell: правила не удалось сохранить в файле " +
+             absolute_text(to_fs_path(failure.file())) + ": " + cp866::to_utf8(failure.cause()) +
+             "\n";
+  }
+  if (saved)
+    lines += "vurshell: правила сохранены в файле " + absolute_text(*saved) + "\n";
+  else
+    lines += "vurshell: правила сохранить не удалось\n";
+  return lines;
 }
 
 }  // namespace vur

@@ -16,6 +16,7 @@
 #include "lsp/lsp_command.h"
 #include "platform/cp866.h"
 #include "platform/file_names.h"
+#include "platform/file_size_signal.h"
 #include "platform/platform_error.h"
 #include "screen/console.h"
 #include "screen/context.h"
@@ -56,8 +57,7 @@ std::string error_text(const std::exception& error) {
 struct AbnormalEnd {
   int status = 1;
   std::string error;  // UTF-8; empty after a hang-up, SIGTERM or SIGINT
-  std::optional<std::filesystem::path> saved;
-  std::string save_error;  // UTF-8
+  std::optional<vur::RuleRescue> rescue;
   // The editor's unsaved text.
   std::optional<std::filesystem::path> text_saved;
   std::string text_error;  // UTF-8
@@ -81,12 +81,7 @@ int report(const AbnormalEnd& end) {
     std::fprintf(stderr, "vurshell: текст из редактора не удалось сохранить: %s\n",
                  end.text_error.c_str());
   }
-  if (end.saved) {
-    std::fprintf(stderr, "vurshell: правила сохранены в файле %s\n",
-                 absolute_text(*end.saved).c_str());
-  } else if (!end.save_error.empty()) {
-    std::fprintf(stderr, "vurshell: правила не удалось сохранить: %s\n", end.save_error.c_str());
-  }
+  if (end.rescue) std::fputs(end.rescue->report().c_str(), stderr);
   return end.status;
 }
 
@@ -111,11 +106,7 @@ int run(const char* argv0, const std::optional<std::string>& rule_file) {
       // An error nothing else handled: the rules in memory are still kept.
       end.error = error_text(error);
     }
-    try {
-      if (!end.rules_dropped) end.saved = vur::save_after_hangup(store);
-    } catch (const vur::PlatformError& error) {
-      end.save_error = vur::cp866::to_utf8(error.cause());
-    }
+    if (!end.rules_dropped) end.rescue = vur::rescue_unsaved_rules(ctx);
   }
   return report(end);
 }
@@ -123,6 +114,7 @@ int run(const char* argv0, const std::optional<std::string>& rule_file) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  vur::ignore_file_size_signal();
   if (auto status = vur::lsp::run_lsp_command(argc, argv)) return *status;
   if (argc >= 2 && std::string_view(argv[1]) == "serve")
     return vur::server::run_serve(std::vector<std::string>(argv + 2, argv + argc),
