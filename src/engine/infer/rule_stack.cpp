@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+#include "engine/kb/rule_kind.h"
+
 namespace vur {
 
 namespace {
@@ -19,7 +21,8 @@ bool same_copy(const Rule& a, const Rule& b) {
 
 // A simple or relational rule goes on the stack with "empty" as its second premise and polarity.
 bool one_premise(const Rule& rule) {
-  return rule.kind == "s" || rule.kind == "f";
+  const auto kind = rule_kind(rule);
+  return kind == ChainedKind::simple || kind == ChainedKind::relational;
 }
 
 // The polarity of an absent second premise, made once: made from its text at every push, it was
