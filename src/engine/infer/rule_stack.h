@@ -7,25 +7,17 @@
 
 namespace vur {
 
-// The copy that goes on the stack: a simple or relational rule has "empty" as its second premise
-// and polarity whatever the rule holds.
-Rule stack_copy(const Rule& rule);
-// Puts the copy at the front of dbvur and of tdbvur.
-void push_rule_copies(ConsultationTables& store, Rule copy);
-// The same with the stack copy of the rule.
-void push_stack_copies(ConsultationTables& store, const Rule& rule);
-// The same for a rule of a kind the rule index has already told, built in place, the copies
-// borrowing the rule's texts (Text::borrowed): for a consultation, whose rule set outlives its
-// tables.
+// Puts the copy of a rule of a kind the rule index has already told at the front of dbvur and of
+// tdbvur, built in place: a simple or relational rule has "empty" as its second premise and
+// polarity whatever the rule holds. The copies borrow the rule's texts (Text::borrowed): for a
+// consultation, whose rule set outlives its tables.
 void push_stack_copies(ConsultationTables& store, const Rule& rule, ChainedKind kind);
-// Removes the first record equal to the copy from dbvur, then from tdbvur. A certainty that is
-// not a number counts as equal to itself.
-void pop_rule_copies(ConsultationTables& store, const Rule& copy);
-// The same for the innermost rule, the first record of tdbvur (pushed last and not yet popped).
-// While adjustflag is empty no WHY step has taken a record from dbvur since the stacks were last
-// made equal, so the innermost copy is dbvur's first record too and is taken without a search.
-// Pre: tdbvur is not empty; dbvur and tdbvur are changed only by these functions and the WHY
-// steps.
+// Removes the innermost rule's copies: the first record of tdbvur (pushed last and not yet
+// popped) and the first record of dbvur equal to it, a certainty that is not a number counting as
+// equal to itself. While adjustflag is empty no WHY step has taken a record from dbvur since the
+// stacks were last made equal, so the innermost copy is dbvur's first record too and is taken
+// without a search. Pre: tdbvur is not empty; dbvur and tdbvur are changed only by these
+// functions and the WHY steps.
 void pop_innermost_rule_copies(ConsultationTables& store);
 
 }  // namespace vur
