@@ -318,24 +318,37 @@ class Explainer {
     return r;
   }
 
-  // The causes that leave any rule without a value or at 0, once its premise value x is known;
-  // none when the rule gives its value in the ordinary way.
-  static std::optional<Reason> common_reason(const Rule& rule, const TracedRule& traced,
-                                             double factor_from, const std::string& cut_line) {
-    for (const FlagText* polarity : {&rule.polarity1, &rule.polarity2}) {
-      if (polarity == &rule.polarity2 && !has_two_premises(rule)) break;
-      if (!polarity_sign(*polarity))
-        return reason("unknown_polarity", "полярность " + quoted(*polarity) +
+  // The causes that leave any rule without a value or at 0, from the steps of its value once its
+  // premise values are known; none when the rule gives its value in the ordinary way.
+  static std::optional<Reason> common_reason(const Rule& rule, const RuleValueSteps& steps,
+                                             const std::string& cut_line) {
+    using Outcome = RuleValueSteps::Outcome;
+    switch (steps.outcome) {
+      case Outcome::unknown_polarity1:
+      case Outcome::unknown_polarity2: {
+        const FlagText& polarity =
+            steps.outcome == Outcome::unknown_polarity1 ? rule.polarity1 : rule.polarity2;
+        return reason("unknown_polarity", "полярность " + quoted(polarity) +
                                               " не pos и не neg: правило не дает значения");
+      }
+      case Outcome::unknown_reversibility:
+        return reason("unknown_reversibility", "флаг обратимости " + quoted(rule.reversibility) +
+                                                   " не д, r, н и не n: правило не дает значения");
+      case Outcome::not_a_number:
+        return reason("not_a_number", "значение правила не число");
+      case Outcome::value:
+        break;
     }
-    const auto factor = reversibility_factor(rule.reversibility, factor_from);
-    if (!factor)
-      return reason("unknown_reversibility", "флаг обратимости " + quoted(rule.reversibility) +
-                                                 " не д, r, н и не n: правило не дает значения");
-    if (!traced.value) return reason("not_a_number", "значение правила не число");
-    if (*factor == 0) return reason("non_reversible_cut", cut_line);
+    if (steps.factor == 0) return reason("non_reversible_cut", cut_line);
     if (rule.certainty == 0) return reason("zero_certainty", "К.О. правила 0: правило дает 0");
     return std::nullopt;
+  }
+
+  // The value of the ordinary way, with the product before it was limited.
+  static Reason value_reason(const RuleValueSteps& steps, std::string line) {
+    Reason r = reason("value", std::move(line));
+    r.raw = steps.product;
+    return r;
   }
 
   Reason missing_premise(const Rule& rule, std::size_t index) {
@@ -350,39 +363,33 @@ class Explainer {
   Reason simple_reason(const Rule& rule, const TracedRule& traced) {
     if (traced.premises.empty() || !traced.premises[0].value) return missing_premise(rule, 0);
     const double v = *traced.premises[0].value;
+    const RuleValueSteps steps = simple_rule_steps(rule_terms(rule), v);
     const std::string premise = quoted(rule.premise1) + " = " + num(v);
     if (auto r = common_reason(
-            rule, traced, v,
+            rule, steps,
             "правило необратимое, а посылка " + premise + " меньше нуля: правило дает 0"))
       return *r;
     if (v == 0) return reason("zero_premise", "посылка " + premise + ": правило дает 0");
-    Reason r = reason("value", "посылка " + premise +
-                                   (rule.polarity1 == "neg" ? ", с отрицанием " + num(-v) : ""));
-    r.raw = *polarity_sign(rule.polarity1) * rule.certainty * v;
-    return r;
+    return value_reason(
+        steps, "посылка " + premise +
+                   (rule.polarity1 == "neg" ? ", с отрицанием " + num(steps.signed1) : ""));
   }
 
   Reason two_premise_reason(const Rule& rule, const TracedRule& traced) {
     if (traced.premises.empty() || !traced.premises[0].value) return missing_premise(rule, 0);
     if (traced.premises.size() < 2 || !traced.premises[1].value) return missing_premise(rule, 1);
-    const double v1 = *traced.premises[0].value;
-    const double v2 = *traced.premises[1].value;
-    const auto s1 = polarity_sign(rule.polarity1);
-    const auto s2 = polarity_sign(rule.polarity2);
-    const double a = s1 ? *s1 * v1 : v1;
-    const double b = s2 ? *s2 * v2 : v2;
-    const double m = premise_conjunction(a, b);
-    const std::string rounding = "значения посылок со знаком " + num(a) + " и " + num(b) +
-                                 " округляются до " + num(std::floor(a + 0.5)) + " и " +
-                                 num(std::floor(b + 0.5)) + ", меньшее " + num(m);
+    const RuleValueSteps steps = two_premise_rule_steps(rule_terms(rule), *traced.premises[0].value,
+                                                        *traced.premises[1].value);
+    const double m = steps.conjunction;
+    const std::string rounding = "значения посылок со знаком " + num(steps.signed1) + " и " +
+                                 num(steps.signed2) + " округляются до " + num(steps.rounded1) +
+                                 " и " + num(steps.rounded2) + ", меньшее " + num(m);
     if (auto r = common_reason(
-            rule, traced, m,
+            rule, steps,
             rounding + "; правило необратимое, а " + num(m) + " меньше нуля: правило дает 0"))
       return *r;
     if (m == 0) return reason("rounded_to_zero", rounding + ": правило дает 0");
-    Reason r = reason("value", rounding);
-    r.raw = m * rule.certainty;
-    return r;
+    return value_reason(steps, rounding);
   }
 
   Reason relational_reason(const Rule& rule, const TracedRule& traced, Json& out) {
@@ -413,19 +420,17 @@ class Explainer {
       r = reason("relation_failed", "выражение не вычисляется: " + cause);
     } else {
       relation["holds"] = *traced.holds > 0;
-      const auto sign = polarity_sign(rule.polarity1);
-      const double t = *traced.holds * (sign ? *sign : 1.0);
+      const RuleValueSteps steps = relational_rule_steps(rule_terms(rule), *traced.holds);
+      const double t = steps.signed1;
       const std::string outcome =
           std::string(*traced.holds > 0 ? "выражение истинно" : "выражение ложно") +
           (rule.polarity1 == "neg" ? ", с отрицанием " + num(t) : "");
       if (auto common = common_reason(
-              rule, traced, t,
-              outcome + "; правило необратимое, а " + num(t) + " меньше нуля: правило дает 0")) {
+              rule, steps,
+              outcome + "; правило необратимое, а " + num(t) + " меньше нуля: правило дает 0"))
         r = *common;
-      } else {
-        r = reason("value", outcome);
-        r.raw = t * rule.certainty;
-      }
+      else
+        r = value_reason(steps, outcome);
     }
     if (!values.empty()) r.lines.push_back("значения переменных: " + values);
     out["relation"] = std::move(relation);
