@@ -1,4 +1,4 @@
-#include "engine/infer/rule_stack.h"
+#include "engine/infer/internal/rule_stack.h"
 
 #include <cmath>
 
