@@ -1,4 +1,4 @@
-// A file descriptor closed when its owner goes out of scope.
+// A file descriptor closed when its owner goes out of scope. One owner, one thread at a time.
 #pragma once
 
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The kinds of rule, read from the kind letter of a rule's record: the one reading of the letters
-// for the engine and every front end.
+// for the engine and every front end. Pure functions, safe on any number of threads.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,5 @@
-// The 80x25 program on the process's terminal, as the command line starts it.
+// The 80x25 program on the process's terminal, as the command line starts it. Called once, from
+// the main thread: it takes the terminal and the process's signal handling for the run.
 #pragma once
 
 #include <filesystem>
