@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "engine/infer/consultation_io.h"
 #include "engine/kb/fact_store.h"
+#include "engine/seam/consultation_io.h"
 
 namespace vur::bench {
 

@@ -23,3 +23,14 @@ function(vur_stop_on_includes found message)
     message(FATAL_ERROR "${message}:\n${found}")
   endif()
 endfunction()
+
+# vur_scan_includes for one rule of a layer check, each line found prefixed with what the rule
+# forbids, so that one stop can name the lines of several rules.
+function(vur_scan_rule out_var rule pattern allowed)
+  vur_scan_includes(hits "${pattern}" "${allowed}" ${ARGN})
+  set(found "")
+  foreach(hit ${hits})
+    list(APPEND found "${rule}: ${hit}")
+  endforeach()
+  set(${out_var} "${found}" PARENT_SCOPE)
+endfunction()

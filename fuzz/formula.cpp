@@ -14,7 +14,7 @@
 #include "engine/formula/formula_tokens.h"
 #include "engine/formula/postfix.h"
 #include "engine/formula/relation.h"
-#include "engine/infer/consultation_io.h"
+#include "engine/seam/consultation_io.h"
 #include "fuzz_check.h"
 #include "platform/real_text.h"
 

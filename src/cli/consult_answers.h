@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/infer/consultation_io.h"
 #include "engine/kb/fact_store.h"
+#include "engine/seam/consultation_io.h"
 
 namespace vur::cli {
 

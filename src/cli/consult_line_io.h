@@ -10,8 +10,8 @@
 
 #include "cli/consult_answers.h"
 #include "cli/memory_watch.h"
-#include "engine/infer/consultation_io.h"
 #include "engine/kb/fact_store.h"
+#include "engine/seam/consultation_io.h"
 #include "platform/memory_use.h"
 
 namespace vur::cli {

@@ -7,6 +7,7 @@
 #include "cli/json_writer.h"
 #include "cli/why_not.h"
 #include "engine/infer/explanations.h"
+#include "engine/kb/rule_kind.h"
 #include "platform/cp866.h"
 #include "platform/real_text.h"
 
@@ -78,8 +79,7 @@ Json how_json(const FactStore& store, const RuleApplications& applications,
   for (const InferSummary* s : summaries) {
     const Rule& rule = s->rule;
     Json premises = Json::array({premise_json(rule.polarity1, rule.premise1)});
-    if (rule.kind == "a" || rule.kind == "o")
-      premises.push_back(premise_json(rule.polarity2, rule.premise2));
+    if (has_two_premises(rule)) premises.push_back(premise_json(rule.polarity2, rule.premise2));
     rules.push_back({{"kind", utf8(rule.kind)},
                      {"conclusion", utf8(rule.conclusion)},
                      {"premises", premises},

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/infer/consultation_io.h"
 #include "engine/kb/fact_store.h"
+#include "engine/seam/consultation_io.h"
 
 namespace vur::cli {
 

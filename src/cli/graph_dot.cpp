@@ -12,6 +12,7 @@
 
 #include "engine/formula/formula_tokens.h"
 #include "engine/formula/relation.h"
+#include "engine/kb/rule_kind.h"
 #include "platform/cp866.h"
 #include "platform/real_text.h"
 
@@ -27,10 +28,10 @@ constexpr Rgb kRed{0xff, 0x40, 0x40};
 constexpr Rgb kGreen{0x40, 0xc0, 0x40};
 
 bool takes_part(const Rule& rule) {
-  return rule.kind == "s" || rule.kind == "a" || rule.kind == "o" || rule.kind == "f";
+  return rule_kind(rule).has_value();
 }
 bool two_premises(const Rule& rule) {
-  return rule.kind == "a" || rule.kind == "o";
+  return has_two_premises(rule);
 }
 
 // The names a relational expression reads, found the way the evaluation finds definitions: the

@@ -1,5 +1,7 @@
 #include "cli/node_names.h"
 
+#include "engine/kb/rule_kind.h"
+
 namespace vur::cli {
 
 bool is_hypothesis(const FactStore& store, std::string_view node) {
@@ -11,8 +13,8 @@ bool is_hypothesis(const FactStore& store, std::string_view node) {
 bool names_a_node(const FactStore& store, std::string_view node) {
   if (is_hypothesis(store, node) || store.is_terminal(node)) return true;
   for (const Rule& rule : store.vur)
-    if (rule.conclusion == node || (rule.kind != "f" && rule.premise1 == node) ||
-        ((rule.kind == "a" || rule.kind == "o") && rule.premise2 == node))
+    if (rule.conclusion == node || (!is_relational(rule) && rule.premise1 == node) ||
+        (has_two_premises(rule) && rule.premise2 == node))
       return true;
   return false;
 }

@@ -10,7 +10,7 @@
 
 #include "cli/consult_answers.h"
 #include "cli/consult_line_io.h"
-#include "engine/infer/consultation_io.h"
+#include "engine/seam/consultation_io.h"
 
 namespace vur::cli {
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cli/finding_text.h"
+#include "engine/kb/rule_kind.h"
 #include "platform/cp866.h"
 #include "platform/real_text.h"
 
@@ -15,7 +16,7 @@ namespace {
 using Premise = std::pair<std::string, std::string>;  // polarity, premise
 
 bool two_premises(const Rule& r) {
-  return r.kind == "a" || r.kind == "o";
+  return has_two_premises(r);
 }
 
 // Kind, conclusion and the premises with their polarities, in a fixed order: a rule whose

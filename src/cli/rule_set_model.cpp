@@ -5,6 +5,7 @@
 #include <future>
 
 #include "cli/in_parts.h"
+#include "engine/kb/rule_kind.h"
 #include "engine/kb/rule_terms.h"
 #include "platform/cpu_count.h"
 
@@ -13,13 +14,19 @@ namespace vur::cli {
 namespace {
 
 RuleShape shape_of(const Rule& r) {
-  if (r.kind == "s") return RuleShape::simple;
-  if (r.kind == "a") return RuleShape::conjunction;
-  if (r.kind == "o") return RuleShape::disjunction;
-  if (r.kind == "f")
-    return r.premise2 == kEmpty && r.polarity2 == kEmpty ? RuleShape::relational
-                                                         : RuleShape::passed_over;
-  return RuleShape::unknown;
+  const auto kind = rule_kind(r);
+  if (!kind) return RuleShape::unknown;
+  switch (*kind) {
+    case ChainedKind::simple:
+      return RuleShape::simple;
+    case ChainedKind::conjunction:
+      return RuleShape::conjunction;
+    case ChainedKind::disjunction:
+      return RuleShape::disjunction;
+    case ChainedKind::relational:
+      break;
+  }
+  return chained_kind(r) ? RuleShape::relational : RuleShape::passed_over;
 }
 
 // The table position of a rule record from its address: the records of one block of the table

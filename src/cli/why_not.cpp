@@ -10,6 +10,7 @@
 
 #include "engine/formula/formula_tokens.h"
 #include "engine/infer/certainty_math.h"
+#include "engine/kb/rule_kind.h"
 #include "platform/cp866.h"
 #include "platform/real_text.h"
 
@@ -29,14 +30,6 @@ std::string num(double value) {
   return real_to_text(value == 0 ? 0.0 : value);
 }
 
-bool known_kind(const std::string& kind) {
-  return kind == "s" || kind == "a" || kind == "o" || kind == "f";
-}
-
-bool two_premises(const std::string& kind) {
-  return kind == "a" || kind == "o";
-}
-
 // The rules of every conclusion, by their place in the rule table: those the chaining uses in
 // the order it uses them (simple, AND, OR, relational), by the rule index's node ids, and those it
 // passes over, which are few, by their conclusions' texts.
@@ -54,11 +47,12 @@ class RulePlaces {
     first_.assign(index_.size() * kKinds + 1, 0);
     std::size_t place = 0;
     for (const Rule& rule : store.vur) {
-      const int kind = kind_order(rule);
-      if (kind >= 0 && ids[place] != kNoNode) {
-        slot_of[place] = static_cast<std::uint32_t>(ids[place] * kKinds + kind);
+      const auto kind = chained_kind(rule);
+      if (kind && ids[place] != kNoNode) {
+        slot_of[place] =
+            static_cast<std::uint32_t>(ids[place] * kKinds + static_cast<std::size_t>(*kind));
         ++first_[slot_of[place] + 1];
-      } else if (rule.kind == "f") {
+      } else if (is_relational(rule)) {
         unused_[rule.conclusion].push_back(place);
       }
       ++place;
@@ -66,7 +60,7 @@ class RulePlaces {
     // After the relational rules passed over, the rules of unknown kinds.
     place = 0;
     for (const Rule& rule : store.vur) {
-      if (kind_order(rule) < 0 && rule.kind != "f") unused_[rule.conclusion].push_back(place);
+      if (!rule_kind(rule)) unused_[rule.conclusion].push_back(place);
       ++place;
     }
     for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
@@ -87,16 +81,8 @@ class RulePlaces {
   }
 
  private:
-  static constexpr std::size_t kKinds = 4;
+  static constexpr std::size_t kKinds = kChainedKindCount;
   static constexpr std::uint32_t kPassedOver = ~std::uint32_t{0};
-  // The place of the kind in the order of use; -1 for a rule the chaining passes over.
-  static int kind_order(const Rule& rule) {
-    if (rule.kind == "s") return 0;
-    if (rule.kind == "a") return 1;
-    if (rule.kind == "o") return 2;
-    if (rule.kind == "f" && rule.premise2 == kEmpty && rule.polarity2 == kEmpty) return 3;
-    return -1;
-  }
 
   const RuleIndex& index_;
   // places_[first_[slot] .. first_[slot + 1]) are the places of slot node * kinds + kind.
@@ -116,12 +102,14 @@ std::string premise_text(const std::string& polarity, std::string_view premise) 
 // "правило 4: «A» И НЕ «B» → «C», К.О. 0.8, необратимое"
 std::string rule_text(const Rule& rule, std::size_t number) {
   std::string text = "правило " + std::to_string(number) + ": ";
-  if (rule.kind == "s") {
+  const auto kind = rule_kind(rule);
+  if (kind == ChainedKind::simple) {
     text += premise_text(rule.polarity1, rule.premise1);
-  } else if (two_premises(rule.kind)) {
-    text += premise_text(rule.polarity1, rule.premise1) + (rule.kind == "a" ? " И " : " ИЛИ ") +
+  } else if (has_two_premises(kind)) {
+    text += premise_text(rule.polarity1, rule.premise1) +
+            (kind == ChainedKind::conjunction ? " И " : " ИЛИ ") +
             premise_text(rule.polarity2, rule.premise2);
-  } else if (rule.kind == "f") {
+  } else if (kind == ChainedKind::relational) {
     text += (rule.polarity1 == "neg" ? "НЕ выражение " : "выражение ") + quoted(rule.premise1);
   } else {
     text +=
@@ -267,7 +255,7 @@ class Explainer {
     Json out = rule_head(rule, place);
     out["used"] = false;
     out["value"] = nullptr;
-    if (known_kind(rule.kind)) {
+    if (rule_kind(rule)) {
       out["reason"] = "relational_with_second_premise";
       out["explanation"] = Json::array({"у правила с выражением есть вторая посылка " +
                                         quoted(rule.premise2) + ": правило не используется"});
@@ -302,13 +290,13 @@ class Explainer {
     out["used"] = true;
     out["value"] = json_number(traced.value);
     Json premises = Json::array();
-    if (rule.kind != "f") {
+    if (!is_relational(rule)) {
       premises.push_back(premise(rule, 0, traced));
-      if (two_premises(rule.kind)) premises.push_back(premise(rule, 1, traced));
+      if (has_two_premises(rule)) premises.push_back(premise(rule, 1, traced));
     }
-    Reason reason = rule.kind == "f"          ? relational_reason(rule, traced, out)
-                    : two_premises(rule.kind) ? two_premise_reason(rule, traced)
-                                              : simple_reason(rule, traced);
+    Reason reason = is_relational(rule)      ? relational_reason(rule, traced, out)
+                    : has_two_premises(rule) ? two_premise_reason(rule, traced)
+                                             : simple_reason(rule, traced);
     if (reason.code == "value" && traced.value && std::fabs(reason.raw) > 1)
       reason.lines.push_back("значение " + num(reason.raw) + " ограничено до " +
                              num(*traced.value));
@@ -330,71 +318,78 @@ class Explainer {
     return r;
   }
 
-  // The causes that leave any rule without a value or at 0, once its premise value x is known;
-  // none when the rule gives its value in the ordinary way.
-  static std::optional<Reason> common_reason(const Rule& rule, const TracedRule& traced,
-                                             double factor_from, const std::string& cut_line) {
-    for (const FlagText* polarity : {&rule.polarity1, &rule.polarity2}) {
-      if (polarity == &rule.polarity2 && !two_premises(rule.kind)) break;
-      if (!polarity_sign(*polarity))
-        return reason("unknown_polarity", "полярность " + quoted(*polarity) +
+  // The causes that leave any rule without a value or at 0, from the steps of its value once its
+  // premise values are known; none when the rule gives its value in the ordinary way.
+  static std::optional<Reason> common_reason(const Rule& rule, const RuleValueSteps& steps,
+                                             const std::string& cut_line) {
+    using Outcome = RuleValueSteps::Outcome;
+    switch (steps.outcome) {
+      case Outcome::unknown_polarity1:
+      case Outcome::unknown_polarity2: {
+        const FlagText& polarity =
+            steps.outcome == Outcome::unknown_polarity1 ? rule.polarity1 : rule.polarity2;
+        return reason("unknown_polarity", "полярность " + quoted(polarity) +
                                               " не pos и не neg: правило не дает значения");
+      }
+      case Outcome::unknown_reversibility:
+        return reason("unknown_reversibility", "флаг обратимости " + quoted(rule.reversibility) +
+                                                   " не д, r, н и не n: правило не дает значения");
+      case Outcome::not_a_number:
+        return reason("not_a_number", "значение правила не число");
+      case Outcome::value:
+        break;
     }
-    const auto factor = reversibility_factor(rule.reversibility, factor_from);
-    if (!factor)
-      return reason("unknown_reversibility", "флаг обратимости " + quoted(rule.reversibility) +
-                                                 " не д, r, н и не n: правило не дает значения");
-    if (!traced.value) return reason("not_a_number", "значение правила не число");
-    if (*factor == 0) return reason("non_reversible_cut", cut_line);
+    if (steps.factor == 0) return reason("non_reversible_cut", cut_line);
     if (rule.certainty == 0) return reason("zero_certainty", "К.О. правила 0: правило дает 0");
     return std::nullopt;
   }
 
+  // The value of the ordinary way, with the product before it was limited.
+  static Reason value_reason(const RuleValueSteps& steps, std::string line) {
+    Reason r = reason("value", std::move(line));
+    r.raw = steps.product;
+    return r;
+  }
+
   Reason missing_premise(const Rule& rule, std::size_t index) {
     const Text& text = index == 0 ? rule.premise1 : rule.premise2;
-    std::string line = two_premises(rule.kind) ? "у посылки " + std::to_string(index + 1) + " " +
-                                                     quoted(text) + " нет значения"
-                                               : "у посылки " + quoted(text) + " нет значения";
-    if (index == 0 && two_premises(rule.kind)) line += ", посылка 2 не вычислялась";
+    std::string line = has_two_premises(rule) ? "у посылки " + std::to_string(index + 1) + " " +
+                                                    quoted(text) + " нет значения"
+                                              : "у посылки " + quoted(text) + " нет значения";
+    if (index == 0 && has_two_premises(rule)) line += ", посылка 2 не вычислялась";
     return reason("premise_without_value", line);
   }
 
   Reason simple_reason(const Rule& rule, const TracedRule& traced) {
     if (traced.premises.empty() || !traced.premises[0].value) return missing_premise(rule, 0);
     const double v = *traced.premises[0].value;
+    const RuleValueSteps steps = simple_rule_steps(rule_terms(rule), v);
     const std::string premise = quoted(rule.premise1) + " = " + num(v);
     if (auto r = common_reason(
-            rule, traced, v,
+            rule, steps,
             "правило необратимое, а посылка " + premise + " меньше нуля: правило дает 0"))
       return *r;
     if (v == 0) return reason("zero_premise", "посылка " + premise + ": правило дает 0");
-    Reason r = reason("value", "посылка " + premise +
-                                   (rule.polarity1 == "neg" ? ", с отрицанием " + num(-v) : ""));
-    r.raw = *polarity_sign(rule.polarity1) * rule.certainty * v;
-    return r;
+    return value_reason(
+        steps, "посылка " + premise +
+                   (rule.polarity1 == "neg" ? ", с отрицанием " + num(steps.signed1) : ""));
   }
 
   Reason two_premise_reason(const Rule& rule, const TracedRule& traced) {
     if (traced.premises.empty() || !traced.premises[0].value) return missing_premise(rule, 0);
     if (traced.premises.size() < 2 || !traced.premises[1].value) return missing_premise(rule, 1);
-    const double v1 = *traced.premises[0].value;
-    const double v2 = *traced.premises[1].value;
-    const auto s1 = polarity_sign(rule.polarity1);
-    const auto s2 = polarity_sign(rule.polarity2);
-    const double a = s1 ? *s1 * v1 : v1;
-    const double b = s2 ? *s2 * v2 : v2;
-    const double m = premise_conjunction(a, b);
-    const std::string rounding = "значения посылок со знаком " + num(a) + " и " + num(b) +
-                                 " округляются до " + num(std::floor(a + 0.5)) + " и " +
-                                 num(std::floor(b + 0.5)) + ", меньшее " + num(m);
+    const RuleValueSteps steps = two_premise_rule_steps(rule_terms(rule), *traced.premises[0].value,
+                                                        *traced.premises[1].value);
+    const double m = steps.conjunction;
+    const std::string rounding = "значения посылок со знаком " + num(steps.signed1) + " и " +
+                                 num(steps.signed2) + " округляются до " + num(steps.rounded1) +
+                                 " и " + num(steps.rounded2) + ", меньшее " + num(m);
     if (auto r = common_reason(
-            rule, traced, m,
+            rule, steps,
             rounding + "; правило необратимое, а " + num(m) + " меньше нуля: правило дает 0"))
       return *r;
     if (m == 0) return reason("rounded_to_zero", rounding + ": правило дает 0");
-    Reason r = reason("value", rounding);
-    r.raw = m * rule.certainty;
-    return r;
+    return value_reason(steps, rounding);
   }
 
   Reason relational_reason(const Rule& rule, const TracedRule& traced, Json& out) {
@@ -425,19 +420,17 @@ class Explainer {
       r = reason("relation_failed", "выражение не вычисляется: " + cause);
     } else {
       relation["holds"] = *traced.holds > 0;
-      const auto sign = polarity_sign(rule.polarity1);
-      const double t = *traced.holds * (sign ? *sign : 1.0);
+      const RuleValueSteps steps = relational_rule_steps(rule_terms(rule), *traced.holds);
+      const double t = steps.signed1;
       const std::string outcome =
           std::string(*traced.holds > 0 ? "выражение истинно" : "выражение ложно") +
           (rule.polarity1 == "neg" ? ", с отрицанием " + num(t) : "");
       if (auto common = common_reason(
-              rule, traced, t,
-              outcome + "; правило необратимое, а " + num(t) + " меньше нуля: правило дает 0")) {
+              rule, steps,
+              outcome + "; правило необратимое, а " + num(t) + " меньше нуля: правило дает 0"))
         r = *common;
-      } else {
-        r = reason("value", outcome);
-        r.raw = t * rule.certainty;
-      }
+      else
+        r = value_reason(steps, outcome);
     }
     if (!values.empty()) r.lines.push_back("значения переменных: " + values);
     out["relation"] = std::move(relation);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "engine/kb/rule_kind.h"
+
 namespace vur::lsp {
 
 namespace {
@@ -68,11 +70,10 @@ FieldRole field_role(const ScannedLine& line, std::size_t index) {
     return index == 0 ? FieldRole::variable : index == 1 ? FieldRole::expression : FieldRole::none;
   if (kind != "vur") return FieldRole::none;
   if (index == kRuleConclusion) return FieldRole::node;
-  const std::string_view rule_kind = line.fields[0].value;
-  const bool two_premises = rule_kind == "a" || rule_kind == "o";
-  if (index == kRulePremise1 && rule_kind == "f") return FieldRole::expression;
-  if (index == kRulePremise1 && (two_premises || rule_kind == "s")) return FieldRole::node;
-  if (index == kRulePremise2 && two_premises) return FieldRole::node;
+  const auto rule = rule_kind(line.fields[0].value);
+  if (index == kRulePremise1 && rule == ChainedKind::relational) return FieldRole::expression;
+  if (index == kRulePremise1 && rule) return FieldRole::node;
+  if (index == kRulePremise2 && has_two_premises(rule)) return FieldRole::node;
   return FieldRole::none;
 }
 

@@ -105,32 +105,4 @@ void append_utf8_text(std::string& out, std::string_view cp866) {
   out.resize(static_cast<std::size_t>(to - out.data()));
 }
 
-bool is_convertible_utf8(std::string_view bytes) {
-  bool any_high = false;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    auto b0 = static_cast<unsigned char>(bytes[i]);
-    if (b0 < 0x80) {
-      ++i;
-      continue;
-    }
-    any_high = true;
-    int len = (b0 >> 5) == 6 ? 2 : (b0 >> 4) == 14 ? 3 : (b0 >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > bytes.size()) return false;
-    char32_t cp = len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-    for (int k = 1; k < len; ++k) {
-      auto b = static_cast<unsigned char>(bytes[i + k]);
-      if ((b & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    // Overlong forms are not well-formed UTF-8.
-    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000))
-      return false;
-    i += len;
-    if (cp == 0xFEFF) continue;  // byte-order mark
-    if (!from_unicode(cp)) return false;
-  }
-  return any_high;
-}
-
 }  // namespace vur::cp866

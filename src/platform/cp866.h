@@ -98,9 +98,6 @@ std::string from_utf8(std::string_view utf8, bool* ok = nullptr);
 std::string to_utf8(std::string_view cp866);
 // The same appended to out, a byte at a time through a table of the 256 UTF-8 forms.
 void append_utf8_text(std::string& out, std::string_view cp866);
-// True when the bytes are well-formed UTF-8, contain a byte above 0x7F, and every character has a
-// CP866 form: the signs of a file saved by a modern editor.
-bool is_convertible_utf8(std::string_view bytes);
 
 namespace detail {
 template <std::size_t N>

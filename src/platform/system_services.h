@@ -1,4 +1,4 @@
-// Files and external commands.
+// Reading, identifying and removing files, and the reasons of failed system calls as texts.
 #pragma once
 
 #include <cstddef>
@@ -7,22 +7,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/platform_error.h"
 
 namespace vur {
-
-// What running a program in the foreground needs from the screen: the terminal given up to the
-// child, and taken back with the screen redrawn afterwards.
-class TerminalLender {
- public:
-  virtual void lend_terminal() = 0;
-  virtual void take_terminal_back() = 0;
-
- protected:
-  ~TerminalLender() = default;
-};
 
 // The reason of a failed system call (an errno value) as a CP866 text for the user.
 std::string system_error_text(int err);
@@ -88,24 +76,4 @@ bool write_fully(int fd, std::string_view bytes);
 // Removes the file; a missing file is no error. False when the file is there but could not be
 // removed (never throws, so a scope guard may call it).
 bool delete_file(const std::string& cp866_name);
-// Runs a program (no shell in between: the arguments reach it as they are) with the terminal
-// handed over to it, then takes the terminal back and redraws. Returns the exit status (128 plus
-// the signal number when a signal ended it), or -1 when it could not be started.
-int run_program(TerminalLender& screen, const std::vector<std::string>& argv);
-
-// What a program run without the terminal did.
-struct ProgramRun {
-  bool started = false;
-  int status = -1;          // as for run_program
-  std::string start_error;  // CP866: why it could not be started
-  std::string output;       // what it wrote to its standard output and error (at most 16 KB)
-};
-// Runs a program (no shell in between) with its input from /dev/null and its output captured;
-// the screen stays as it is.
-ProgramRun run_program_captured(const std::vector<std::string>& argv);
-
-// An interactive command shell, the user's $SHELL, else /bin/sh, with the terminal handed over;
-// the screen is redrawn when the user leaves it.
-void run_interactive_shell(TerminalLender& screen);
-
 }  // namespace vur

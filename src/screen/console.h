@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/system_services.h"
+#include "screen/programs.h"
 #include "screen/screen_grid.h"
 #include "screen/terminal.h"
 

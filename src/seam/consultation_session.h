@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/infer/consultation_io.h"
 #include "engine/kb/fact_store.h"
 #include "engine/kb/rule_set.h"
+#include "engine/seam/consultation_io.h"
 
 namespace vur {
 

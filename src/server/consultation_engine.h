@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/infer/consultation_io.h"
+#include "engine/seam/consultation_io.h"
 
 namespace vur::server {
 

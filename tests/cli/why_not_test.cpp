@@ -212,6 +212,60 @@ TEST(WhyNot, EachReasonARuleGivesNoValueOrZero) {
   }
 }
 
+// The steps an explanation shows are those of the rule's value: the product before it is limited,
+// the signed and rounded premises, the cut of a non-reversible rule, and the causes of no value,
+// each beside the value the rule gave in the consultation.
+TEST(WhyNot, TheStepsShownAreThoseOfTheValueTheRuleGave) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> rules;
+    std::string typed;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a simple rule's product above 1, limited",
+       {R"(hypotesis_node("h"))", R"(terminal_node("t"))",
+        R"(vur("s","д","h","pos","t","empty","empty",1.5))"},
+       "0.8\n",
+       "h: 1\n"
+       "  правило 1: «t» → «h», К.О. 1.5: дает 1\n"
+       "    посылка «t» = 0.8\n"
+       "    значение 1.2 ограничено до 1\n"},
+      {"an AND rule with a negated premise, its product below -1, limited",
+       {R"(hypotesis_node("h"))", R"(terminal_node("a"))", R"(terminal_node("b"))",
+        R"(vur("a","д","h","pos","a","neg","b",-2))"},
+       "0.9\n-0.8\n",
+       "h: -1\n"
+       "  правило 1: «a» И НЕ «b» → «h», К.О. -2: дает -1\n"
+       "    значения посылок со знаком 0.9 и 0.8 округляются до 1 и 1, меньшее 1\n"
+       "    значение -2 ограничено до -1\n"},
+      {"a negated expression that does not hold: the sign turns the outcome, then the limit",
+       {R"(hypotesis_node("h"))", R"(vur("f","n","h","neg","x > 1","empty","empty",3))"},
+       "0\n",
+       "h: 1\n"
+       "  правило 1: НЕ выражение «x > 1» → «h», К.О. 3, необратимое: дает 1\n"
+       "    выражение ложно, с отрицанием 1\n"
+       "    значения переменных: x = 0\n"
+       "    значение 3 ограничено до 1\n"},
+      {"a rule certainty of 0, and a second polarity the chaining does not know",
+       {R"(hypotesis_node("h"))", R"(terminal_node("t"))",
+        R"(vur("s","д","h","pos","t","empty","empty",0))",
+        R"(vur("o","д","h","pos","t","maybe","t",0.5))"},
+       "1\n",
+       "h: 0\n"
+       "  правило 1: «t» → «h», К.О. 0: дает 0\n"
+       "    К.О. правила 0: правило дает 0\n"
+       "  правило 2: «t» ИЛИ (полярность «maybe») «t» → «h», К.О. 0.5: нет значения\n"
+       "    полярность «maybe» не pos и не neg: правило не дает значения\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ConsultRun run = consult(rules(c.rules), {"--why-not", "h"}, c.typed);
+    EXPECT_EQ(run.status, kConsultDone) << run.err;
+    EXPECT_EQ(explanation(run.out), c.expected);
+  }
+}
+
 TEST(WhyNot, TheJsonFormNestsTheExplanationOfAPremise) {
   const ConsultRun run = consult(rules({R"(hypotesis_node("h"))", R"(terminal_node("t"))",
                                         R"(vur("a","д","h","pos","t","pos","m",0.8))",

@@ -173,31 +173,5 @@ TEST(Cp866, MalformedUtf8IsNoCharacterAtTheBorders) {
   }
 }
 
-TEST(Cp866, RecognisesUtf8TextThatCanBeConverted) {
-  struct Case {
-    std::string bytes;
-    bool convertible;
-    const char* what;
-  };
-  const Case cases[] = {
-      {"terminal_node(\"a\")\r\n", false, "pure ASCII needs no conversion"},
-      {"", false, "empty"},
-      {"\xE0\xA0\xA1", false, "CP866 раб is well-formed UTF-8 of a character CP866 lacks"},
-      {"\xAA\xA0\xE8\xA5\xAB\xEC", false, "CP866 кашель"},
-      {"terminal_node(\"кашель\")", true, "UTF-8 Russian"},
-      {"\xEF\xBB\xBFhypotesis_node(\"грипп\")", true, "UTF-8 with a byte-order mark"},
-      {"\xEF\xBB\xBF"
-       "abc",
-       true, "a byte-order mark before ASCII"},
-      {"кашель €", false, "a character without a CP866 form"},
-      {"Ёё№", true, "the F0-FF row"},
-      {"\xC0\xB0", false, "overlong form"},
-      {"к\xD0", false, "cut short"},
-      {"\xED\xA0\x80", false, "a surrogate"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(cp866::is_convertible_utf8(c.bytes), c.convertible) << c.what;
-}
-
 }  // namespace
 }  // namespace vur

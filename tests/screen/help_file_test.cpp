@@ -7,6 +7,7 @@
 
 #include "platform/cp866.h"
 #include "platform/system_services.h"
+#include "platform/text_encoding.h"
 #include "support/screen.h"
 
 namespace vur {
@@ -43,7 +44,7 @@ TEST(DeliveredHelpFile, PositionsUsedByTheDialogsPointAtTheirMenus) {
 
 TEST(DeliveredHelpFile, IsCp866TextWithCrLfLinesThatFitTheViewer) {
   const std::string text = read_text_file(kDeliveredHelp);
-  EXPECT_FALSE(cp866::is_convertible_utf8(text)) << "the help file must be CP866, not UTF-8";
+  EXPECT_EQ(guess_encoding(text), TextEncoding::cp866) << "the help file must be CP866, not UTF-8";
   ASSERT_TRUE(text.ends_with("\r\n"));
   std::size_t line_start = 0;
   int line = 1;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/infer/consultation_io.h"
 #include "engine/kb/fact_store.h"
+#include "engine/seam/consultation_io.h"
 #include "seam/consultation_session.h"
 
 namespace vur::test {

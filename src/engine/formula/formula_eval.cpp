@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/formula/formula_stacks.h"
+#include "engine/formula/internal/formula_stacks.h"
 #include "engine/formula/postfix.h"
 
 namespace vur {

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/formula/evaluation_fault.h"
 #include "engine/formula/formula_tokens.h"
-#include "engine/infer/consultation_io.h"
 #include "engine/kb/rule_set.h"
+#include "engine/seam/consultation_io.h"
+#include "engine/seam/evaluation_fault.h"
 
 namespace vur {
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "engine/formula/formula_stacks.h"
 #include "engine/formula/formula_tokens.h"
+#include "engine/formula/internal/formula_stacks.h"
 
 namespace vur {
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "engine/formula/evaluation_fault.h"
 #include "engine/formula/formula_eval.h"
-#include "engine/infer/consultation_io.h"
 #include "engine/kb/fact_store.h"
+#include "engine/seam/consultation_io.h"
+#include "engine/seam/evaluation_fault.h"
 
 namespace vur {
 

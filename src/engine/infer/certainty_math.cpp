@@ -43,13 +43,4 @@ std::optional<double> relational_rule_value(const Rule& rule, double r) {
   return relational_rule_value(rule_terms(rule), r);
 }
 
-std::optional<double> relational_rule_value(const RuleTerms& rule, double r) {
-  auto sign = polarity_sign(rule.polarity1);
-  if (!sign) return std::nullopt;
-  const double t = r * *sign;
-  auto factor = reversibility_factor(rule.reversibility, t);
-  if (!factor) return std::nullopt;
-  return detail::rule_value(t * rule.certainty * *factor);
-}
-
 }  // namespace vur

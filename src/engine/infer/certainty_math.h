@@ -1,5 +1,5 @@
-// Certainty-factor arithmetic: the value one rule contributes to its conclusion, and the folding
-// of a node's values into one certainty.
+// Certainty-factor arithmetic: the value one rule contributes to its conclusion, step by step for
+// explanations, and the folding of a node's values into one certainty.
 #pragma once
 
 #include <algorithm>
@@ -33,6 +33,39 @@ std::optional<double> combine_certainties(const std::vector<double>& values);
 // A value limited to [-1, 1]; values inside the range are untouched.
 inline double limit_certainty(double x);
 
+// How a rule's value comes about, for explanations that show each step: the rule value functions
+// below give exactly the value of these steps.
+struct RuleValueSteps {
+  enum class Outcome {
+    value,
+    unknown_polarity1,
+    unknown_polarity2,
+    unknown_reversibility,
+    not_a_number,  // the product is no number (a rule certainty of NaN, or an infinite one times 0)
+  };
+  Outcome outcome = Outcome::value;
+  // Premise 1's value (of a relational rule: the relation's, 1 or -1) with its polarity's sign;
+  // the value as it is where the sign is unknown.
+  double signed1 = 0;
+  // AND and OR rules: the same for premise 2, both signed values rounded as floor(x + 0.5), and
+  // the smaller rounded one.
+  double signed2 = 0;
+  double rounded1 = 0;
+  double rounded2 = 0;
+  double conjunction = 0;
+  // Once the polarities and the flag are known: the reversibility factor (1 or 0) and the
+  // product before it is limited to [-1, 1].
+  double factor = 0;
+  double product = 0;
+  // The product limited; none unless outcome is value.
+  std::optional<double> value;
+};
+
+// The steps of the rule values below, from the rule's terms read once.
+inline RuleValueSteps simple_rule_steps(const RuleTerms& rule, double v);
+inline RuleValueSteps two_premise_rule_steps(const RuleTerms& rule, double v1, double v2);
+inline RuleValueSteps relational_rule_steps(const RuleTerms& rule, double r);
+
 // Rule values, limited to [-1, 1]; none when a polarity or the flag is unknown, or when the
 // value is not a number (a rule certainty of NaN, or an infinite one times 0).
 // v: the certainty of premise 1 of a simple rule.
@@ -44,7 +77,7 @@ std::optional<double> relational_rule_value(const Rule& rule, double r);
 // The same from the rule's terms read once.
 inline std::optional<double> simple_rule_value(const RuleTerms& rule, double v);
 inline std::optional<double> two_premise_rule_value(const RuleTerms& rule, double v1, double v2);
-std::optional<double> relational_rule_value(const RuleTerms& rule, double r);
+inline std::optional<double> relational_rule_value(const RuleTerms& rule, double r);
 
 // Defined here: the chaining uses them for every rule it evaluates.
 
@@ -89,21 +122,91 @@ inline double limit_certainty(double x) {
   return std::clamp(x, -1.0, 1.0);
 }
 
+namespace detail {
+inline void set_product(RuleValueSteps& steps, double product) {
+  steps.product = product;
+  steps.value = rule_value(product);
+  if (!steps.value) steps.outcome = RuleValueSteps::Outcome::not_a_number;
+}
+}  // namespace detail
+
+inline RuleValueSteps simple_rule_steps(const RuleTerms& rule, double v) {
+  using Outcome = RuleValueSteps::Outcome;
+  RuleValueSteps steps;
+  const auto sign = polarity_sign(rule.polarity1);
+  steps.signed1 = sign ? *sign * v : v;
+  if (!sign) {
+    steps.outcome = Outcome::unknown_polarity1;
+    return steps;
+  }
+  // The flag looks at the premise's own value, not at the signed one.
+  const auto factor = reversibility_factor(rule.reversibility, v);
+  if (!factor) {
+    steps.outcome = Outcome::unknown_reversibility;
+    return steps;
+  }
+  steps.factor = *factor;
+  detail::set_product(steps, *sign * rule.certainty * v * *factor);
+  return steps;
+}
+
+inline RuleValueSteps two_premise_rule_steps(const RuleTerms& rule, double v1, double v2) {
+  using Outcome = RuleValueSteps::Outcome;
+  RuleValueSteps steps;
+  const auto sign1 = polarity_sign(rule.polarity1);
+  const auto sign2 = polarity_sign(rule.polarity2);
+  steps.signed1 = sign1 ? *sign1 * v1 : v1;
+  steps.signed2 = sign2 ? *sign2 * v2 : v2;
+  steps.rounded1 = std::floor(steps.signed1 + 0.5);
+  steps.rounded2 = std::floor(steps.signed2 + 0.5);
+  steps.conjunction = premise_conjunction(steps.signed1, steps.signed2);
+  if (!sign1) {
+    steps.outcome = Outcome::unknown_polarity1;
+    return steps;
+  }
+  if (!sign2) {
+    steps.outcome = Outcome::unknown_polarity2;
+    return steps;
+  }
+  const auto factor = reversibility_factor(rule.reversibility, steps.conjunction);
+  if (!factor) {
+    steps.outcome = Outcome::unknown_reversibility;
+    return steps;
+  }
+  steps.factor = *factor;
+  detail::set_product(steps, steps.conjunction * rule.certainty * *factor);
+  return steps;
+}
+
+inline RuleValueSteps relational_rule_steps(const RuleTerms& rule, double r) {
+  using Outcome = RuleValueSteps::Outcome;
+  RuleValueSteps steps;
+  const auto sign = polarity_sign(rule.polarity1);
+  steps.signed1 = sign ? r * *sign : r;
+  if (!sign) {
+    steps.outcome = Outcome::unknown_polarity1;
+    return steps;
+  }
+  const auto factor = reversibility_factor(rule.reversibility, steps.signed1);
+  if (!factor) {
+    steps.outcome = Outcome::unknown_reversibility;
+    return steps;
+  }
+  steps.factor = *factor;
+  detail::set_product(steps, steps.signed1 * rule.certainty * *factor);
+  return steps;
+}
+
 inline std::optional<double> simple_rule_value(const RuleTerms& rule, double v) {
-  auto sign = polarity_sign(rule.polarity1);
-  auto factor = reversibility_factor(rule.reversibility, v);
-  if (!sign || !factor) return std::nullopt;
-  return detail::rule_value(*sign * rule.certainty * v * *factor);
+  return simple_rule_steps(rule, v).value;
 }
 
 inline std::optional<double> two_premise_rule_value(const RuleTerms& rule, double v1, double v2) {
-  auto sign1 = polarity_sign(rule.polarity1);
-  auto sign2 = polarity_sign(rule.polarity2);
-  if (!sign1 || !sign2) return std::nullopt;
-  const double m = premise_conjunction(*sign1 * v1, *sign2 * v2);
-  auto factor = reversibility_factor(rule.reversibility, m);
-  if (!factor) return std::nullopt;
-  return detail::rule_value(m * rule.certainty * *factor);
+  return two_premise_rule_steps(rule, v1, v2).value;
+}
+
+inline std::optional<double> relational_rule_value(const RuleTerms& rule, double r) {
+  return relational_rule_steps(rule, r).value;
 }
 
 }  // namespace vur

@@ -5,7 +5,7 @@
 
 #include "engine/infer/answers.h"
 #include "engine/infer/certainty_math.h"
-#include "engine/infer/rule_stack.h"
+#include "engine/infer/internal/rule_stack.h"
 
 namespace vur {
 

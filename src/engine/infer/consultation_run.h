@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "engine/formula/relation.h"
-#include "engine/infer/consultation_io.h"
 #include "engine/infer/node_set.h"
 #include "engine/kb/rule_set.h"
+#include "engine/seam/consultation_io.h"
 
 namespace vur {
 

@@ -1,5 +1,6 @@
 #include "engine/infer/explanations.h"
 
+#include "engine/kb/rule_kind.h"
 #include "platform/cp866.h"
 #include "platform/real_text.h"
 
@@ -43,7 +44,7 @@ ExplanationText why_text(const Rule& rule) {
   if (connective) {
     out.lines.push_back("ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА:"_cp);
     out.lines.push_back(*connective + " ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:"_cp);
-  } else if (rule.kind == "s" || rule.kind == "f") {
+  } else if (rule_kind(rule)) {
     out.lines.push_back("ПЫТАЮСЬ ИСПОЛЬЗОВАТЬ ПРАВИЛО ВЫВОДА"_cp);
     out.lines.push_back(rule.kind == "s"
                             ? "ПРОСТОГО ТИПА, ДЛЯ ПОДДЕРЖКИ ЗАКЛЮЧЕНИЯ:"_cp

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/infer/consultation_io.h"
 #include "engine/kb/fact_store.h"
+#include "engine/seam/consultation_io.h"
 
 namespace vur {
 

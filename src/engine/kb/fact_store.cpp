@@ -23,26 +23,13 @@ void FactStore::clear_knowledge_base() {
 }
 
 void FactStore::append(FactStore&& other) {
-  adjustflag.append(std::move(other.adjustflag));
-  convstack.append(std::move(other.convstack));
-  danswer.append(std::move(other.danswer));
-  dbvur.append(std::move(other.dbvur));
-  define.append(std::move(other.define));
-  evidence.append(std::move(other.evidence));
-  hypotesis_node.append(std::move(other.hypotesis_node));
-  vur.append(std::move(other.vur));
-  infer_summary.append(std::move(other.infer_summary));
-  stackvalue.append(std::move(other.stackvalue));
-  tdbvur.append(std::move(other.tdbvur));
-  terminal_node.append(std::move(other.terminal_node));
-  varvalue.append(std::move(other.varvalue));
+  for_each_table([&](rul::Kind, auto table) { (this->*table).append(std::move(other.*table)); });
 }
 
 bool FactStore::empty() const {
-  return adjustflag.empty() && convstack.empty() && danswer.empty() && dbvur.empty() &&
-         define.empty() && evidence.empty() && hypotesis_node.empty() && vur.empty() &&
-         infer_summary.empty() && stackvalue.empty() && tdbvur.empty() && terminal_node.empty() &&
-         varvalue.empty();
+  bool none = true;
+  for_each_table([&](rul::Kind, auto table) { none = none && (this->*table).empty(); });
+  return none;
 }
 
 bool FactStore::rule_set_empty() const {

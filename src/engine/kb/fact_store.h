@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/kb/records.h"
+#include "engine/kb/rul_kinds.h"
 #include "engine/kb/rule_index.h"
 #include "engine/kb/rule_set.h"
 #include "engine/kb/table.h"
@@ -49,5 +50,25 @@ class FactStore : public RuleTables, public ConsultationTables {
   mutable IndexCache<RuleIndex> node_index_;
   mutable std::uint64_t node_index_terminals_ = 0;
 };
+
+// Calls visit(kind, table) for the 13 tables of a fact store in kind order (the order of a rule
+// file), table being a pointer to the member: store.*table is the table of any store.
+template <class Visit>
+void for_each_table(Visit&& visit) {
+  using rul::Kind;
+  visit(Kind::adjustflag, &FactStore::adjustflag);
+  visit(Kind::convstack, &FactStore::convstack);
+  visit(Kind::danswer, &FactStore::danswer);
+  visit(Kind::dbvur, &FactStore::dbvur);
+  visit(Kind::define, &FactStore::define);
+  visit(Kind::evidence, &FactStore::evidence);
+  visit(Kind::hypotesis_node, &FactStore::hypotesis_node);
+  visit(Kind::vur, &FactStore::vur);
+  visit(Kind::infer_summary, &FactStore::infer_summary);
+  visit(Kind::stackvalue, &FactStore::stackvalue);
+  visit(Kind::tdbvur, &FactStore::tdbvur);
+  visit(Kind::terminal_node, &FactStore::terminal_node);
+  visit(Kind::varvalue, &FactStore::varvalue);
+}
 
 }  // namespace vur

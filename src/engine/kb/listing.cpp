@@ -1,5 +1,6 @@
 #include "engine/kb/listing.h"
 
+#include "engine/kb/rule_kind.h"
 #include "platform/cp866.h"
 #include "platform/real_text.h"
 
@@ -86,12 +87,13 @@ void write_rule(ListingOut& out, const Rule& rule) {
   out.write(w.if_);
   out.write(rule.premise1);
   out.write(*polarity1);
-  if (rule.kind == "a" || rule.kind == "o") {
+  const auto kind = rule_kind(rule);
+  if (has_two_premises(kind)) {
     out.new_line();
     out.write(rule.kind == "a" ? w.and_ : w.or_);
     out.write(rule.premise2);
     out.write(*polarity2);
-  } else if (rule.kind != "s" && rule.kind != "f") {
+  } else if (!kind) {
     // An unknown kind: no conclusion line, but its premise line is ended so that the next entry
     // is not run into it.
     out.new_line();

@@ -300,19 +300,7 @@ class FactFormatter {
 // Calls visit(kind, table) for the 13 tables of the store in kind order.
 template <class Visit>
 void for_each_table(const FactStore& store, Visit&& visit) {
-  visit(Kind::adjustflag, store.adjustflag);
-  visit(Kind::convstack, store.convstack);
-  visit(Kind::danswer, store.danswer);
-  visit(Kind::dbvur, store.dbvur);
-  visit(Kind::define, store.define);
-  visit(Kind::evidence, store.evidence);
-  visit(Kind::hypotesis_node, store.hypotesis_node);
-  visit(Kind::vur, store.vur);
-  visit(Kind::infer_summary, store.infer_summary);
-  visit(Kind::stackvalue, store.stackvalue);
-  visit(Kind::tdbvur, store.tdbvur);
-  visit(Kind::terminal_node, store.terminal_node);
-  visit(Kind::varvalue, store.varvalue);
+  vur::for_each_table([&](Kind kind, auto table) { visit(kind, store.*table); });
 }
 
 std::size_t fact_count(const FactStore& store) {

@@ -10,15 +10,6 @@ namespace vur {
 
 namespace {
 
-std::optional<ChainedKind> kind_of(const Rule& rule) {
-  if (rule.kind == "s") return ChainedKind::simple;
-  if (rule.kind == "a") return ChainedKind::conjunction;
-  if (rule.kind == "o") return ChainedKind::disjunction;
-  if (rule.kind == "f" && rule.premise2 == kEmpty && rule.polarity2 == kEmpty)
-    return ChainedKind::relational;
-  return std::nullopt;
-}
-
 // A hash of the bytes taken eight at a time; node texts are short, and most differ in their
 // last bytes (a number), which every step mixes into all bits.
 std::uint32_t text_hash(std::string_view text) {
@@ -134,7 +125,7 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
   nodes_.reserve((rules.size() + terminals.size()) / 2);
   InternBatch batch(*this);
   for (const Rule& r : rules) {
-    const auto kind = kind_of(r);
+    const auto kind = chained_kind(r);
     if (!kind) continue;
     const RuleTerms terms = rule_terms(r);
     Placed& p = placed.emplace_back(Placed{kNoNode,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/kb/records.h"
+#include "engine/kb/rule_kind.h"
 #include "engine/kb/rule_terms.h"
 #include "engine/kb/table.h"
 
@@ -19,10 +20,6 @@ namespace vur {
 
 using NodeId = std::uint32_t;
 inline constexpr NodeId kNoNode = ~NodeId{0};
-
-// The kinds in the order in which a node's rules are used.
-enum class ChainedKind : std::uint8_t { simple, conjunction, disjunction, relational };
-inline constexpr std::size_t kChainedKindCount = 4;
 
 struct IndexedRule {
   const Rule* rule;  // the record in the rule table

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/infer/consultation_io.h"
+#include "engine/seam/consultation_io.h"
 #include "screen/context.h"
 
 namespace vur {

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <functional>
 
-#include "engine/infer/consultation_io.h"
+#include "engine/seam/consultation_io.h"
 #include "platform/memory_use.h"
 #include "screen/console.h"
 

@@ -2,7 +2,7 @@
 // questions and the formula menu in the consultation window, as the engine asks for them.
 #pragma once
 
-#include "engine/infer/consultation_io.h"
+#include "engine/seam/consultation_io.h"
 #include "screen/consult/consultation_watch.h"
 #include "screen/context.h"
 

@@ -12,6 +12,7 @@
 #include "screen/listing_file_guard.h"
 #include "screen/menu/rule_set_commands.h"
 #include "screen/message_box.h"
+#include "screen/programs.h"
 #include "screen/viewer.h"
 
 namespace vur {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/files.h"
@@ -105,6 +106,63 @@ TEST(RuleValue, AValueThatIsNotANumberGivesNoValue) {
   EXPECT_FALSE(relational_rule_value(make_rule("f", "r", "neg", "empty", nan), 1.0));
   EXPECT_EQ(simple_rule_value(make_rule("s", "r", "pos", "empty", inf), 0.5), 1.0);
   EXPECT_EQ(relational_rule_value(make_rule("f", "r", "pos", "empty", -inf), 1.0), -1.0);
+}
+
+// The steps an explanation shows: where the value ends (which term is unknown, a product that is
+// no number) and the intermediate values on the way to it.
+TEST(RuleValueSteps, EndWhereTheValueEndsAndShowTheProductBeforeTheLimit) {
+  using Outcome = RuleValueSteps::Outcome;
+  const double inf = INFINITY;
+  struct Case {
+    const char* what;
+    RuleValueSteps steps;
+    Outcome outcome;
+    double signed1, signed2, conjunction, factor, product;
+  };
+  const auto terms = [](const char* kind, const char* flag, const char* p1, const char* p2,
+                        double certainty) {
+    return rule_terms(make_rule(kind, flag, p1, p2, certainty));
+  };
+  const Case cases[] = {
+      {"the flag looks at the premise before the sign",
+       simple_rule_steps(terms("s", "н", "neg", "empty", 0.8), 0.5), Outcome::value, -0.5, 0, 0, 1,
+       -0.4},
+      {"a product above 1", simple_rule_steps(terms("s", "r", "pos", "empty", 1.5), 0.8),
+       Outcome::value, 0.8, 0, 0, 1, 1.5 * 0.8},
+      {"signed premises rounded, the smaller taken",
+       two_premise_rule_steps(terms("o", "д", "pos", "neg", 1), 0.3, -0.7), Outcome::value, 0.3,
+       0.7, 0, 1, 0},
+      {"a non-reversible cut", two_premise_rule_steps(terms("a", "n", "pos", "pos", 0.5), -1, -1),
+       Outcome::value, -1, -1, -1, 0, -0.0},
+      {"the second polarity unknown",
+       two_premise_rule_steps(terms("a", "r", "pos", "maybe", 0.5), 1, 1),
+       Outcome::unknown_polarity2, 1, 1, 1, 0, 0},
+      {"the first polarity unknown before the flag",
+       simple_rule_steps(terms("s", "x", "POS", "empty", 0.5), 1), Outcome::unknown_polarity1, 1, 0,
+       0, 0, 0},
+      {"an unknown flag", relational_rule_steps(terms("f", "x", "pos", "empty", 0.5), 1),
+       Outcome::unknown_reversibility, 1, 0, 0, 0, 0},
+      {"a negated relation that does not hold",
+       relational_rule_steps(terms("f", "n", "neg", "empty", 3), -1), Outcome::value, 1, 0, 0, 1,
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.steps.outcome, c.outcome);
+    EXPECT_EQ(c.steps.signed1, c.signed1);
+    EXPECT_EQ(c.steps.signed2, c.signed2);
+    EXPECT_EQ(c.steps.conjunction, c.conjunction);
+    EXPECT_EQ(c.steps.factor, c.factor);
+    EXPECT_EQ(c.steps.product, c.product);
+    if (c.outcome == Outcome::value)
+      EXPECT_EQ(c.steps.value, std::clamp(c.product, -1.0, 1.0));
+    else
+      EXPECT_FALSE(c.steps.value);
+  }
+  const RuleValueSteps no_number = simple_rule_steps(terms("s", "r", "pos", "empty", inf), 0.0);
+  EXPECT_EQ(no_number.outcome, Outcome::not_a_number);
+  EXPECT_TRUE(std::isnan(no_number.product));
+  EXPECT_FALSE(no_number.value);
 }
 
 TEST(CertaintyMath, SignFactorAndConjunction) {

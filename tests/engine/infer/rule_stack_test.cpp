@@ -1,4 +1,4 @@
-#include "engine/infer/rule_stack.h"
+#include "engine/infer/internal/rule_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -11,23 +11,6 @@
 
 namespace vur {
 namespace {
-
-// A certainty that is no number equals nothing, itself included; the pop must still take the
-// record its push put on both stacks, and no other.
-TEST(RuleStack, PopTakesThePushedCopyEvenWhenItsCertaintyIsNoNumber) {
-  FactStore store;
-  const Rule outer{"s", "r", "H", "pos", "A", kEmpty, kEmpty, 0.5};
-  Rule inner = outer;
-  inner.certainty = std::nan("");
-  push_rule_copies(store, outer);
-  push_rule_copies(store, inner);
-  pop_rule_copies(store, inner);
-  EXPECT_EQ(store.dbvur.snapshot(), std::vector<Rule>{outer});
-  EXPECT_EQ(store.tdbvur.snapshot(), std::vector<Rule>{outer});
-  pop_rule_copies(store, outer);
-  EXPECT_TRUE(store.dbvur.empty());
-  EXPECT_TRUE(store.tdbvur.empty());
-}
 
 TEST(RuleStack, ARuleOfNoNumberLeavesBothStacksEmptyAfterItsEvaluation) {
   FactStore store;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/infer/consultation_io.h"
+#include "engine/seam/consultation_io.h"
 #include "platform/real_text.h"
 
 namespace vur::test {

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/formula/evaluation_fault.h"
 #include "engine/kb/records.h"
+#include "engine/seam/evaluation_fault.h"
 
 namespace vur {
 

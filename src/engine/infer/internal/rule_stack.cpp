@@ -1,7 +1,6 @@
-#include "engine/infer/rule_stack.h"
+#include "engine/infer/internal/rule_stack.h"
 
 #include <cmath>
-#include <utility>
 
 namespace vur {
 
@@ -15,11 +14,6 @@ bool same_copy(const Rule& a, const Rule& b) {
   return same_certainty && a.kind == b.kind && a.reversibility == b.reversibility &&
          a.conclusion == b.conclusion && a.polarity1 == b.polarity1 && a.premise1 == b.premise1 &&
          a.polarity2 == b.polarity2 && a.premise2 == b.premise2;
-}
-
-// A simple or relational rule goes on the stack with "empty" as its second premise and polarity.
-bool one_premise(const Rule& rule) {
-  return rule.kind == "s" || rule.kind == "f";
 }
 
 // The polarity of an absent second premise, made once: made from its text at every push, it was
@@ -38,23 +32,6 @@ Text no_premise() {
 
 }  // namespace
 
-Rule stack_copy(const Rule& rule) {
-  if (one_premise(rule))
-    return Rule{rule.kind,      rule.reversibility, rule.conclusion,
-                rule.polarity1, rule.premise1,      kEmpty,
-                kEmpty,         rule.certainty};
-  return rule;
-}
-
-void push_rule_copies(ConsultationTables& store, Rule copy) {
-  store.dbvur.add_first(copy);
-  store.tdbvur.add_first(std::move(copy));
-}
-
-void push_stack_copies(ConsultationTables& store, const Rule& rule) {
-  push_rule_copies(store, stack_copy(rule));
-}
-
 void push_stack_copies(ConsultationTables& store, const Rule& rule, ChainedKind kind) {
   const bool one = kind == ChainedKind::simple || kind == ChainedKind::relational;
   store.dbvur.emplace_first(rule.kind, rule.reversibility, Text::borrowed(rule.conclusion),
@@ -62,12 +39,6 @@ void push_stack_copies(ConsultationTables& store, const Rule& rule, ChainedKind 
                             one ? no_polarity() : rule.polarity2,
                             one ? no_premise() : Text::borrowed(rule.premise2), rule.certainty);
   store.tdbvur.emplace_first(store.dbvur.front());
-}
-
-void pop_rule_copies(ConsultationTables& store, const Rule& copy) {
-  auto same = [&](const Rule& r) { return same_copy(r, copy); };
-  store.dbvur.remove_first_match(same);
-  store.tdbvur.remove_first_match(same);
 }
 
 void pop_innermost_rule_copies(ConsultationTables& store) {

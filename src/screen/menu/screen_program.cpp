@@ -1,55 +1,30 @@
+#include "screen/menu/screen_program.h"
+
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <string_view>
 #include <system_error>
-#include <vector>
 
-#include "cli/cli_main.h"
 #include "engine/kb/fact_store.h"
-#include "lsp/lsp_command.h"
 #include "platform/cp866.h"
-#include "platform/file_names.h"
-#include "platform/file_size_signal.h"
 #include "platform/platform_error.h"
 #include "screen/console.h"
 #include "screen/context.h"
 #include "screen/curses_terminal.h"
 #include "screen/menu/hangup_save.h"
 #include "screen/menu/main_menu.h"
-#include "server/serve_command.h"
+
+namespace vur {
 
 namespace {
 
 constexpr int kUsageError = 2;
 
-// Where the help file may be: the directory named by VURSHELL_DATA_DIR, beside an installed
-// binary, in the configured install directory, and, for a binary in its build directory (one
-// that holds a CMake cache), the copy the build keeps there.
-std::vector<std::filesystem::path> data_dirs(const char* argv0) {
-  std::vector<std::filesystem::path> dirs;
-  if (const char* named = std::getenv("VURSHELL_DATA_DIR"); named != nullptr && *named != '\0')
-    dirs.emplace_back(named);
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = std::filesystem::absolute(argv0, ec);
-  const bool located = !ec && exe.has_parent_path();
-  if (located) dirs.push_back((exe.parent_path() / ".." / "share" / "vurshell").lexically_normal());
-  dirs.emplace_back(VUR_INSTALL_DATA_DIR);
-  if (located && std::filesystem::exists(exe.parent_path() / "CMakeCache.txt", ec))
-    dirs.push_back(exe.parent_path() / "share" / "vurshell");
-  return dirs;
-}
-
 std::string error_text(const std::exception& error) {
-  if (const auto* platform = dynamic_cast<const vur::PlatformError*>(&error))
-    return vur::cp866::to_utf8(platform->cause());
+  if (const auto* platform = dynamic_cast<const PlatformError*>(&error))
+    return cp866::to_utf8(platform->cause());
   return error.what();
 }
 
@@ -57,7 +32,7 @@ std::string error_text(const std::exception& error) {
 struct AbnormalEnd {
   int status = 1;
   std::string error;  // UTF-8; empty after a hang-up, SIGTERM or SIGINT
-  std::optional<vur::RuleRescue> rescue;
+  std::optional<RuleRescue> rescue;
   // The editor's unsaved text.
   std::optional<std::filesystem::path> text_saved;
   std::string text_error;  // UTF-8
@@ -85,17 +60,18 @@ int report(const AbnormalEnd& end) {
   return end.status;
 }
 
-int run(const char* argv0, const std::optional<std::string>& rule_file) {
-  vur::FactStore store;
+int run(const std::optional<std::string>& rule_file,
+        const std::vector<std::filesystem::path>& data_dirs) {
+  FactStore store;
   AbnormalEnd end;
   {
-    vur::CursesTerminal terminal;
-    vur::Console console(terminal);
-    vur::Context ctx{console, store, data_dirs(argv0)};
+    CursesTerminal terminal;
+    Console console(terminal);
+    Context ctx{console, store, data_dirs};
     try {
-      vur::run_main_menu(ctx, rule_file);
+      run_main_menu(ctx, rule_file);
       return 0;
-    } catch (const vur::TerminalClosed& closed) {
+    } catch (const TerminalClosed& closed) {
       end.rules_dropped = closed.is_left_by_user();
       end.status = end.rules_dropped
                        ? 0
@@ -106,22 +82,15 @@ int run(const char* argv0, const std::optional<std::string>& rule_file) {
       // An error nothing else handled: the rules in memory are still kept.
       end.error = error_text(error);
     }
-    if (!end.rules_dropped) end.rescue = vur::rescue_unsaved_rules(ctx);
+    if (!end.rules_dropped) end.rescue = rescue_unsaved_rules(ctx);
   }
   return report(end);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  vur::ignore_file_size_signal();
-  if (auto status = vur::lsp::run_lsp_command(argc, argv)) return *status;
-  if (argc >= 2 && std::string_view(argv[1]) == "serve")
-    return vur::server::run_serve(std::vector<std::string>(argv + 2, argv + argc),
-                                  data_dirs(argv[0]));
-  if (auto status = vur::cli::run_command_line(argc, argv)) return *status;
-  std::optional<std::string> rule_file;
-  if (argc == 2) rule_file = vur::from_fs_path(argv[1]);
+int run_screen_program(const std::optional<std::string>& rule_file,
+                       const std::vector<std::filesystem::path>& data_dirs) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs(
         "vurshell: standard input and output must be a terminal (80x25 or larger)\n"
@@ -129,14 +98,16 @@ int main(int argc, char** argv) {
         stderr);
     return kUsageError;
   }
-  if (const auto why = vur::why_terminal_cannot_draw()) {
+  if (const auto why = why_terminal_cannot_draw()) {
     std::fputs(why->c_str(), stderr);
     return kUsageError;
   }
   try {
-    return run(argv[0], rule_file);
+    return run(rule_file, data_dirs);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vurshell: %s\n", error_text(error).c_str());
   }
   return 1;
 }
+
+}  // namespace vur
