@@ -33,6 +33,8 @@ int run(const std::filesystem::path& file, const Consult* consult, std::ostream&
   try {
     store = read_rule_file(file);
     if (consult) values = (*consult)(store);
+  } catch (const OutOfMemoryError&) {
+    throw;  // memory, not the file: ends the command (cli_main)
   } catch (const PlatformError& error) {
     report(error, err);
     return 2;

@@ -58,6 +58,10 @@ std::string out_of_memory_text() {
   return "недостаточно памяти"_cp;
 }
 
+OutOfMemoryError unreadable_for_memory(const std::string& shown_name) {
+  return OutOfMemoryError("Не удается прочитать файл: "_cp + out_of_memory_text(), 0, shown_name);
+}
+
 namespace {
 
 class FileDescriptor {
@@ -232,7 +236,7 @@ std::string read_file_at(const std::filesystem::path& path, const std::string& s
     }
     text.resize(used);
   } catch (const std::bad_alloc&) {
-    throw PlatformError("Не удается прочитать файл: "_cp + out_of_memory_text(), 0, shown_name);
+    throw unreadable_for_memory(shown_name);
   }
   return text;
 }

@@ -21,6 +21,7 @@
 #include "platform/cp866.h"
 #include "platform/cpu_count.h"
 #include "platform/real_text.h"
+#include "platform/started_tasks.h"
 #include "platform/text_file_save.h"
 
 namespace vur {
@@ -398,8 +399,11 @@ void make_text(const FactStore& store, const SaveSplit& split, TextEncoding enco
   };
   try {
     for (start_more(); !running.empty(); start_more()) {
-      TextPiece done = running.front().get();
+      // Out of the queue before its result is taken: a piece that failed leaves no future
+      // without a state behind.
+      std::future<TextPiece> oldest = std::move(running.front());
       running.pop_front();
+      TextPiece done = oldest.get();
       // The threads go on with the next pieces while this one is written.
       start_more();
       take(done);
@@ -407,7 +411,7 @@ void make_text(const FactStore& store, const SaveSplit& split, TextEncoding enco
     }
   } catch (...) {
     // No thread may outlive the store it reads.
-    for (auto& r : running) r.wait();
+    wait_for_started(running);
     throw;
   }
 }
