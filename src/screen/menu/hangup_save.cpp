@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <exception>
+#include <new>
 
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/new_file.h"
 #include "platform/platform_error.h"
+#include "platform/system_services.h"
 
 namespace vur {
 
@@ -20,8 +22,13 @@ std::vector<std::filesystem::path> hangup_save_dirs() {
 std::optional<std::filesystem::path> save_after_hangup(
     const FactStore& store, const std::vector<std::filesystem::path>& dirs) {
   if (store.empty()) return std::nullopt;
-  const std::string bytes = format_facts(store);
   PlatformError last("Не удается записать набор правил"_cp);
+  std::string bytes;
+  try {
+    bytes = format_facts(store);
+  } catch (const std::bad_alloc&) {
+    throw PlatformError(last.cause() + ": "_cp + out_of_memory_text());
+  }
   for (const auto& dir : dirs) {
     const std::filesystem::path stem =
         dir == "." ? std::filesystem::path(kHangupSaveStem) : dir / kHangupSaveStem;

@@ -108,8 +108,8 @@ int run(const char* argv0, const std::optional<std::string>& rule_file) {
     }
     try {
       end.saved = vur::save_after_hangup(store);
-    } catch (const vur::PlatformError& error) {
-      end.save_error = vur::cp866::to_utf8(error.cause());
+    } catch (const std::exception& error) {
+      end.save_error = error_text(error);
     }
   }
   return report(end);
