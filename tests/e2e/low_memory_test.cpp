@@ -78,7 +78,7 @@ TEST_F(LowMemory, EveryCommandDoesItsWorkOrSaysSoWithItsStatus) {
       {{"check", rules}, {0, 1}},
       {{"test", rules, a_case}, {1}},  // the case leaves a question unanswered
   };
-  const std::vector<rlim_t> limits = {30, 45, 60, 80, 120, 200, 300, 800};
+  const std::vector<rlim_t> limits = {30, 35, 40, 45, 50, 55, 60, 70, 80, 120, 200, 300, 800};
   for (const CommandCase& command : commands) {
     bool ran_out = false;
     bool did_it = false;
@@ -136,7 +136,7 @@ TEST_F(LowMemory, TheScreenLoadsOrKeepsItsRulesAndItsRescueIsMadeOrReported) {
   const std::string both = rules_saved({kSmallRules, dir_.path() / "large.rul"});
   bool ran_out = false;
   bool loaded = false;
-  for (const rlim_t mib : {30, 60, 120, 300}) {
+  for (const rlim_t mib : {30, 45, 60, 70, 80, 90, 100, 120, 160, 200, 300}) {
     const std::string what = "under " + std::to_string(mib) + " MiB";
     TmuxSession tmux({"prlimit", "--as=" + std::to_string(mib * kMiB), "--", VUR_SHELL_BINARY,
                       kSmallRules.string()});
