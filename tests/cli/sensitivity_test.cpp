@@ -14,6 +14,7 @@
 #include "cli/consult_command.h"
 #include "engine/kb/rul_file.h"
 #include "support/files.h"
+#include "support/no_new_threads.h"
 
 namespace vur::cli {
 namespace {
@@ -248,6 +249,13 @@ TEST(Sensitivity, RunsOnSeveralThreadsAndUpToALimitGiveWhatOneThreadGives) {
   for (std::size_t i = 0; i < serial.size(); ++i) {
     EXPECT_EQ(parallel[i].turned.node, serial[i].turned.node) << i;
     EXPECT_EQ(parallel[i].results, serial[i].results) << i;
+  }
+  {
+    // Where no thread can be started, this one makes every run.
+    test::NoNewThreads no_threads;
+    const auto alone = sensitivity_runs(store, questions, {}, none, many);
+    ASSERT_EQ(alone.size(), serial.size());
+    for (std::size_t i = 0; i < serial.size(); ++i) EXPECT_EQ(alone[i].results, serial[i].results);
   }
   SensitivitySettings limited;
   limited.limit = 3;
