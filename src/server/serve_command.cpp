@@ -150,9 +150,17 @@ int serve(const ServeOptions& options, const std::vector<std::filesystem::path>&
       return;
     }
   });
+  // Joined on every way out: a run that fails (no thread for its workers under a low limit of
+  // memory, say) must not leave a joinable thread behind, which would end the program.
+  struct StopperJoin {
+    std::atomic<bool>& served;
+    std::thread& stopper;
+    ~StopperJoin() {
+      served = true;
+      stopper.join();
+    }
+  } join_stopper{served, stopper};
   front.run();
-  served = true;
-  stopper.join();
   return 0;
 }
 
