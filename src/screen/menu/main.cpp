@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"
+#include "platform/system_services.h"
 #include "screen/console.h"
 #include "screen/context.h"
 #include "screen/curses_terminal.h"
@@ -49,6 +51,8 @@ std::vector<std::filesystem::path> data_dirs(const char* argv0) {
 std::string error_text(const std::exception& error) {
   if (const auto* platform = dynamic_cast<const vur::PlatformError*>(&error))
     return vur::cp866::to_utf8(platform->cause());
+  if (dynamic_cast<const std::bad_alloc*>(&error))
+    return vur::cp866::to_utf8(vur::out_of_memory_text());
   return error.what();
 }
 
