@@ -174,8 +174,8 @@ std::vector<CaseOutcome> run_cases(const FactStore& rules, const std::vector<Ans
     ConsultationTables tables;
     MemoryWatch memory(limit);
     for (std::size_t i; (i = next.fetch_add(1)) < cases.size();)
-      outcomes[i] = run_one(shared, tables, cases[i], memory,
-                            coverage ? &covered[worker] : nullptr, index ? &*index : nullptr);
+      outcomes[i] = run_one(shared, tables, cases[i], memory, coverage ? &covered[worker] : nullptr,
+                            index ? &*index : nullptr);
   });
   if (coverage)
     for (const CaseCoverage& c : covered) coverage->merge(c);

@@ -19,8 +19,8 @@
 #include "platform/cp866.h"
 #include "platform/cpu_count.h"
 #include "platform/file_names.h"
-#include "platform/system_services.h"
 #include "platform/platform_error.h"
+#include "platform/system_services.h"
 
 namespace vur::cli {
 

@@ -81,9 +81,7 @@ constexpr Subcommand kSubcommands[] = {
      "Exit status: 0, 2 when the file cannot be read or a line of it is malformed, 4 when the\n"
      "memory runs out (недостаточно памяти).\n",
      "vurshell list car.rul | less", 1, 1,
-     [](Args files, const Streams& io) {
-       return run_list(files.front(), io.in, io.out, io.err);
-     }},
+     [](Args files, const Streams& io) { return run_list(files.front(), io.in, io.out, io.err); }},
     {"graph", "FILE.rul [--answers FILE]", "write the rule network as Graphviz DOT",
      "Write the inference network of the rule set as a Graphviz DOT graph (UTF-8): hypotheses,\n"
      "terminal and intermediate nodes in shapes of their own, a junction per AND/OR rule, each\n"

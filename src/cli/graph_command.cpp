@@ -4,10 +4,10 @@
 #include <string>
 
 #include "engine/kb/rul_file.h"
+#include "platform/any_file_read.h"
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"
-#include "platform/any_file_read.h"
 
 namespace vur {
 

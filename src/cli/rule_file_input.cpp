@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "engine/kb/rul_file.h"
-#include "platform/cp866.h"
 #include "platform/any_file_read.h"
+#include "platform/cp866.h"
 #include "platform/platform_error.h"
 
 namespace vur::cli {

@@ -15,8 +15,8 @@
 #include "engine/infer/consultation.h"
 #include "engine/infer/consultation_run.h"
 #include "platform/cpu_count.h"
-#include "platform/worker_threads.h"
 #include "platform/real_text.h"
+#include "platform/worker_threads.h"
 
 namespace vur::cli {
 

@@ -88,8 +88,7 @@ bool split_address(const std::string& address, std::string& host, int& port) {
 std::string error_text(const std::exception& error) {
   if (const auto* platform = dynamic_cast<const PlatformError*>(&error))
     return cp866::to_utf8(platform->cause());
-  if (dynamic_cast<const std::bad_alloc*>(&error))
-    return cp866::to_utf8(out_of_memory_text());
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return cp866::to_utf8(out_of_memory_text());
   return error.what();
 }
 

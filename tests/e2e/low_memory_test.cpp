@@ -32,7 +32,8 @@ constexpr int kOutOfMemoryStatus = 4;
 // loaded, well within a few hundred.
 std::string large_rule_file() {
   std::string hypotheses, rules, terminals;
-  for (int h = 0; h < 100; ++h) hypotheses += "hypotesis_node(\"hypothesis " + std::to_string(h) + "\")\r\n";
+  for (int h = 0; h < 100; ++h)
+    hypotheses += "hypotesis_node(\"hypothesis " + std::to_string(h) + "\")\r\n";
   constexpr int kRules = 50'000;
   for (int i = 0; i < kRules; ++i) {
     rules += "vur(\"a\",\"\xA4\",\"hypothesis " + std::to_string(i % 100) + "\",\"pos\",\"sign " +
@@ -95,9 +96,8 @@ TEST_F(LowMemory, EveryCommandDoesItsWorkOrSaysSoWithItsStatus) {
         EXPECT_TRUE(says_out_of_memory(run.output)) << what << ":\n" << run.output.substr(0, 2000);
       } else {
         did_it = true;
-        EXPECT_TRUE(command.done.count(run.status))
-            << what << ": status " << run.status << "\n"
-            << run.output.substr(0, 2000);
+        EXPECT_TRUE(command.done.count(run.status)) << what << ": status " << run.status << "\n"
+                                                    << run.output.substr(0, 2000);
       }
     }
     // The sweep crosses the point where the rule set stops fitting.
@@ -153,7 +153,8 @@ TEST_F(LowMemory, TheScreenLoadsOrKeepsItsRulesAndItsRescueIsMadeOrReported) {
       std::string all;
       for (const auto& row : rows) all += row;
       return !failed || all.find("недостаточно памяти") != std::string::npos;
-    })) << what << "\n"
+    })) << what
+        << "\n"
         << tmux.dump();
     if (failed) {
       ran_out = true;
@@ -175,7 +176,7 @@ TEST_F(LowMemory, TheScreenLoadsOrKeepsItsRulesAndItsRescueIsMadeOrReported) {
       EXPECT_TRUE(screen_says(tmux, "правила сохранены в файле")) << what << "\n" << tmux.dump();
     } else if (!failed) {
       EXPECT_TRUE(screen_says(tmux, "недостаточно памяти")) << what << ": no rescue, no reason\n"
-                                                             << tmux.dump();
+                                                            << tmux.dump();
     }
   }
   EXPECT_TRUE(ran_out) << "the load never ran out of memory";

@@ -327,9 +327,8 @@ std::optional<TextEncoding> load_in_pieces(FactStore& loaded, const std::string&
       return parse_piece(std::move(*shared), cp866_name, noting);
     };
     // One thread: every piece is parsed on this one, where it is collected.
-    running.push_back(std::async(threads == 1 ? std::launch::deferred
-                                              : std::launch::async | std::launch::deferred,
-                                 task));
+    running.push_back(std::async(
+        threads == 1 ? std::launch::deferred : std::launch::async | std::launch::deferred, task));
   };
   try {
     start(std::move(first));
