@@ -264,8 +264,13 @@ bool write_fully(int fd, std::string_view bytes) {
 }
 
 bool delete_file(const std::string& cp866_name) {
-  const auto path = to_fs_path(cp866_name);
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  try {
+    const auto path = to_fs_path(cp866_name);
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  } catch (const std::bad_alloc&) {
+    // No memory for the path: never thrown out of a scope guard's destructor.
+    return false;
+  }
 }
 
 int run_program(TerminalLender& screen, const std::vector<std::string>& argv) {
