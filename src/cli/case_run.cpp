@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <new>
-#include <thread>
 #include <unordered_map>
 
 #include "engine/infer/consultation_run.h"
@@ -12,6 +10,7 @@
 #include "platform/cp866.h"
 #include "platform/cpu_count.h"
 #include "platform/memory_use.h"
+#include "platform/worker_threads.h"
 
 namespace vur::cli {
 
@@ -169,28 +168,15 @@ std::vector<CaseOutcome> run_cases(const FactStore& rules, const std::vector<Ans
   }
   std::vector<CaseCoverage> covered(threads, coverage ? empty_coverage(rules) : CaseCoverage{});
   std::atomic<std::size_t> next{0};
-  std::vector<std::exception_ptr> failures(threads);
   const MemoryLimit limit = memory_limit_of_machine();
-  auto work = [&](unsigned worker) {
-    try {
-      ConsultationTables tables;
-      MemoryWatch memory(limit);
-      for (std::size_t i; (i = next.fetch_add(1)) < cases.size();)
-        outcomes[i] = run_one(shared, tables, cases[i], memory,
-                              coverage ? &covered[worker] : nullptr, index ? &*index : nullptr);
-    } catch (...) {
-      failures[worker] = std::current_exception();
-    }
-  };
-  if (threads == 1) {
-    work(0);
-  } else {
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work, t);
-    for (std::thread& t : pool) t.join();
-  }
-  for (const std::exception_ptr& failure : failures)
-    if (failure) std::rethrow_exception(failure);
+  // Fewer workers run where fewer threads can be started; each takes the next case.
+  run_workers(threads, [&](unsigned worker) {
+    ConsultationTables tables;
+    MemoryWatch memory(limit);
+    for (std::size_t i; (i = next.fetch_add(1)) < cases.size();)
+      outcomes[i] = run_one(shared, tables, cases[i], memory, coverage ? &covered[worker] : nullptr,
+                            index ? &*index : nullptr);
+  });
   if (coverage)
     for (const CaseCoverage& c : covered) coverage->merge(c);
   return outcomes;

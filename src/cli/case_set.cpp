@@ -41,6 +41,8 @@ std::optional<std::vector<CaseFile>> read_case_files(const std::vector<std::stri
   for (const std::string& name : names) {
     try {
       cases.push_back(parse_case_file(name, read_input_bytes(name, in)));
+    } catch (const OutOfMemoryError&) {
+      throw;  // memory, not the file: ends the command (cli_main)
     } catch (const PlatformError& error) {
       err << program << ": " << name;
       if (error.line() > 0) err << ':' << error.line();

@@ -19,6 +19,7 @@
 #include "platform/cp866.h"
 #include "platform/cpu_count.h"
 #include "platform/file_names.h"
+#include "platform/platform_error.h"
 #include "platform/system_services.h"
 
 namespace vur::cli {
@@ -227,18 +228,22 @@ int run_check(std::span<const std::string> args, std::istream& in, std::ostream&
     auto read = std::make_unique<ReadRuleSet>();
     try {
       read_rule_set_at(file, in, *read);
+    } catch (const OutOfMemoryError&) {
+      throw;  // memory, not the file: ends the command (cli_main)
     } catch (const PlatformError& error) {
       err << "vurshell: " << file << ": " << cp866::to_utf8(error.cause()) << '\n';
       report.unreadable(file, "rules", cp866::to_utf8(error.cause()));
       continue;
     }
     const FindingsByCheck findings = check_read_rule_set_apart(*read);
-    // A rule set of a million facts takes a while to let go of: done beside the writing.
-    std::thread release;
+    // A rule set of a million facts takes a while to let go of: done beside the writing (and
+    // joined on every way out).
+    std::jthread release;
     if (!options->answers) {
       try {
-        release = std::thread([rule_set = std::move(read)] {});
-      } catch (const std::system_error&) {
+        release = std::jthread([rule_set = std::move(read)] {});
+      } catch (const std::exception&) {
+        // No thread could be made (or no room for its state): let go of here.
         read.reset();
       }
     }
@@ -249,6 +254,8 @@ int run_check(std::span<const std::string> args, std::istream& in, std::ostream&
     std::string text;
     try {
       text = rule_file_text(read_input_bytes(answers, in), from_fs_path(answers));
+    } catch (const OutOfMemoryError&) {
+      throw;  // memory, not the file: ends the command (cli_main)
     } catch (const PlatformError& error) {
       err << "vurshell: " << answers << ": " << cp866::to_utf8(error.cause()) << '\n';
       report.unreadable(answers, "answers", cp866::to_utf8(error.cause()));

@@ -10,6 +10,7 @@
 #include "cli/check_graph.h"
 #include "cli/check_nodes.h"
 #include "cli/check_paths.h"
+#include "platform/started_tasks.h"
 
 namespace vur::cli {
 
@@ -25,8 +26,7 @@ void run_parallel(const std::vector<std::function<void()>>& tasks) {
     for (auto& r : running) r.get();
   } catch (...) {
     // No thread may outlive what it reads.
-    for (auto& r : running)
-      if (r.valid()) r.wait();
+    wait_for_started(running);
     throw;
   }
 }

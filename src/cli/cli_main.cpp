@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <span>
 #include <sstream>
 #include <string_view>
@@ -12,9 +13,13 @@
 #include "cli/check_command.h"
 #include "cli/consult_command.h"
 #include "cli/diff_command.h"
+#include "cli/exit_status.h"
 #include "cli/graph_consult.h"
 #include "cli/list_command.h"
 #include "cli/test_command.h"
+#include "platform/cp866.h"
+#include "platform/platform_error.h"
+#include "platform/system_services.h"
 
 namespace vur::cli {
 
@@ -67,16 +72,16 @@ constexpr Subcommand kSubcommands[] = {
      "  --json          one JSON document: {\"version\", \"files\": [{\"file\", \"kind\",\n"
      "                  \"read\", \"findings\": [{\"line\", \"severity\", \"message\"}]}],\n"
      "                  \"checked\", \"errors\", \"warnings\", \"unreadable\"}\n"
-     "Exit status: 0 without errors, 1 with errors, 2 when a file cannot be read.\n",
+     "Exit status: 0 without errors, 1 with errors, 2 when a file cannot be read, 4 when the\n"
+     "memory runs out (недостаточно памяти).\n",
      "vurshell check car.rul loan.rul", 1, SIZE_MAX,
      [](Args args, const Streams& io) { return run_check(args, io.in, io.out, io.err); }, true},
     {"list", "FILE.rul", "print the listing of a rule set",
      "Print the listing of the rule set (what the viewer of the loaded rules shows) in UTF-8.\n"
-     "Exit status: 0, 2 when the file cannot be read or a line of it is malformed.\n",
+     "Exit status: 0, 2 when the file cannot be read or a line of it is malformed, 4 when the\n"
+     "memory runs out (недостаточно памяти).\n",
      "vurshell list car.rul | less", 1, 1,
-     [](Args files, const Streams& io) {
-       return run_list(files.front(), io.in, io.out, io.err);
-     }},
+     [](Args files, const Streams& io) { return run_list(files.front(), io.in, io.out, io.err); }},
     {"graph", "FILE.rul [--answers FILE]", "write the rule network as Graphviz DOT",
      "Write the inference network of the rule set as a Graphviz DOT graph (UTF-8): hypotheses,\n"
      "terminal and intermediate nodes in shapes of their own, a junction per AND/OR rule, each\n"
@@ -87,8 +92,8 @@ constexpr Subcommand kSubcommands[] = {
      "                  and expression on a scale from red (-1) through white (0) to green (+1)\n"
      "                  and write its value under it; those that got no value are grey\n"
      "Exit status: 0, 2 bad arguments, or a rule or answers file that cannot be read or is\n"
-     "malformed, 3 the input ended with a question open, 4 the consultation was stopped\n"
-     "before it would use more memory than the process may.\n"
+     "malformed, 3 the input ended with a question open, 4 the memory ran out or the\n"
+     "consultation was stopped before it would use more memory than the process may.\n"
      "\n"
      "With a consultation: vurshell graph car.rul --answers car.answers | dot -Tsvg > car.svg\n",
      "vurshell graph loan.rul | dot -Tsvg > loan.svg", 1, 1,
@@ -121,8 +126,9 @@ constexpr Subcommand kSubcommands[] = {
      "  --save-case FILE  write the answers and the results as a case file for vurshell test\n"
      "\"-\" as FILE.rul or as the answers file reads standard input.\n"
      "Exit status: 0 done, 2 bad arguments, or a rule or answers file that cannot be read or\n"
-     "is malformed, 3 the input ended with a question open, 4 stopped before it would use\n"
-     "more memory than the process may (a quarter of the memory, or less under ulimit -v).\n"
+     "is malformed, 3 the input ended with a question open, 4 the memory ran out, or stopped\n"
+     "before it would use more than the process may (a quarter of the memory, or less under\n"
+     "ulimit -v).\n"
      "\n"
      "More examples:\n"
      "  vurshell consult loan.rul --answers loan.answers --why-not 'выдать кредит'\n"
@@ -156,7 +162,7 @@ constexpr Subcommand kSubcommands[] = {
      "  --threads N  run the cases on N threads (0, the default: all processors)\n"
      "vurshell consult --save-case FILE writes a case file from a consultation.\n"
      "Exit status: 0 all passed, 1 a case failed, 2 bad arguments, or a file that cannot be\n"
-     "read or is malformed (file and line named).\n",
+     "read or is malformed (file and line named), 4 the memory ran out.\n",
      "vurshell test car.rul cases/", 2, SIZE_MAX,
      [](Args args, const Streams& io) {
        return run_test(std::vector<std::string>(args.begin(), args.end()), io.in, io.out, io.err);
@@ -172,7 +178,7 @@ constexpr Subcommand kSubcommands[] = {
      "hypothesis by hypothesis old → new, the largest change first.\n"
      "  --json  one JSON document instead of lines\n"
      "Exit status: 0 nothing changed (with cases: no result of a case), 1 something did, 2\n"
-     "bad arguments, or a file that cannot be read or is malformed.\n",
+     "bad arguments, or a file that cannot be read or is malformed, 4 the memory ran out.\n",
      "vurshell diff old.rul new.rul cases/", 2, SIZE_MAX,
      [](Args args, const Streams& io) {
        return run_diff(std::vector<std::string>(args.begin(), args.end()), io.in, io.out, io.err);
@@ -266,6 +272,21 @@ int usage_error(std::ostream& err, std::string_view what, const Subcommand* s) {
   return kUsageError;
 }
 
+// The form run; memory that runs out anywhere in it ends it with its exit status for that, never
+// with an abort.
+int run_form(const Subcommand& s, Args args, const Streams& io) {
+  try {
+    return s.run(args, io);
+  } catch (const OutOfMemoryError& error) {
+    io.err << "vurshell " << s.name << ": ";
+    if (!error.file().empty()) io.err << cp866::to_utf8(error.file()) << ": ";
+    io.err << cp866::to_utf8(error.cause()) << '\n';
+  } catch (const std::bad_alloc&) {
+    io.err << "vurshell " << s.name << ": " << cp866::to_utf8(out_of_memory_text()) << '\n';
+  }
+  return kExitOutOfMemory;
+}
+
 // Options of a form come before its files; "--" ends them, so a file may begin with a minus.
 int run_subcommand(const Subcommand& s, Args args, const Streams& io) {
   std::ostream& out = io.out;
@@ -281,7 +302,7 @@ int run_subcommand(const Subcommand& s, Args args, const Streams& io) {
       return 0;
     }
   }
-  if (s.own_options) return s.run(args, io);
+  if (s.own_options) return run_form(s, args, io);
   std::vector<std::string> files;
   bool options = true;
   for (const std::string& arg : args) {
@@ -295,7 +316,7 @@ int run_subcommand(const Subcommand& s, Args args, const Streams& io) {
   }
   if (files.size() < s.min_files) return usage_error(err, "no rule file given", &s);
   if (files.size() > s.max_files) return usage_error(err, "too many rule files", &s);
-  return s.run(files, io);
+  return run_form(s, files, io);
 }
 
 }  // namespace

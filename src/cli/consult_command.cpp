@@ -74,8 +74,8 @@ void describe_options(CLI::App& app, ConsultOptions& options) {
       "variables keep the values given.\n"
       "\n"
       "Exit status: 0 after the consultation, 2 for bad arguments or a rule or answers file that\n"
-      "cannot be read or is malformed, 3 when the input ends with a question open, 4 when it\n"
-      "was stopped before it would use more memory than the process may.\n"
+      "cannot be read or is malformed, 3 when the input ends with a question open, 4 when the\n"
+      "memory ran out or it was stopped before it would use more than the process may.\n"
       "\n"
       "Example: printf 'да\\nнет\\n' | vurshell consult car.rul --how\n"
       "         vurshell consult loan.rul --answers loan.answers --why-not 'выдать кредит'\n"
@@ -165,6 +165,8 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
   FactStore store;
   try {
     load_rule_store(store, options.rule_file, in);
+  } catch (const OutOfMemoryError&) {
+    throw;  // memory, not the file: ends the command (cli_main)
   } catch (const PlatformError& error) {
     err << kName << ": " << describe(error, options.rule_file) << '\n';
     return kConsultRuleFileError;
@@ -173,6 +175,8 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
   AnswersFile answers;
   try {
     if (!options.answers_file.empty()) answers = read_answers_file(options.answers_file, store, in);
+  } catch (const OutOfMemoryError&) {
+    throw;  // memory, not the file: ends the command (cli_main)
   } catch (const PlatformError& error) {
     err << kName << ": " << describe(error, options.answers_file) << '\n';
     return kConsultUsageError;

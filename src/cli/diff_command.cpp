@@ -201,6 +201,8 @@ bool load(const std::string& name, std::istream& in, std::ostream& err, LoadedRu
   try {
     into = load_rule_set(name, in);
     return true;
+  } catch (const OutOfMemoryError&) {
+    throw;  // memory, not the file: ends the command (cli_main)
   } catch (const PlatformError& error) {
     err << kName << ": " << name;
     if (error.line() > 0) err << ':' << error.line();
@@ -247,6 +249,8 @@ int run_diff(const std::vector<std::string>& args, std::istream& in, std::ostrea
     std::vector<std::string> names;
     try {
       names = case_file_names(case_names);
+    } catch (const OutOfMemoryError&) {
+      throw;  // memory, not the file: ends the command (cli_main)
     } catch (const PlatformError& error) {
       err << kName << ": " << cp866::to_utf8(error.file()) << ": " << cp866::to_utf8(error.cause())
           << '\n';

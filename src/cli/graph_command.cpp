@@ -4,10 +4,10 @@
 #include <string>
 
 #include "engine/kb/rul_file.h"
+#include "platform/any_file_read.h"
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"
-#include "platform/any_file_read.h"
 
 namespace vur {
 
@@ -33,6 +33,8 @@ int run(const std::filesystem::path& file, const Consult* consult, std::ostream&
   try {
     store = read_rule_file(file);
     if (consult) values = (*consult)(store);
+  } catch (const OutOfMemoryError&) {
+    throw;  // memory, not the file: ends the command (cli_main)
   } catch (const PlatformError& error) {
     report(error, err);
     return 2;

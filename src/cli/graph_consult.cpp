@@ -26,6 +26,8 @@ struct GraphStopped {
 AnswersFile read_answers(const std::string& name, const FactStore& store) {
   try {
     return read_answers_file(name, store);
+  } catch (const OutOfMemoryError&) {
+    throw;  // memory, not the file: ends the command (cli_main)
   } catch (const PlatformError& error) {
     throw GraphStopped{2, name + ": " + cp866::to_utf8(error.cause())};
   } catch (const AnswersFileError& error) {

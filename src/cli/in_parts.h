@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cpu_count.h"
+#include "platform/started_tasks.h"
 
 namespace vur::cli {
 
@@ -32,8 +33,7 @@ void in_parts(std::size_t n, F&& f) {
     f(std::size_t{0}, std::size_t{0}, n / parts);
     for (auto& r : running) r.get();
   } catch (...) {
-    for (auto& r : running)
-      if (r.valid()) r.wait();
+    wait_for_started(running);
     throw;
   }
 }

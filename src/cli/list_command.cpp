@@ -22,6 +22,8 @@ int run_list(const std::string& file, std::istream& in, std::ostream& out, std::
     // A regular file goes through the loader in pieces; "-" (in), a pipe or a FIFO is read to
     // its end first.
     load_rule_store(store, file, in);
+  } catch (const OutOfMemoryError&) {
+    throw;  // memory, not the file: ends the command (cli_main)
   } catch (const PlatformError& error) {
     // A refused line names its line; a file that cannot be read, none.
     if (error.line() <= 0) {

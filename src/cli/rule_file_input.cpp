@@ -3,8 +3,9 @@
 #include <filesystem>
 
 #include "engine/kb/rul_file.h"
-#include "platform/cp866.h"
 #include "platform/any_file_read.h"
+#include "platform/cp866.h"
+#include "platform/platform_error.h"
 
 namespace vur::cli {
 
@@ -13,12 +14,16 @@ std::optional<RuleFileText> read_rule_file(const std::string& name, std::ostream
   std::string bytes;
   try {
     bytes = read_any_file(std::filesystem::path(name), shown);
+  } catch (const OutOfMemoryError&) {
+    throw;  // memory, not the file: ends the command (cli_main)
   } catch (const PlatformError& error) {
     err << "vurshell: " << name << ": " << cp866::to_utf8(error.cause()) << '\n';
     return std::nullopt;
   }
   try {
     return RuleFileText{rule_file_text(std::move(bytes), shown), std::nullopt};
+  } catch (const OutOfMemoryError&) {
+    throw;  // memory, not the file: ends the command (cli_main)
   } catch (const PlatformError& error) {
     return RuleFileText{{}, error};
   }

@@ -16,6 +16,7 @@
 #include "engine/infer/consultation_run.h"
 #include "platform/cpu_count.h"
 #include "platform/real_text.h"
+#include "platform/worker_threads.h"
 
 namespace vur::cli {
 
@@ -95,21 +96,26 @@ std::vector<SensitivityRun> sensitivity_runs(const FactStore& consulted,
   };
   const unsigned threads = static_cast<unsigned>(
       std::min<std::size_t>(settings.threads ? settings.threads : usable_processors(), count));
-  // With someone to tell, this thread reports while the others work; else it works too.
-  const bool reporting = static_cast<bool>(settings.progress);
-  std::vector<std::thread> workers;
-  for (unsigned t = reporting ? 0 : 1; t < threads; ++t) workers.emplace_back(work);
-  if (reporting) {
-    const auto start = std::chrono::steady_clock::now();
-    while (done.load() < count) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(1))
-        settings.progress(done.load(), count);
+  {
+    // With someone to tell, a thread of its own reports while the workers work (none where no
+    // thread can be started: the runs go on untold).
+    std::jthread reporter;
+    if (settings.progress) {
+      try {
+        reporter = std::jthread([&](std::stop_token stop) {
+          const auto start = std::chrono::steady_clock::now();
+          while (!stop.stop_requested()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!stop.stop_requested() &&
+                std::chrono::steady_clock::now() - start >= std::chrono::seconds(1))
+              settings.progress(done.load(), count);
+          }
+        });
+      } catch (const std::exception&) {
+      }
     }
-  } else {
-    work();
+    run_workers(std::max(threads, 1u), [&](unsigned) { work(); });
   }
-  for (auto& worker : workers) worker.join();
   if (settings.progress) settings.progress(count, count);
   return runs;
 }

@@ -147,6 +147,8 @@ bool update_cases(const std::vector<CaseFile>& cases, const std::vector<CaseResu
     try {
       save_text_file(cp866::from_utf8(cases[i].name), updated_case_bytes(cases[i], values));
       err << kName << ": " << cases[i].name << ": ожидания обновлены\n";
+    } catch (const OutOfMemoryError&) {
+      throw;  // memory, not the file: ends the command (cli_main)
     } catch (const PlatformError& error) {
       err << kName << ": " << cases[i].name << ": " << cp866::to_utf8(error.cause()) << '\n';
       ok = false;
@@ -187,6 +189,8 @@ int run_test(const std::vector<std::string>& args, std::istream& in, std::ostrea
   LoadedRuleSet rules;
   try {
     rules = load_rule_set(options.rule_file, in);
+  } catch (const OutOfMemoryError&) {
+    throw;  // memory, not the file: ends the command (cli_main)
   } catch (const PlatformError& error) {
     err << kName << ": " << options.rule_file;
     if (error.line() > 0) err << ':' << error.line();
@@ -198,6 +202,8 @@ int run_test(const std::vector<std::string>& args, std::istream& in, std::ostrea
   std::vector<std::string> names;
   try {
     names = case_file_names(options.cases);
+  } catch (const OutOfMemoryError&) {
+    throw;  // memory, not the file: ends the command (cli_main)
   } catch (const PlatformError& error) {
     err << kName << ": " << cp866::to_utf8(error.file()) << ": " << cp866::to_utf8(error.cause())
         << '\n';

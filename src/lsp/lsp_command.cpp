@@ -1,14 +1,18 @@
 #include "lsp/lsp_command.h"
 
 #include <iostream>
+#include <new>
 
 #include "lsp/server.h"
+#include "platform/cp866.h"
+#include "platform/system_services.h"
 
 namespace vur::lsp {
 
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kOutOfMemory = 4;  // as for the commands of the command line
 
 constexpr const char* kUsage =
     "Usage: vurshell lsp [--stdio]\n"
@@ -19,7 +23,7 @@ constexpr const char* kUsage =
     "of node texts and formula names, and the hypotheses and terminal nodes as the\n"
     "document's symbols. --stdio, which some editors add, changes nothing.\n"
     "Exit status: 0 after the client's shutdown and exit, 1 when the input ends or the\n"
-    "client exits without a shutdown, 2 bad arguments.\n"
+    "client exits without a shutdown, 2 bad arguments, 4 a message larger than the memory.\n"
     "\n"
     "Example: see the editor settings in doc/editors.md\n";
 
@@ -39,7 +43,13 @@ std::optional<int> run_lsp_command(const std::vector<std::string>& args, std::is
       return kUsageError;
     }
   }
-  return run_language_server(in, out, err);
+  try {
+    return run_language_server(in, out, err);
+  } catch (const std::bad_alloc&) {
+    // A message larger than the memory there is: the stream cannot be followed past it.
+    err << "vurshell lsp: " << cp866::to_utf8(out_of_memory_text()) << '\n';
+    return kOutOfMemory;
+  }
 }
 
 std::optional<int> run_lsp_command(int argc, char** argv) {

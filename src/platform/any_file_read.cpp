@@ -53,7 +53,7 @@ std::string read_any_file(const std::filesystem::path& path, const std::string& 
       if (text.size() > limit) throw read_failure(shown_name, "файл слишком велик"_cp);
     }
   } catch (const std::bad_alloc&) {
-    throw read_failure(shown_name, out_of_memory_text());
+    throw unreadable_for_memory(shown_name);
   }
   return text;
 }

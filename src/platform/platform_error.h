@@ -33,4 +33,11 @@ class PlatformError : public std::runtime_error {
   std::string note_;
 };
 
+// A platform error whose cause is memory the process could not get (a std::bad_alloc on the way):
+// told apart by its type, so that the command line can end with its exit status for that.
+class OutOfMemoryError : public PlatformError {
+ public:
+  using PlatformError::PlatformError;
+};
+
 }  // namespace vur

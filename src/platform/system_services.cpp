@@ -51,6 +51,10 @@ std::string out_of_memory_text() {
   return "недостаточно памяти"_cp;
 }
 
+OutOfMemoryError unreadable_for_memory(const std::string& shown_name) {
+  return OutOfMemoryError("Не удается прочитать файл: "_cp + out_of_memory_text(), 0, shown_name);
+}
+
 std::string read_text_file(const std::string& cp866_name) {
   return read_file_at(existing_fs_path(cp866_name), cp866_name);
 }
@@ -116,7 +120,7 @@ std::string read_file_at(const std::filesystem::path& path, const std::string& s
     }
     text.resize(used);
   } catch (const std::bad_alloc&) {
-    throw PlatformError("Не удается прочитать файл: "_cp + out_of_memory_text(), 0, shown_name);
+    throw unreadable_for_memory(shown_name);
   }
   return text;
 }
@@ -144,8 +148,13 @@ bool write_fully(int fd, std::string_view bytes) {
 }
 
 bool delete_file(const std::string& cp866_name) {
-  const auto path = to_fs_path(cp866_name);
-  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  try {
+    const auto path = to_fs_path(cp866_name);
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  } catch (const std::bad_alloc&) {
+    // No memory for the path: never thrown out of a scope guard's destructor.
+    return false;
+  }
 }
 
 }  // namespace vur

@@ -18,6 +18,8 @@ std::string system_error_text(int err);
 // Reasons of failures that are no errno value.
 std::string not_a_regular_file_text();
 std::string out_of_memory_text();
+// "Не удается прочитать файл: недостаточно памяти" about the file (shown_name: CP866).
+OutOfMemoryError unreadable_for_memory(const std::string& shown_name);
 
 // No file the program reads may be larger: far above any rule set, and a failed read of a file
 // that is too large for the memory there is never ends the program either.

@@ -2,7 +2,14 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "server/slow_client_guard.h"
 
@@ -21,15 +28,73 @@ const httplib::Headers kSecurityHeaders = {
     {"Cache-Control", "no-store"},
 };
 
-// The workers of the HTTP library, as many as the limit says.
+// The workers of the HTTP library, as many as the limit says and as can be started: under a low
+// limit of memory fewer start (none at all: each connection is then served on the listening
+// thread), where the library's own pool would end the program with the threads it had started.
+// enqueue and shutdown are called on the listening thread.
 class Workers : public httplib::TaskQueue {
  public:
-  explicit Workers(std::size_t count) : pool_(count) {}
-  void enqueue(std::function<void()> fn) override { pool_.enqueue(std::move(fn)); }
-  void shutdown() override { pool_.shutdown(); }
+  explicit Workers(std::size_t count) {
+    threads_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      try {
+        threads_.emplace_back([this] { work(); });
+      } catch (const std::exception&) {
+        break;
+      }
+    }
+  }
+  ~Workers() override { shutdown(); }
+
+  void enqueue(std::function<void()> fn) override {
+    if (threads_.empty()) {
+      run(fn);
+      return;
+    }
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      tasks_.push_back(std::move(fn));
+    }
+    ready_.notify_one();
+  }
+  // The tasks queued are done first.
+  void shutdown() override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& t : threads_)
+      if (t.joinable()) t.join();
+  }
 
  private:
-  httplib::ThreadPool pool_;
+  void work() {
+    for (;;) {
+      std::function<void()> task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [&] { return stopping_ || !tasks_.empty(); });
+        if (tasks_.empty()) return;
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      run(task);
+    }
+  }
+  // A connection that cannot be served (no memory for it, say) is given up; the others go on.
+  static void run(const std::function<void()>& task) {
+    try {
+      task();
+    } catch (...) {
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<std::function<void()>> tasks_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <sstream>
 #include <thread>
 
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
+#include "platform/system_services.h"
 #include "server/api.h"
 #include "server/case_export.h"
 #include "server/consultation_service.h"
@@ -86,6 +88,7 @@ bool split_address(const std::string& address, std::string& host, int& port) {
 std::string error_text(const std::exception& error) {
   if (const auto* platform = dynamic_cast<const PlatformError*>(&error))
     return cp866::to_utf8(platform->cause());
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return cp866::to_utf8(out_of_memory_text());
   return error.what();
 }
 
@@ -150,9 +153,17 @@ int serve(const ServeOptions& options, const std::vector<std::filesystem::path>&
       return;
     }
   });
+  // Joined on every way out: a run that fails (no thread for its workers under a low limit of
+  // memory, say) must not leave a joinable thread behind, which would end the program.
+  struct StopperJoin {
+    std::atomic<bool>& served;
+    std::thread& stopper;
+    ~StopperJoin() {
+      served = true;
+      stopper.join();
+    }
+  } join_stopper{served, stopper};
   front.run();
-  served = true;
-  stopper.join();
   return 0;
 }
 

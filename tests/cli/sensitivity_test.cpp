@@ -14,6 +14,7 @@
 #include "cli/consult_command.h"
 #include "engine/kb/rul_file.h"
 #include "support/files.h"
+#include "support/no_new_threads.h"
 
 namespace vur::cli {
 namespace {
@@ -254,6 +255,27 @@ TEST(Sensitivity, RunsOnSeveralThreadsAndUpToALimitGiveWhatOneThreadGives) {
   const auto first = sensitivity_runs(store, questions, {}, none, limited);
   ASSERT_EQ(first.size(), 3u);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(first[i].results, serial[i].results) << i;
+}
+
+// Where no thread can be started (a low limit of memory), this one makes every run. (A suite of
+// its own: the thread sanitizer's run of the Sensitivity tests needs no stack-size trick.)
+TEST(SensitivityAlone, WhereNoThreadStartsTheCallerMakesEveryRun) {
+  FactStore store;
+  read_all(store, kExamples + "car.rul");
+  std::vector<AskedQuestion> questions;
+  for (const TerminalNode& t : store.terminal_node)
+    questions.push_back(AskedQuestion{t.text.str(), Answer::yes, 1.0});
+  const AnswersFile none;
+  SensitivitySettings one;
+  one.threads = 1;
+  const auto serial = sensitivity_runs(store, questions, {}, none, one);
+  SensitivitySettings many;
+  many.threads = 8;
+  many.progress = [](std::size_t, std::size_t) {};
+  test::NoNewThreads no_threads;
+  const auto alone = sensitivity_runs(store, questions, {}, none, many);
+  ASSERT_EQ(alone.size(), serial.size());
+  for (std::size_t i = 0; i < serial.size(); ++i) EXPECT_EQ(alone[i].results, serial[i].results);
 }
 
 }  // namespace

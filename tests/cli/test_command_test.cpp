@@ -12,6 +12,7 @@
 
 #include "cli/consult_command.h"
 #include "support/files.h"
+#include "support/no_new_threads.h"
 
 namespace vur::cli {
 namespace {
@@ -208,6 +209,11 @@ TEST(TestCommand, ResultsAreTheConsultationsOnOneThreadAndOnMany) {
   EXPECT_EQ(serial.status, kTestsPassed) << serial.out;
   EXPECT_EQ(serial.out, parallel.out);
   EXPECT_TRUE(serial.out.ends_with("40 passed, 0 failed\n")) << serial.out;
+  {
+    test::NoNewThreads no_threads;
+    const Outcome alone = test_run({kExamples + "car.rul", ".", "--threads", "7", "--coverage"});
+    EXPECT_EQ(alone.out, serial.out) << "where no thread starts, this one runs every case";
+  }
   // Every case turned round fails on each hypothesis whose value is not 0.
   for (const std::string& name : names) {
     std::string text = dir.read(name);

@@ -90,7 +90,9 @@ class BlockList {
   BlockList(const BlockList& other) {
     for (const T& record : other) emplace_back(record);
   }
-  BlockList(BlockList&& other) noexcept { swap(other); }
+  // Not noexcept: the empty deque of blocks a list starts with takes memory of its own, and an
+  // allocation that fails in a noexcept function ends the program.
+  BlockList(BlockList&& other) { swap(other); }
   BlockList& operator=(const BlockList& other) {
     if (this != &other) {
       BlockList copy(other);
@@ -98,10 +100,11 @@ class BlockList {
     }
     return *this;
   }
+  // Emptied, then swapped: no new list is made, so nothing is allocated.
   BlockList& operator=(BlockList&& other) noexcept {
     if (this != &other) {
-      BlockList taken(std::move(other));
-      swap(taken);
+      clear();
+      swap(other);
     }
     return *this;
   }

@@ -19,6 +19,7 @@
 #include "platform/cpu_count.h"
 #include "platform/file_names.h"
 #include "platform/platform_error.h"
+#include "platform/started_tasks.h"
 #include "platform/system_services.h"
 
 namespace vur {
@@ -90,7 +91,7 @@ void parse_converted(ParsedPiece& out, std::string_view text, const std::string&
     // A character without a CP866 form further on would still be the error of the file.
     out.line_ends = std::count(text.begin(), text.end(), '\n');
     out.parse_error = e;
-    out.facts = FactStore{};
+    out.facts.clear_knowledge_base();
   }
 }
 
@@ -143,7 +144,8 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name, bool noting) 
     parse_converted(out, text, file_name, noting);
   } catch (const std::bad_alloc&) {
     out.out_of_memory = true;
-    out.facts = FactStore{};
+    // Emptied in place: a new store would need memory of its own.
+    out.facts.clear_knowledge_base();
   }
   out.spent = std::move(piece);
   return out;
@@ -310,8 +312,11 @@ std::optional<TextEncoding> load_in_pieces(FactStore& loaded, const std::string&
   std::deque<std::future<ParsedPiece>> running;
   // Joined while the later pieces are parsed.
   auto join_oldest = [&] {
-    ParsedPiece p = running.front().get();
+    // Out of the queue before its result is taken: a task that failed leaves no future without
+    // a state behind.
+    std::future<ParsedPiece> oldest = std::move(running.front());
     running.pop_front();
+    ParsedPiece p = oldest.get();
     joined.take(p);
     cutter.recycle(std::move(p.spent));
   };
@@ -321,7 +326,9 @@ std::optional<TextEncoding> load_in_pieces(FactStore& loaded, const std::string&
     auto task = [shared, &cp866_name, noting] {
       return parse_piece(std::move(*shared), cp866_name, noting);
     };
-    running.push_back(std::async(std::launch::async | std::launch::deferred, task));
+    // One thread: every piece is parsed on this one, where it is collected.
+    running.push_back(std::async(
+        threads == 1 ? std::launch::deferred : std::launch::async | std::launch::deferred, task));
   };
   try {
     start(std::move(first));
@@ -335,7 +342,7 @@ std::optional<TextEncoding> load_in_pieces(FactStore& loaded, const std::string&
     while (!running.empty()) join_oldest();
   } catch (...) {
     // No thread may outlive the names it reads.
-    for (auto& r : running) r.wait();
+    wait_for_started(running);
     throw;
   }
   return joined.finish();
@@ -356,24 +363,45 @@ TextEncoding load_whole(FactStore& loaded, const std::string& cp866_name, LineNo
   return encoding;
 }
 
+// A file read into a store of its own, so that a file that fails part-way adds nothing.
+struct LoadedFile {
+  FactStore facts;
+  LineNotes notes;  // a check's reading
+  TextEncoding encoding = TextEncoding::cp866;
+};
+
+LoadedFile load_file(const std::string& cp866_name, const LoadSplit& split, bool noting) {
+  LoadedFile loaded;
+  std::optional<TextEncoding> encoding =
+      load_in_pieces(loaded.facts, cp866_name, split, noting ? &loaded.notes : nullptr);
+  if (!encoding) {
+    loaded.facts = FactStore{};
+    loaded.notes = LineNotes{};
+    encoding = load_whole(loaded.facts, cp866_name, noting ? &loaded.notes : nullptr);
+  }
+  loaded.encoding = *encoding;
+  return loaded;
+}
+
 TextEncoding read_all(FactStore& store, const std::string& cp866_name, const LoadSplit& split,
                       LineNotes* notes) {
   try {
-    // Into a store of its own first: a file that fails part-way adds nothing.
-    FactStore loaded;
-    LineNotes noted;
-    std::optional<TextEncoding> encoding =
-        load_in_pieces(loaded, cp866_name, split, notes ? &noted : nullptr);
-    if (!encoding) {
-      loaded = FactStore{};
-      noted = LineNotes{};
-      encoding = load_whole(loaded, cp866_name, notes ? &noted : nullptr);
+    std::optional<LoadedFile> loaded;
+    try {
+      loaded.emplace(load_file(cp866_name, split, notes != nullptr));
+    } catch (const std::bad_alloc&) {
+      if (split.threads == 1) throw;
     }
-    if (notes) notes->append(std::move(noted), 0);
-    store.append(std::move(loaded));
-    return *encoding;
+    // Each thread costs memory of its own (its stack, and the allocator's arena for it, which
+    // weighs most under a limit of the address space): what several threads could not read,
+    // this one alone may.
+    if (!loaded)
+      loaded.emplace(load_file(cp866_name, LoadSplit{split.piece_size, 1}, notes != nullptr));
+    if (notes) notes->append(std::move(loaded->notes), 0);
+    store.append(std::move(loaded->facts));
+    return loaded->encoding;
   } catch (const std::bad_alloc&) {
-    throw PlatformError("Не удается прочитать файл: "_cp + out_of_memory_text(), 0, cp866_name);
+    throw unreadable_for_memory(cp866_name);
   }
 }
 

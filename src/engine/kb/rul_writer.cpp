@@ -11,6 +11,7 @@
 #include <future>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <type_traits>
 #include <utility>
@@ -21,6 +22,7 @@
 #include "platform/cp866.h"
 #include "platform/cpu_count.h"
 #include "platform/real_text.h"
+#include "platform/started_tasks.h"
 #include "platform/text_file_save.h"
 
 namespace vur {
@@ -82,6 +84,20 @@ struct TextPiece {
   std::unique_ptr<char[]> bytes;
   std::size_t capacity = 0;
   std::size_t size = 0;
+
+  TextPiece() = default;
+  // A piece moved from is left without room: where no thread can be started, std::async hands
+  // the deferred task the arguments it had already moved into the thread that failed.
+  TextPiece(TextPiece&& other) noexcept
+      : bytes(std::move(other.bytes)),
+        capacity(std::exchange(other.capacity, 0)),
+        size(std::exchange(other.size, 0)) {}
+  TextPiece& operator=(TextPiece&& other) noexcept {
+    bytes = std::move(other.bytes);
+    capacity = std::exchange(other.capacity, 0);
+    size = std::exchange(other.size, 0);
+    return *this;
+  }
 
   std::string_view text() const { return {bytes.get(), size}; }
 };
@@ -386,8 +402,11 @@ void make_text(const FactStore& store, const SaveSplit& split, TextEncoding enco
   };
   try {
     for (start_more(); !running.empty(); start_more()) {
-      TextPiece done = running.front().get();
+      // Out of the queue before its result is taken: a piece that failed leaves no future
+      // without a state behind.
+      std::future<TextPiece> oldest = std::move(running.front());
       running.pop_front();
+      TextPiece done = oldest.get();
       // The threads go on with the next pieces while this one is written.
       start_more();
       take(done);
@@ -395,9 +414,25 @@ void make_text(const FactStore& store, const SaveSplit& split, TextEncoding enco
     }
   } catch (...) {
     // No thread may outlive the store it reads.
-    for (auto& r : running) r.wait();
+    wait_for_started(running);
     throw;
   }
+}
+
+// make(split); where that runs out of memory on several threads, start_again() and then
+// make on this thread alone: each thread costs memory of its own (its stack and the allocator's
+// arena for it, which weighs most under a limit of the address space).
+template <class Make, class StartAgain>
+void make_on_fewer_threads_if_need_be(const SaveSplit& split, Make&& make,
+                                      StartAgain&& start_again) {
+  try {
+    make(split);
+    return;
+  } catch (const std::bad_alloc&) {
+    if (split.threads == 1) throw;
+  }
+  start_again();
+  make(SaveSplit{split.piece_facts, 1});
 }
 
 }  // namespace
@@ -411,8 +446,13 @@ std::string format_facts(const FactStore& store, const SaveSplit& split) {
   });
   std::string text;
   text.reserve(expected);
-  make_text(store, split, TextEncoding::cp866,
-            [&](const TextPiece& piece) { text += piece.text(); });
+  make_on_fewer_threads_if_need_be(
+      split,
+      [&](const SaveSplit& tried) {
+        make_text(store, tried, TextEncoding::cp866,
+                  [&](const TextPiece& piece) { text += piece.text(); });
+      },
+      [&] { text.clear(); });
   return text;
 }
 
@@ -424,7 +464,13 @@ TextEncoding write_all(const FactStore& store, const std::string& cp866_name,
                        const SaveSplit& split) {
   TextFileWriter file(cp866_name);
   auto write_text = [&](TextEncoding encoding) {
-    make_text(store, split, encoding, [&](const TextPiece& piece) { file.write(piece.text()); });
+    make_on_fewer_threads_if_need_be(
+        split,
+        [&](const SaveSplit& tried) {
+          make_text(store, tried, encoding,
+                    [&](const TextPiece& piece) { file.write(piece.text()); });
+        },
+        [&] { file.rewind(); });
   };
   // The text is written at once in the encoding the start of the replaced file shows, while the
   // whole of that file is read on another thread; where the whole tells otherwise (a file whose

@@ -2,12 +2,15 @@
 
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <system_error>
 
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/file_names.h"
 #include "platform/new_file.h"
+#include "platform/platform_error.h"
+#include "platform/system_services.h"
 #include "screen/menu/unsaved_rules.h"
 
 namespace vur {
@@ -34,7 +37,14 @@ RuleRescue save_after_hangup(const FactStore& store, bool unsaved,
   RuleRescue rescue;
   rescue.unsaved = unsaved && !store.empty();
   if (!rescue.unsaved) return rescue;
-  const std::string bytes = format_facts(store);
+  std::string bytes;
+  try {
+    bytes = format_facts(store);
+  } catch (const std::bad_alloc&) {
+    // No directory can help: the text of the rules cannot be made at all.
+    rescue.failures.emplace_back("Не удается записать набор правил: "_cp + out_of_memory_text());
+    return rescue;
+  }
   for (const auto& dir : dirs) {
     const std::filesystem::path stem =
         dir == "." ? std::filesystem::path(kHangupSaveStem) : dir / kHangupSaveStem;
@@ -61,6 +71,10 @@ std::string RuleRescue::report() const {
   if (!unsaved) return "vurshell: несохраненных правил нет, файл с ними не записан\n";
   std::string lines;
   for (const PlatformError& failure : failures) {
+    if (failure.file().empty()) {
+      lines += "vurshell: правила не удалось сохранить: " + cp866::to_utf8(failure.cause()) + "\n";
+      continue;
+    }
     lines += "vurshell: правила не удалось сохранить в файле " +
              absolute_text(to_fs_path(failure.file())) + ": " + cp866::to_utf8(failure.cause()) +
              "\n";

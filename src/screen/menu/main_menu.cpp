@@ -1,7 +1,10 @@
 #include "screen/menu/main_menu.h"
 
+#include <new>
+
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
+#include "platform/system_services.h"
 #include "screen/acquire/rule_entry.h"
 #include "screen/consult/consultation.h"
 #include "screen/layout.h"
@@ -90,9 +93,7 @@ void run_menu_command(Context& ctx, int choice) {
 
 void run_guarded(Context& ctx, const std::function<void()>& command) {
   const auto layout = ctx.console.window_ids();
-  try {
-    command();
-  } catch (const PlatformError& error) {
+  auto show = [&](const PlatformError& error) {
     if (ctx.console.output_redirected()) {
       try {
         ctx.console.close_output_file();
@@ -102,6 +103,14 @@ void run_guarded(Context& ctx, const std::function<void()>& command) {
     // Windows the command left open are removed, so the layout is as the menu needs it.
     ctx.console.remove_windows_except(layout);
     show_message(ctx.console, describe_error(error));
+  };
+  try {
+    command();
+  } catch (const PlatformError& error) {
+    show(error);
+  } catch (const std::bad_alloc&) {
+    // What the command had taken is given back by now, so the message can be shown.
+    show(PlatformError(out_of_memory_text()));
   }
 }
 

@@ -5,11 +5,13 @@
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <system_error>
 
 #include "engine/kb/fact_store.h"
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
+#include "platform/system_services.h"
 #include "screen/console.h"
 #include "screen/context.h"
 #include "screen/curses_terminal.h"
@@ -25,6 +27,7 @@ constexpr int kUsageError = 2;
 std::string error_text(const std::exception& error) {
   if (const auto* platform = dynamic_cast<const PlatformError*>(&error))
     return cp866::to_utf8(platform->cause());
+  if (dynamic_cast<const std::bad_alloc*>(&error)) return cp866::to_utf8(out_of_memory_text());
   return error.what();
 }
 
@@ -33,6 +36,7 @@ struct AbnormalEnd {
   int status = 1;
   std::string error;  // UTF-8; empty after a hang-up, SIGTERM or SIGINT
   std::optional<RuleRescue> rescue;
+  std::string rescue_error;  // UTF-8: why no rescue could even be tried
   // The editor's unsaved text.
   std::optional<std::filesystem::path> text_saved;
   std::string text_error;  // UTF-8
@@ -57,6 +61,8 @@ int report(const AbnormalEnd& end) {
                  end.text_error.c_str());
   }
   if (end.rescue) std::fputs(end.rescue->report().c_str(), stderr);
+  if (!end.rescue_error.empty())
+    std::fprintf(stderr, "vurshell: правила не удалось сохранить: %s\n", end.rescue_error.c_str());
   return end.status;
 }
 
@@ -82,7 +88,13 @@ int run(const std::optional<std::string>& rule_file,
       // An error nothing else handled: the rules in memory are still kept.
       end.error = error_text(error);
     }
-    if (!end.rules_dropped) end.rescue = rescue_unsaved_rules(ctx);
+    if (!end.rules_dropped) {
+      try {
+        end.rescue = rescue_unsaved_rules(ctx);
+      } catch (const std::exception& error) {
+        end.rescue_error = error_text(error);
+      }
+    }
   }
   return report(end);
 }

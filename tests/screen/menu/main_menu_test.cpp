@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
 #include "screen/layout.h"
@@ -226,6 +228,25 @@ TEST(CommandErrors, ErrorsWithLongOrManyLinesStillFitTheScreen) {
   ASSERT_EQ(lines.size(), 6u);  // the number, then the cause in lines of 70
   EXPECT_EQ(lines[1], std::string(70, 'z'));
   EXPECT_EQ(lines[5], std::string(20, 'z'));
+}
+
+TEST(CommandErrors, MemoryThatRunsOutInACommandIsShownAndTheRulesStay) {
+  Rig rig;
+  create_layout(rig.console);
+  write_title_line(rig.console);
+  rig.ctx.store.vur.add_last(Rule{});
+  rig.terminal.record_frames(true);
+  rig.terminal.push(keys::kEnter);
+  EXPECT_NO_THROW(run_guarded(rig.ctx, [&] {
+    rig.console.make_window({70, 0x70, 0x70, "", 5, 5, 5, 20});
+    throw std::bad_alloc();
+  }));
+  EXPECT_EQ(rig.terminal.keys_left(), 0u);
+  EXPECT_FALSE(rig.console.has_window(70));
+  EXPECT_EQ(rig.ctx.store.vur.size(), 1u);
+  std::string shown;
+  for (int r = 0; r < 25; ++r) shown += test::cells_text(rig.terminal.frames().front(), r, 0, 80);
+  EXPECT_NE(shown.find("недостаточно памяти"), std::string::npos) << shown;
 }
 
 TEST(CommandErrors, OtherExceptionsAreNotSwallowed) {
