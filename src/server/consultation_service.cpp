@@ -206,8 +206,11 @@ Held ConsultationService::find(const std::string& id) {
   }
   if (c) {
     Held held(c);
-    c->last_use = steady_now();
-    return held;
+    // One let go while this request waited for it is brought back from the store below.
+    if (!held->dropped) {
+      c->last_use = steady_now();
+      return held;
+    }
   }
   std::optional<StoredConsultation> stored;
   try {
@@ -283,15 +286,26 @@ void ConsultationService::apply(LiveConsultation& c, const StoredInput& input) {
 // Records how the consultation ended once it has.
 void ConsultationService::settle(LiveConsultation& c, double time) {
   if (c.status != "open") return;
-  const Step& step = c.engine->step();
-  if (step.kind == StepKind::finished) {
-    c.status = "finished";
-    store_.set_status(c.id, "finished", results_json(*c.engine), time);
-  } else if (step.kind == StepKind::stopped) {
-    c.status = "stopped";
-    c.error = cp866::to_utf8(step.error);
-    store_.set_status(c.id, "stopped", c.error, time);
+  if (auto end = ending(c)) {
+    c.status = end->status;
+    if (c.status == "stopped") c.error = end->results;
+    store_.set_status(c.id, end->status, end->results, time);
   }
+}
+
+// How the consultation ended, if its last input ended it.
+std::optional<StoredEnd> ConsultationService::ending(const LiveConsultation& c) {
+  const Step& step = c.engine->step();
+  if (step.kind == StepKind::finished) return StoredEnd{"finished", results_json(*c.engine)};
+  if (step.kind == StepKind::stopped) return StoredEnd{"stopped", cp866::to_utf8(step.error)};
+  return std::nullopt;
+}
+
+void ConsultationService::forget(LiveConsultation& c) {
+  c.dropped = true;
+  std::lock_guard lock(mutex_);
+  if (auto found = live_.find(c.id); found != live_.end() && found->second.get() == &c)
+    live_.erase(found);
 }
 
 void ConsultationService::give(Held& c, int step, const Input& input) {
@@ -301,17 +315,25 @@ void ConsultationService::give(Held& c, int step, const Input& input) {
   StoredInput stored = stored_form(c->engine->step(), input);
   stored.seq = step + 1;
   stored.time = now();
+  // Applied before it is stored, so that the input and the end it brings are one commit. Should
+  // the store fail, the consultation in memory is one input ahead of the store: it is let go,
+  // and the next request brings it back from the store.
+  std::optional<StoredEnd> end;
   try {
-    store_.append_input(c->id, stored);
+    apply(*c, stored);
+    end = ending(*c);
+    store_.append_input(c->id, stored, end);
   } catch (const StoreError&) {
+    forget(*c);
     throw ApiError(503, "ответ не удалось сохранить, повторите его");
+  } catch (...) {
+    forget(*c);
+    throw;
   }
-  c->inputs.push_back(stored);
-  apply(*c, stored);
-  try {
-    settle(*c, stored.time);
-  } catch (const StoreError&) {
-    // The inputs are stored: the end is recorded again when the consultation is next resumed.
+  c->inputs.push_back(std::move(stored));
+  if (end) {
+    c->status = end->status;
+    if (c->status == "stopped") c->error = end->results;
   }
 }
 

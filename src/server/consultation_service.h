@@ -50,6 +50,7 @@ struct LiveConsultation {
   std::string error;  // stopped: why (UTF-8)
   double created = 0;
   std::atomic<std::int64_t> last_use{0};  // steady clock, nanoseconds
+  bool dropped = false;  // let go after a failed store: the store's copy is the one to use
 };
 
 // A consultation locked for one request.
@@ -91,6 +92,8 @@ class ConsultationService {
   std::shared_ptr<LiveConsultation> resume(const StoredConsultation& stored);
   void apply(LiveConsultation& c, const StoredInput& input);
   void settle(LiveConsultation& c, double time);
+  static std::optional<StoredEnd> ending(const LiveConsultation& c);
+  void forget(LiveConsultation& c);
   void make_room();
   static double now();
   static std::int64_t steady_now();
