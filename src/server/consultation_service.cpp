@@ -146,20 +146,20 @@ std::size_t ConsultationService::open_count() const {
 }
 
 void ConsultationService::make_room() {
-  if (live_.size() < limits_.max_open) return;
-  // Finished consultations can be brought back from the store at any time: let go of the one
-  // used longest ago.
-  auto oldest = live_.end();
-  for (auto it = live_.begin(); it != live_.end(); ++it) {
-    std::unique_lock lock(it->second->mutex, std::try_to_lock);
-    if (!lock.owns_lock() || it->second->status == "open") continue;
-    if (oldest == live_.end() || it->second->last_use < oldest->second->last_use) oldest = it;
+  // Consultations that are over can be brought back from the store at any time: let go of the
+  // one that ended first. (An id may stand here more than once, or for one let go already.)
+  while (live_.size() >= limits_.max_open && !ended_.empty()) {
+    live_.erase(ended_.front());
+    ended_.pop_front();
   }
-  if (oldest != live_.end()) {
-    live_.erase(oldest);
-    return;
-  }
-  throw ApiError(503, "слишком много открытых консультаций, попробуйте позже");
+  if (live_.size() >= limits_.max_open)
+    throw ApiError(503, "слишком много открытых консультаций, попробуйте позже");
+}
+
+// Pre: c is no longer open.
+void ConsultationService::ended(const LiveConsultation& c) {
+  std::lock_guard lock(mutex_);
+  ended_.push_back(c.id);
 }
 
 Held ConsultationService::start(const std::string& rule_set) {
@@ -260,6 +260,7 @@ std::shared_ptr<LiveConsultation> ConsultationService::resume(const StoredConsul
   if (stored.status == "cancelled") {
     c->engine->cancel();
     c->status = "cancelled";
+    ended(*c);
   } else {
     settle(*c, now());
   }
@@ -288,7 +289,8 @@ void ConsultationService::settle(LiveConsultation& c, double time) {
   if (c.status != "open") return;
   if (auto end = ending(c)) {
     c.status = end->status;
-    if (c.status == "stopped") c.error = end->results;
+    ended(c);
+    (c.status == "stopped" ? c.error : c.results) = end->results;
     store_.set_status(c.id, end->status, end->results, time);
   }
 }
@@ -333,7 +335,8 @@ void ConsultationService::give(Held& c, int step, const Input& input) {
   c->inputs.push_back(std::move(stored));
   if (end) {
     c->status = end->status;
-    if (c->status == "stopped") c->error = end->results;
+    ended(*c);
+    (c->status == "stopped" ? c->error : c->results) = end->results;
   }
 }
 
@@ -346,6 +349,7 @@ void ConsultationService::cancel(Held& c) {
   }
   c->engine->cancel();
   c->status = "cancelled";
+  ended(*c);
 }
 
 void ConsultationService::expire_idle() {
@@ -365,6 +369,7 @@ void ConsultationService::expire_idle() {
         ++it;
       }
     }
+    std::erase_if(ended_, [&](const std::string& id) { return live_.count(id) == 0; });
   }
   for (auto& c : idle) {
     std::lock_guard lock(c->mutex);
