@@ -78,9 +78,6 @@ struct SqliteStore::WriterStatements {
       : begin(db, "BEGIN IMMEDIATE"),
         commit(db, "COMMIT"),
         rollback(db, "ROLLBACK"),
-        savepoint(db, "SAVEPOINT write"),
-        release(db, "RELEASE write"),
-        rollback_to(db, "ROLLBACK TO write"),
         insert_version(db, "INSERT OR IGNORE INTO rule_versions(hash, name, text) VALUES(?, ?, ?)"),
         insert_consultation(
             db,
@@ -93,7 +90,7 @@ struct SqliteStore::WriterStatements {
         touch(db, "UPDATE consultations SET updated = ? WHERE id = ?"),
         set_status(db,
                    "UPDATE consultations SET status = ?, results = ?, updated = ? WHERE id = ?") {}
-  SqliteStatement begin, commit, rollback, savepoint, release, rollback_to;
+  SqliteStatement begin, commit, rollback;
   SqliteStatement insert_version, insert_consultation, last_seq, insert_input, touch, set_status;
 };
 
@@ -198,15 +195,15 @@ void SqliteStore::commit(std::vector<Write*>& batch) {
   std::exception_ptr failed;
   try {
     s.begin.run();
+    // No savepoint per write: every write either fails before it changes anything or in a
+    // statement that SQLite undoes by itself, so a refused one leaves the batch as it was. Only
+    // an error that ends the whole transaction (a full disk, an I/O error) fails them all.
     for (std::size_t i = 0; i < batch.size(); ++i) {
-      s.savepoint.run();
       try {
         batch[i]->run();
-        s.release.run();
       } catch (...) {
         errors[i] = std::current_exception();
-        s.rollback_to.run();
-        s.release.run();
+        if (sqlite3_get_autocommit(db_)) throw;
       }
     }
     s.commit.run();

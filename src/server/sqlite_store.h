@@ -2,11 +2,10 @@
 // makes it returns, so that a process killed at any moment keeps every input it acknowledged.
 //
 // Group commit: one writer thread owns the connection that writes. A write is queued with a
-// promise; the writer takes everything queued, runs it in one transaction (each write in a
-// savepoint of its own, so that one refused write leaves the others as they are), commits, and
-// only then fulfils the promises of that batch. Reads go to a second connection and never wait
-// for a commit. The WAL is copied back into the database by a thread of its own, so that no
-// commit waits for the fsync of a checkpoint.
+// promise; the writer takes everything queued, runs it in one transaction (a refused write
+// leaves the others as they are), commits, and only then fulfils the promises of that batch. Reads
+// go to a second connection and never wait for a commit. The WAL is copied back into the database
+// by a thread of its own, so that no commit waits for the fsync of a checkpoint.
 //
 // Thread safety: as ConsultationStore; transactions() too.
 #pragma once
