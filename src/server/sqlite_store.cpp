@@ -101,6 +101,8 @@ SqliteStore::SqliteStore(const std::string& path) {
     // In WAL mode a commit is in the file once it returns, whatever happens to this process
     // afterwards; only a crash of the machine itself could lose the newest commits.
     exec(db_, "PRAGMA synchronous=NORMAL");
+    // Room for the pages a large batch touches, so that none is written out before the commit.
+    exec(db_, "PRAGMA cache_size=-16384");
     exec(db_, kSchema);
     statements_ = std::make_unique<WriterStatements>(db_);
     if (path != ":memory:") {
@@ -151,7 +153,7 @@ std::size_t SqliteStore::transactions() const {
 }
 
 void SqliteStore::write(std::function<void()> run) {
-  Write job{std::move(run), {}};
+  Write job{std::move(run), {}, nullptr, nullptr, 0};
   std::future<void> committed = job.done.get_future();
   {
     std::lock_guard lock(queue_mutex_);
@@ -159,6 +161,16 @@ void SqliteStore::write(std::function<void()> run) {
   }
   queued_.notify_one();
   committed.get();
+  wake_next(job);
+  if (job.error) std::rethrow_exception(job.error);
+}
+
+// The writes of a committed batch form a binary tree by their index: each one woken wakes its
+// two children. (A write woken may end at once: none of it is touched after its promise.)
+void SqliteStore::wake_next(const Write& woken) {
+  const std::vector<Write*>& batch = *woken.batch;
+  for (std::size_t child = 2 * woken.index + 1; child <= 2 * woken.index + 2; ++child)
+    if (child < batch.size()) batch[child]->done.set_value();
 }
 
 void SqliteStore::write_loop() {
@@ -172,7 +184,6 @@ void SqliteStore::write_loop() {
       batch.swap(queue_);
     }
     commit(batch);
-    batch.clear();
     if (wal_pages_ >= kWalLimitPages) {
       int log = 0;
       int copied = 0;
@@ -188,7 +199,8 @@ void SqliteStore::write_loop() {
   }
 }
 
-// Pre: batch is not empty. Every promise of the batch is fulfilled here, after the commit.
+// Pre: batch is not empty. Leaves it empty; its first promise is fulfilled here, after the
+// commit, and the others by the callers woken.
 void SqliteStore::commit(std::vector<Write*>& batch) {
   WriterStatements& s = *statements_;
   std::vector<std::exception_ptr> errors(batch.size());
@@ -221,14 +233,15 @@ void SqliteStore::commit(std::vector<Write*>& batch) {
     std::lock_guard lock(queue_mutex_);
     ++transactions_;
   }
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    if (failed)
-      batch[i]->done.set_exception(failed);
-    else if (errors[i])
-      batch[i]->done.set_exception(errors[i]);
-    else
-      batch[i]->done.set_value();
+  auto committed = std::make_shared<const std::vector<Write*>>(std::move(batch));
+  batch.clear();
+  for (std::size_t i = 0; i < committed->size(); ++i) {
+    Write& job = *(*committed)[i];
+    job.error = failed ? failed : errors[i];
+    job.batch = committed;
+    job.index = i;
   }
+  (*committed)[0]->done.set_value();
 }
 
 int SqliteStore::on_wal_commit(void* store, sqlite3*, const char*, int pages) {

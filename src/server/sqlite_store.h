@@ -3,7 +3,9 @@
 //
 // Group commit: one writer thread owns the connection that writes. A write is queued with a
 // promise; the writer takes everything queued, runs it in one transaction (a refused write
-// leaves the others as they are), commits, and only then fulfils the promises of that batch. Reads
+// leaves the others as they are), commits, and only then fulfils the promises of that batch: it
+// fulfils the first, and each caller woken fulfils two more, so that the writer spends one wake
+// on a batch and a batch of n is woken in about log2(n) steps. Reads
 // go to a second connection and never wait for a commit. The WAL is copied back into the database
 // by a thread of its own, so that no commit waits for the fsync of a checkpoint.
 //
@@ -11,6 +13,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -54,7 +57,12 @@ class SqliteStore : public ConsultationStore {
   struct Write {
     std::function<void()> run;
     std::promise<void> done;
+    // Set by the writer before the first write of the committed batch is woken.
+    std::exception_ptr error;
+    std::shared_ptr<const std::vector<Write*>> batch;
+    std::size_t index = 0;
   };
+  static void wake_next(const Write& woken);
   // Queues the write for the writer's next transaction and waits until that is committed;
   // throws what the write threw, or StoreError when the commit failed.
   void write(std::function<void()> run);
