@@ -293,7 +293,8 @@ struct NullStore : vur::server::ConsultationStore {
   void save_rule_version(const std::string&, const std::string&, const std::string&) override {}
   std::optional<std::string> rule_version(const std::string&) override { return std::nullopt; }
   void create(const vur::server::StoredConsultation&) override {}
-  void append_input(const std::string&, const vur::server::StoredInput&) override {}
+  void append_input(const std::string&, const vur::server::StoredInput&,
+                    const std::optional<vur::server::StoredEnd>&) override {}
   void set_status(const std::string&, const std::string&, const std::string&, double) override {}
   std::optional<vur::server::StoredConsultation> find(const std::string&) override {
     return std::nullopt;

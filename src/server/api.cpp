@@ -6,6 +6,7 @@
 #include "platform/cp866.h"
 #include "platform/real_text.h"
 #include "server/api_error.h"
+#include "server/json_text.h"
 #include "server/web_assets.h"
 
 namespace vur::server {
@@ -30,10 +31,6 @@ Json lines_json(const std::vector<std::string>& lines) {
   Json out = Json::array();
   for (const auto& line : lines) out.push_back(utf8(line));
   return out;
-}
-
-Json number_or_null(std::optional<double> value) {
-  return value ? Json(*value) : Json();
 }
 
 ApiResponse json_reply(int status, const Json& body) {
@@ -138,79 +135,107 @@ int step_from(const Json& doc) {
   return it->get<int>();
 }
 
-Json notices_json(const std::vector<StepNotice>& notices) {
-  Json out = Json::array();
+void write_lines(JsonText& out, const std::vector<std::string>& cp866_lines) {
+  out.begin_array();
+  for (const auto& line : cp866_lines) out.string(utf8(line));
+  out.end_array();
+}
+
+void write_notices(JsonText& out, const std::vector<StepNotice>& notices) {
+  out.begin_array();
   for (const StepNotice& n : notices) {
-    if (n.kind == StepNotice::Kind::formula_questions)
-      out.push_back({{"type", "formula_questions"}, {"text", kFormulaQuestions}});
-    else
-      out.push_back(
-          {{"type", "reused_value"}, {"variable", utf8(n.variable)}, {"text", kReusedValue}});
+    out.begin_object();
+    if (n.kind == StepNotice::Kind::formula_questions) {
+      out.key("text").string(kFormulaQuestions).key("type").string("formula_questions");
+    } else {
+      out.key("text").string(kReusedValue).key("type").string("reused_value");
+      out.key("variable").string(utf8(n.variable));
+    }
+    out.end_object();
   }
-  return out;
+  out.end_array();
 }
 
-Json why_json(const Step& step) {
-  Json levels = Json::array();
-  for (const auto& lines : step.why) levels.push_back(lines_json(lines));
-  return levels;
+void write_why(JsonText& out, const Step& step) {
+  out.key("why").begin_array();
+  for (const auto& lines : step.why) write_lines(out, lines);
+  out.end_array();
+  out.key("why_exhausted").boolean(step.why_exhausted);
 }
 
-Json need_json(const Step& step) {
+void write_need(JsonText& out, const Step& step) {
   switch (step.kind) {
     case StepKind::question:
-      return {{"type", "question"},
-              {"node", utf8(step.node)},
-              {"why", why_json(step)},
-              {"why_exhausted", step.why_exhausted},
-              {"notices", notices_json(step.notices)}};
+      out.begin_object().key("node").string(utf8(step.node)).key("notices");
+      write_notices(out, step.notices);
+      out.key("type").string("question");
+      write_why(out, step);
+      out.end_object();
+      return;
     case StepKind::variable:
-      return {{"type", "variable"},
-              {"name", utf8(step.variable)},
-              {"notices", notices_json(step.notices)}};
+      out.begin_object().key("name").string(utf8(step.variable)).key("notices");
+      write_notices(out, step.notices);
+      out.key("type").string("variable").end_object();
+      return;
     case StepKind::formula_choice:
-      return {{"type", "formula_done"},
-              {"node", utf8(step.node)},
-              {"value", step.value},
-              {"text", real_to_text(step.value)},
-              {"why", why_json(step)},
-              {"why_exhausted", step.why_exhausted},
-              {"notices", notices_json(step.notices)}};
+      out.begin_object().key("node").string(utf8(step.node)).key("notices");
+      write_notices(out, step.notices);
+      out.key("text").string(real_to_text(step.value)).key("type").string("formula_done");
+      out.key("value").number(step.value);
+      write_why(out, step);
+      out.end_object();
+      return;
     case StepKind::finished:
     case StepKind::stopped:
       break;
   }
-  return nullptr;
+  out.null();
 }
 
-Json state_json(const LiveConsultation& c) {
-  Json questions = Json::array();
-  Json variables = Json::array();
-  for (const StoredInput& input : c.inputs) {
-    if (input.kind == InputKind::answer && input.answer != "why") {
-      const double certainty = input.answer == "yes"  ? 1.0
-                               : input.answer == "no" ? -1.0
-                                                      : input.value.value_or(0);
-      questions.push_back(
-          {{"node", input.key}, {"answer", input.answer}, {"certainty", certainty}});
-    } else if (input.kind == InputKind::value) {
-      variables.push_back({{"name", input.key}, {"value", number_or_null(input.value)}});
-    }
-  }
-  Json doc = {{"id", c.id},
-              {"rule_set", c.version->name},
-              {"hash", c.version->hash},
-              {"status", c.status},
-              {"step", c.inputs.size()},
-              {"need", c.status == "open" ? need_json(c.engine->step()) : Json()},
-              {"questions", questions},
-              {"variables", variables}};
+// The state of a consultation, written as text at once: this is the reply to every answer.
+std::string state_text(const LiveConsultation& c) {
+  JsonText out;
+  out.text().reserve(1024);
+  out.begin_object();
+  if (c.status == "stopped") out.key("error").string(c.error);
+  out.key("hash").string(c.version->hash);
   if (c.status == "finished") {
-    doc["results"] = Json::parse(results_json(*c.engine));
-    doc["how_nodes"] = lines_json(c.version->book->how_nodes());
+    out.key("how_nodes");
+    write_lines(out, c.version->book->how_nodes());
   }
-  if (c.status == "stopped") doc["error"] = c.error;
-  return doc;
+  out.key("id").string(c.id);
+  out.key("need");
+  if (c.status == "open")
+    write_need(out, c.engine->step());
+  else
+    out.null();
+  out.key("questions").begin_array();
+  for (const StoredInput& input : c.inputs) {
+    if (input.kind != InputKind::answer || input.answer == "why") continue;
+    const double certainty = input.answer == "yes"  ? 1.0
+                             : input.answer == "no" ? -1.0
+                                                    : input.value.value_or(0);
+    out.begin_object().key("answer").string(input.answer).key("certainty").number(certainty);
+    out.key("node").string(input.key).end_object();
+  }
+  out.end_array();
+  if (c.status == "finished") out.key("results").raw(c.results);
+  out.key("rule_set").string(c.version->name);
+  out.key("status").string(c.status);
+  out.key("step").integer(static_cast<long long>(c.inputs.size()));
+  out.key("variables").begin_array();
+  for (const StoredInput& input : c.inputs) {
+    if (input.kind != InputKind::value) continue;
+    out.begin_object().key("name").string(input.key).key("value").number(input.value);
+    out.end_object();
+  }
+  out.end_array();
+  out.end_object();
+  return std::move(out.text());
+}
+
+ApiResponse state_reply(int status, const LiveConsultation& c) {
+  return {status, "application/json; charset=utf-8", state_text(c)};
 }
 
 // /api/consultations/ID/VERB split into its parts.
@@ -304,12 +329,12 @@ ApiResponse Api::rule_sets() {
 ApiResponse Api::start(const std::string& body) {
   const Json doc = parse_object(body, {"rule_set"});
   Held c = service_.start(string_member(doc, "rule_set"));
-  return json_reply(201, state_json(*c));
+  return state_reply(201, *c);
 }
 
 ApiResponse Api::state(const std::string& id) {
   Held c = service_.find(id);
-  return json_reply(200, state_json(*c));
+  return state_reply(200, *c);
 }
 
 ApiResponse Api::answer(const std::string& id, const std::string& body) {
@@ -318,7 +343,7 @@ ApiResponse Api::answer(const std::string& id, const std::string& body) {
   const Input input = input_from(doc);
   Held c = service_.find(id);
   service_.give(c, step, input);
-  return json_reply(200, state_json(*c));
+  return state_reply(200, *c);
 }
 
 ApiResponse Api::how(const std::string& id, const std::string& body) {
@@ -350,7 +375,7 @@ ApiResponse Api::how(const std::string& id, const std::string& body) {
 ApiResponse Api::cancel(const std::string& id) {
   Held c = service_.find(id);
   service_.cancel(c);
-  return json_reply(200, state_json(*c));
+  return state_reply(200, *c);
 }
 
 ApiResponse Api::help() {

@@ -146,20 +146,20 @@ std::size_t ConsultationService::open_count() const {
 }
 
 void ConsultationService::make_room() {
-  if (live_.size() < limits_.max_open) return;
-  // Finished consultations can be brought back from the store at any time: let go of the one
-  // used longest ago.
-  auto oldest = live_.end();
-  for (auto it = live_.begin(); it != live_.end(); ++it) {
-    std::unique_lock lock(it->second->mutex, std::try_to_lock);
-    if (!lock.owns_lock() || it->second->status == "open") continue;
-    if (oldest == live_.end() || it->second->last_use < oldest->second->last_use) oldest = it;
+  // Consultations that are over can be brought back from the store at any time: let go of the
+  // one that ended first. (An id may stand here more than once, or for one let go already.)
+  while (live_.size() >= limits_.max_open && !ended_.empty()) {
+    live_.erase(ended_.front());
+    ended_.pop_front();
   }
-  if (oldest != live_.end()) {
-    live_.erase(oldest);
-    return;
-  }
-  throw ApiError(503, "слишком много открытых консультаций, попробуйте позже");
+  if (live_.size() >= limits_.max_open)
+    throw ApiError(503, "слишком много открытых консультаций, попробуйте позже");
+}
+
+// Pre: c is no longer open.
+void ConsultationService::ended(const LiveConsultation& c) {
+  std::lock_guard lock(mutex_);
+  ended_.push_back(c.id);
 }
 
 Held ConsultationService::start(const std::string& rule_set) {
@@ -206,8 +206,11 @@ Held ConsultationService::find(const std::string& id) {
   }
   if (c) {
     Held held(c);
-    c->last_use = steady_now();
-    return held;
+    // One let go while this request waited for it is brought back from the store below.
+    if (!held->dropped) {
+      c->last_use = steady_now();
+      return held;
+    }
   }
   std::optional<StoredConsultation> stored;
   try {
@@ -257,6 +260,7 @@ std::shared_ptr<LiveConsultation> ConsultationService::resume(const StoredConsul
   if (stored.status == "cancelled") {
     c->engine->cancel();
     c->status = "cancelled";
+    ended(*c);
   } else {
     settle(*c, now());
   }
@@ -283,15 +287,27 @@ void ConsultationService::apply(LiveConsultation& c, const StoredInput& input) {
 // Records how the consultation ended once it has.
 void ConsultationService::settle(LiveConsultation& c, double time) {
   if (c.status != "open") return;
-  const Step& step = c.engine->step();
-  if (step.kind == StepKind::finished) {
-    c.status = "finished";
-    store_.set_status(c.id, "finished", results_json(*c.engine), time);
-  } else if (step.kind == StepKind::stopped) {
-    c.status = "stopped";
-    c.error = cp866::to_utf8(step.error);
-    store_.set_status(c.id, "stopped", c.error, time);
+  if (auto end = ending(c)) {
+    c.status = end->status;
+    ended(c);
+    (c.status == "stopped" ? c.error : c.results) = end->results;
+    store_.set_status(c.id, end->status, end->results, time);
   }
+}
+
+// How the consultation ended, if its last input ended it.
+std::optional<StoredEnd> ConsultationService::ending(const LiveConsultation& c) {
+  const Step& step = c.engine->step();
+  if (step.kind == StepKind::finished) return StoredEnd{"finished", results_json(*c.engine)};
+  if (step.kind == StepKind::stopped) return StoredEnd{"stopped", cp866::to_utf8(step.error)};
+  return std::nullopt;
+}
+
+void ConsultationService::forget(LiveConsultation& c) {
+  c.dropped = true;
+  std::lock_guard lock(mutex_);
+  if (auto found = live_.find(c.id); found != live_.end() && found->second.get() == &c)
+    live_.erase(found);
 }
 
 void ConsultationService::give(Held& c, int step, const Input& input) {
@@ -301,17 +317,26 @@ void ConsultationService::give(Held& c, int step, const Input& input) {
   StoredInput stored = stored_form(c->engine->step(), input);
   stored.seq = step + 1;
   stored.time = now();
+  // Applied before it is stored, so that the input and the end it brings are one commit. Should
+  // the store fail, the consultation in memory is one input ahead of the store: it is let go,
+  // and the next request brings it back from the store.
+  std::optional<StoredEnd> end;
   try {
-    store_.append_input(c->id, stored);
+    apply(*c, stored);
+    end = ending(*c);
+    store_.append_input(c->id, stored, end);
   } catch (const StoreError&) {
+    forget(*c);
     throw ApiError(503, "ответ не удалось сохранить, повторите его");
+  } catch (...) {
+    forget(*c);
+    throw;
   }
-  c->inputs.push_back(stored);
-  apply(*c, stored);
-  try {
-    settle(*c, stored.time);
-  } catch (const StoreError&) {
-    // The inputs are stored: the end is recorded again when the consultation is next resumed.
+  c->inputs.push_back(std::move(stored));
+  if (end) {
+    c->status = end->status;
+    ended(*c);
+    (c->status == "stopped" ? c->error : c->results) = end->results;
   }
 }
 
@@ -324,6 +349,7 @@ void ConsultationService::cancel(Held& c) {
   }
   c->engine->cancel();
   c->status = "cancelled";
+  ended(*c);
 }
 
 void ConsultationService::expire_idle() {
@@ -343,6 +369,7 @@ void ConsultationService::expire_idle() {
         ++it;
       }
     }
+    std::erase_if(ended_, [&](const std::string& id) { return live_.count(id) == 0; });
   }
   for (auto& c : idle) {
     std::lock_guard lock(c->mutex);

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,9 +48,11 @@ struct LiveConsultation {
   std::unique_ptr<Consultation> engine;
   std::vector<StoredInput> inputs;
   std::string status = "open";
-  std::string error;  // stopped: why (UTF-8)
+  std::string error;    // stopped: why (UTF-8)
+  std::string results;  // finished: the results as JSON
   double created = 0;
   std::atomic<std::int64_t> last_use{0};  // steady clock, nanoseconds
+  bool dropped = false;  // let go after a failed store: the store's copy is the one to use
 };
 
 // A consultation locked for one request.
@@ -91,6 +94,9 @@ class ConsultationService {
   std::shared_ptr<LiveConsultation> resume(const StoredConsultation& stored);
   void apply(LiveConsultation& c, const StoredInput& input);
   void settle(LiveConsultation& c, double time);
+  static std::optional<StoredEnd> ending(const LiveConsultation& c);
+  void forget(LiveConsultation& c);
+  void ended(const LiveConsultation& c);
   void make_room();
   static double now();
   static std::int64_t steady_now();
@@ -100,6 +106,7 @@ class ConsultationService {
   ServiceLimits limits_;
   mutable std::mutex mutex_;
   std::map<std::string, std::shared_ptr<LiveConsultation>> live_;
+  std::deque<std::string> ended_;         // ids of those held that are over, oldest end first
   std::set<std::string> saved_versions_;  // rule versions known to be in the store
 
   std::mutex sweep_mutex_;

@@ -30,6 +30,12 @@ struct StoredInput {
   double time = 0;              // seconds since the epoch
 };
 
+// How a consultation ended, recorded together with the input that ended it.
+struct StoredEnd {
+  std::string status;   // "finished" or "stopped"
+  std::string results;  // finished: the results as JSON; stopped: why
+};
+
 struct StoredConsultation {
   std::string id;
   std::string rule_set;
@@ -49,9 +55,10 @@ class ConsultationStore {
                                  const std::string& cp866_text) = 0;
   virtual std::optional<std::string> rule_version(const std::string& hash) = 0;
   virtual void create(const StoredConsultation& consultation) = 0;
-  // Committed when it returns. Throws StoreError (and stores nothing) when the sequence number
-  // is not the next one.
-  virtual void append_input(const std::string& id, const StoredInput& input) = 0;
+  // Committed when it returns, with the end when there is one (both or neither are stored).
+  // Throws StoreError (and stores nothing) when the sequence number is not the next one.
+  virtual void append_input(const std::string& id, const StoredInput& input,
+                            const std::optional<StoredEnd>& end) = 0;
   virtual void set_status(const std::string& id, const std::string& status,
                           const std::string& results, double time) = 0;
   // With its inputs; none for an unknown id.

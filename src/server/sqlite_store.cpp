@@ -1,8 +1,10 @@
 #include "server/sqlite_store.h"
 
+#include <pthread.h>
+#include <signal.h>
 #include <sqlite3.h>
 
-#include <cstdlib>
+#include "server/sqlite_statement.h"
 
 namespace vur::server {
 
@@ -20,6 +22,14 @@ CREATE TABLE IF NOT EXISTS inputs(
   answer TEXT NOT NULL, value REAL, time REAL NOT NULL,
   PRIMARY KEY(consultation, seq));
 )sql";
+
+// The WAL is copied back into the database once it holds this many pages (4 KiB each), by the
+// checkpointing thread while the writer goes on.
+constexpr int kCheckpointPages = 1000;
+// A WAL this long is checkpointed by the writer itself between two transactions: under steady
+// load the other thread never finds the WAL without new frames, and only a checkpoint that
+// copies every frame lets the next transaction start the WAL again from its beginning.
+constexpr int kWalLimitPages = 8000;
 
 const char* kind_name(InputKind kind) {
   switch (kind) {
@@ -39,94 +49,101 @@ InputKind kind_from(const std::string& name) {
   return InputKind::choice;
 }
 
-}  // namespace
-
-// One prepared statement, finalised when it goes out of scope.
-class SqliteStore::Statement {
- public:
-  Statement(sqlite3* db, const char* sql) : db_(db) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
-      throw StoreError(sqlite3_errmsg(db));
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  // Ready to be bound and stepped again.
-  Statement& reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-    return *this;
-  }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  Statement& bind(int i, const std::string& text) {
-    check(
-        sqlite3_bind_text(stmt_, i, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
-    return *this;
-  }
-  Statement& bind_blob(int i, const std::string& bytes) {
-    check(sqlite3_bind_blob(stmt_, i, bytes.data(), static_cast<int>(bytes.size()),
-                            SQLITE_TRANSIENT));
-    return *this;
-  }
-  Statement& bind(int i, double value) {
-    check(sqlite3_bind_double(stmt_, i, value));
-    return *this;
-  }
-  Statement& bind(int i, std::optional<double> value) {
-    check(value ? sqlite3_bind_double(stmt_, i, *value) : sqlite3_bind_null(stmt_, i));
-    return *this;
-  }
-  Statement& bind(int i, int value) {
-    check(sqlite3_bind_int(stmt_, i, value));
-    return *this;
-  }
-  // True while there is a row.
-  bool step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    throw StoreError(sqlite3_errmsg(db_));
-  }
-  std::string text(int column) const {
-    const auto* bytes = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
-    return bytes ? std::string(bytes, sqlite3_column_bytes(stmt_, column)) : std::string();
-  }
-  double real(int column) const { return sqlite3_column_double(stmt_, column); }
-  int integer(int column) const { return sqlite3_column_int(stmt_, column); }
-  bool null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-
- private:
-  void check(int rc) const {
-    if (rc != SQLITE_OK) throw StoreError(sqlite3_errmsg(db_));
-  }
-  sqlite3* db_;
-  sqlite3_stmt* stmt_ = nullptr;
-};
-
-SqliteStore::SqliteStore(const std::string& path) {
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    std::string error = db_ ? sqlite3_errmsg(db_) : "out of memory";
-    sqlite3_close(db_);
-    throw StoreError(path + ": " + error);
-  }
-  try {
-    sqlite3_busy_timeout(db_, 5000);
-    exec("PRAGMA journal_mode=WAL");
-    // In WAL mode a commit is in the file once it returns, whatever happens to this process
-    // afterwards; only a crash of the machine itself could lose the newest commits.
-    exec("PRAGMA synchronous=NORMAL");
-    exec(kSchema);
-  } catch (...) {
-    sqlite3_close(db_);
-    throw;
+void exec(sqlite3* db, const char* sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string text = error ? error : "sqlite error";
+    sqlite3_free(error);
+    throw StoreError(text);
   }
 }
 
+sqlite3* open_file(const std::string& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    std::string error = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    throw StoreError(path + ": " + error);
+  }
+  sqlite3_busy_timeout(db, 5000);
+  return db;
+}
+
+}  // namespace
+
+// Every statement the writer runs, prepared once.
+struct SqliteStore::WriterStatements {
+  explicit WriterStatements(sqlite3* db)
+      : begin(db, "BEGIN IMMEDIATE"),
+        commit(db, "COMMIT"),
+        rollback(db, "ROLLBACK"),
+        insert_version(db, "INSERT OR IGNORE INTO rule_versions(hash, name, text) VALUES(?, ?, ?)"),
+        insert_consultation(
+            db,
+            "INSERT INTO consultations(id, rule_set, hash, status, created, updated, results) "
+            "VALUES(?, ?, ?, ?, ?, ?, ?)"),
+        last_seq(db, "SELECT COALESCE(MAX(seq), 0) FROM inputs WHERE consultation = ?"),
+        insert_input(db,
+                     "INSERT INTO inputs(consultation, seq, kind, key, answer, value, time) "
+                     "VALUES(?, ?, ?, ?, ?, ?, ?)"),
+        touch(db, "UPDATE consultations SET updated = ? WHERE id = ?"),
+        set_status(db,
+                   "UPDATE consultations SET status = ?, results = ?, updated = ? WHERE id = ?") {}
+  SqliteStatement begin, commit, rollback;
+  SqliteStatement insert_version, insert_consultation, last_seq, insert_input, touch, set_status;
+};
+
+SqliteStore::SqliteStore(const std::string& path) {
+  db_ = open_file(path);
+  try {
+    exec(db_, "PRAGMA journal_mode=WAL");
+    // In WAL mode a commit is in the file once it returns, whatever happens to this process
+    // afterwards; only a crash of the machine itself could lose the newest commits.
+    exec(db_, "PRAGMA synchronous=NORMAL");
+    // Room for the pages a large batch touches, so that none is written out before the commit.
+    exec(db_, "PRAGMA cache_size=-16384");
+    exec(db_, kSchema);
+    statements_ = std::make_unique<WriterStatements>(db_);
+    if (path != ":memory:") {
+      reader_db_ = open_file(path);
+      checkpoint_db_ = open_file(path);
+      // The checkpoints are this store's own (the hook replaces SQLite's automatic ones).
+      sqlite3_wal_hook(db_, &SqliteStore::on_wal_commit, this);
+    }
+  } catch (...) {
+    statements_.reset();
+    sqlite3_close(checkpoint_db_);
+    sqlite3_close(reader_db_);
+    sqlite3_close(db_);
+    throw;
+  }
+  // The store's threads take no signal: those are for the program that made the store.
+  sigset_t all;
+  sigset_t old;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &old);
+  writer_ = std::thread([this] { write_loop(); });
+  if (checkpoint_db_) checkpointer_ = std::thread([this] { checkpoint_loop(); });
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
 SqliteStore::~SqliteStore() {
-  last_seq_.reset();
-  insert_input_.reset();
-  touch_.reset();
+  {
+    std::lock_guard lock(queue_mutex_);
+    stopping_ = true;
+  }
+  queued_.notify_all();
+  writer_.join();
+  {
+    std::lock_guard lock(checkpoint_mutex_);
+    checkpoint_stopping_ = true;
+  }
+  checkpoint_wanted_.notify_all();
+  if (checkpointer_.joinable()) checkpointer_.join();
+  statements_.reset();
+  sqlite3_close(checkpoint_db_);
+  sqlite3_close(reader_db_);
   sqlite3_close(db_);
 }
 
@@ -135,90 +152,148 @@ std::size_t SqliteStore::transactions() const {
   return transactions_;
 }
 
-// The first caller to find no transaction under way commits every write queued by then, its own
-// among them; the others wait, and one whose write came too late for that transaction commits
-// the next one.
 void SqliteStore::write(std::function<void()> run) {
-  Write job{std::move(run), nullptr, false};
-  std::unique_lock lock(queue_mutex_);
-  queue_.push_back(&job);
-  while (!job.done) {
-    if (committing_) {
-      committed_.wait(lock);
-      continue;
-    }
-    committing_ = true;
-    std::deque<Write*> batch;
-    batch.swap(queue_);
-    lock.unlock();
-    commit(batch);
-    lock.lock();
-    committing_ = false;
-    ++transactions_;
-    for (Write* done : batch) done->done = true;
-    committed_.notify_all();
+  Write job{std::move(run), {}, nullptr, nullptr, 0};
+  std::future<void> committed = job.done.get_future();
+  {
+    std::lock_guard lock(queue_mutex_);
+    queue_.push_back(&job);
   }
+  queued_.notify_one();
+  committed.get();
+  wake_next(job);
   if (job.error) std::rethrow_exception(job.error);
 }
 
-void SqliteStore::commit(const std::deque<Write*>& batch) {
-  std::lock_guard db(mutex_);
-  std::exception_ptr failed;
-  try {
-    exec("BEGIN IMMEDIATE");
-    for (Write* job : batch) {
-      exec("SAVEPOINT write");
-      try {
-        job->run();
-        exec("RELEASE write");
-      } catch (...) {
-        job->error = std::current_exception();
-        exec("ROLLBACK TO write");
-        exec("RELEASE write");
-      }
-    }
-    exec("COMMIT");
-  } catch (...) {
-    failed = std::current_exception();
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  }
-  if (failed)
-    for (Write* job : batch) job->error = failed;
+// The writes of a committed batch form a binary tree by their index: each one woken wakes its
+// two children. (A write woken may end at once: none of it is touched after its promise.)
+void SqliteStore::wake_next(const Write& woken) {
+  const std::vector<Write*>& batch = *woken.batch;
+  for (std::size_t child = 2 * woken.index + 1; child <= 2 * woken.index + 2; ++child)
+    if (child < batch.size()) batch[child]->done.set_value();
 }
 
-void SqliteStore::exec(const char* sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string text = error ? error : "sqlite error";
-    sqlite3_free(error);
-    throw StoreError(text);
+void SqliteStore::write_loop() {
+  pthread_setname_np(pthread_self(), "store-writer");
+  std::vector<Write*> batch;
+  for (;;) {
+    {
+      std::unique_lock lock(queue_mutex_);
+      queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and nothing left to write
+      batch.swap(queue_);
+    }
+    commit(batch);
+    if (wal_pages_ >= kWalLimitPages) {
+      int log = 0;
+      int copied = 0;
+      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+      wal_pages_ = 0;
+    } else if (wal_pages_ >= kCheckpointPages) {
+      {
+        std::lock_guard lock(checkpoint_mutex_);
+        checkpoint_due_ = true;
+      }
+      checkpoint_wanted_.notify_one();
+    }
   }
+}
+
+// Pre: batch is not empty. Leaves it empty; its first promise is fulfilled here, after the
+// commit, and the others by the callers woken.
+void SqliteStore::commit(std::vector<Write*>& batch) {
+  WriterStatements& s = *statements_;
+  std::vector<std::exception_ptr> errors(batch.size());
+  std::exception_ptr failed;
+  try {
+    s.begin.run();
+    // No savepoint per write: every write either fails before it changes anything or in a
+    // statement that SQLite undoes by itself, so a refused one leaves the batch as it was. Only
+    // an error that ends the whole transaction (a full disk, an I/O error) fails them all.
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+      try {
+        batch[i]->run();
+      } catch (...) {
+        errors[i] = std::current_exception();
+        if (sqlite3_get_autocommit(db_)) throw;
+      }
+    }
+    s.commit.run();
+  } catch (...) {
+    failed = std::current_exception();
+    if (!sqlite3_get_autocommit(db_)) {
+      try {
+        s.rollback.run();
+      } catch (const StoreError&) {
+        // The connection rolls back by itself when it cannot go on.
+      }
+    }
+  }
+  {
+    std::lock_guard lock(queue_mutex_);
+    ++transactions_;
+  }
+  auto committed = std::make_shared<const std::vector<Write*>>(std::move(batch));
+  batch.clear();
+  for (std::size_t i = 0; i < committed->size(); ++i) {
+    Write& job = *(*committed)[i];
+    job.error = failed ? failed : errors[i];
+    job.batch = committed;
+    job.index = i;
+  }
+  (*committed)[0]->done.set_value();
+}
+
+int SqliteStore::on_wal_commit(void* store, sqlite3*, const char*, int pages) {
+  static_cast<SqliteStore*>(store)->wal_pages_ = pages;
+  return SQLITE_OK;
+}
+
+void SqliteStore::checkpoint_loop() {
+  pthread_setname_np(pthread_self(), "store-checkpoint");
+  std::unique_lock lock(checkpoint_mutex_);
+  for (;;) {
+    checkpoint_wanted_.wait(lock, [&] { return checkpoint_stopping_ || checkpoint_due_; });
+    if (checkpoint_stopping_) return;
+    checkpoint_due_ = false;
+    lock.unlock();
+    int log = 0;
+    int copied = 0;
+    // Passive: copies what it can without holding the writer up.
+    sqlite3_wal_checkpoint_v2(checkpoint_db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+    lock.lock();
+  }
+}
+
+void SqliteStore::read(const std::function<void(sqlite3*)>& read) {
+  if (reader_db_) {
+    std::lock_guard lock(reader_mutex_);
+    read(reader_db_);
+    return;
+  }
+  write([&] { read(db_); });
 }
 
 void SqliteStore::save_rule_version(const std::string& hash, const std::string& name,
                                     const std::string& cp866_text) {
   write([&] {
-    Statement(db_, "INSERT OR IGNORE INTO rule_versions(hash, name, text) VALUES(?, ?, ?)")
-        .bind(1, hash)
-        .bind(2, name)
-        .bind_blob(3, cp866_text)
-        .step();
+    statements_->insert_version.reset().bind(1, hash).bind(2, name).bind_blob(3, cp866_text).run();
   });
 }
 
 std::optional<std::string> SqliteStore::rule_version(const std::string& hash) {
-  std::lock_guard lock(mutex_);
-  Statement select(db_, "SELECT text FROM rule_versions WHERE hash = ?");
-  select.bind(1, hash);
-  if (!select.step()) return std::nullopt;
-  return select.text(0);
+  std::optional<std::string> text;
+  read([&](sqlite3* db) {
+    SqliteStatement select(db, "SELECT text FROM rule_versions WHERE hash = ?");
+    select.bind(1, hash);
+    if (select.step()) text = select.text(0);
+  });
+  return text;
 }
 
 void SqliteStore::create(const StoredConsultation& c) {
   write([&] {
-    Statement(db_,
-              "INSERT INTO consultations(id, rule_set, hash, status, created, updated, results) "
-              "VALUES(?, ?, ?, ?, ?, ?, ?)")
+    statements_->insert_consultation.reset()
         .bind(1, c.id)
         .bind(2, c.rule_set)
         .bind(3, c.hash)
@@ -226,100 +301,113 @@ void SqliteStore::create(const StoredConsultation& c) {
         .bind(5, c.created)
         .bind(6, c.updated)
         .bind(7, c.results)
-        .step();
+        .run();
   });
 }
 
-void SqliteStore::append_input(const std::string& id, const StoredInput& input) {
+void SqliteStore::append_input(const std::string& id, const StoredInput& input,
+                               const std::optional<StoredEnd>& end) {
   write([&] {
-    // The statements of the most frequent write are prepared once.
-    if (!last_seq_) {
-      last_seq_ = std::make_unique<Statement>(
-          db_, "SELECT COALESCE(MAX(seq), 0) FROM inputs WHERE consultation = ?");
-      insert_input_ = std::make_unique<Statement>(
-          db_,
-          "INSERT INTO inputs(consultation, seq, kind, key, answer, value, time) "
-          "VALUES(?, ?, ?, ?, ?, ?, ?)");
-      touch_ =
-          std::make_unique<Statement>(db_, "UPDATE consultations SET updated = ? WHERE id = ?");
-    }
-    Statement& last = last_seq_->reset().bind(1, id);
+    WriterStatements& s = *statements_;
+    SqliteStatement& last = s.last_seq.reset().bind(1, id);
     last.step();
     const int seq = last.integer(0);
     last.reset();
     if (seq + 1 != input.seq) throw StoreError("input out of sequence");
-    insert_input_->reset()
+    s.insert_input.reset()
         .bind(1, id)
         .bind(2, input.seq)
-        .bind(3, std::string(kind_name(input.kind)))
+        .bind(3, kind_name(input.kind))
         .bind(4, input.key)
         .bind(5, input.answer)
         .bind(6, input.value)
         .bind(7, input.time)
-        .step();
-    insert_input_->reset();
-    touch_->reset().bind(1, input.time).bind(2, id).step();
-    touch_->reset();
+        .run();
+    if (end)
+      s.set_status.reset()
+          .bind(1, end->status)
+          .bind(2, end->results)
+          .bind(3, input.time)
+          .bind(4, id)
+          .run();
+    else
+      s.touch.reset().bind(1, input.time).bind(2, id).run();
   });
 }
 
 void SqliteStore::set_status(const std::string& id, const std::string& status,
                              const std::string& results, double time) {
   write([&] {
-    Statement(db_, "UPDATE consultations SET status = ?, results = ?, updated = ? WHERE id = ?")
+    statements_->set_status.reset()
         .bind(1, status)
         .bind(2, results)
         .bind(3, time)
         .bind(4, id)
-        .step();
+        .run();
   });
 }
 
 std::optional<StoredConsultation> SqliteStore::find(const std::string& id) {
-  std::lock_guard lock(mutex_);
-  Statement select(db_,
-                   "SELECT rule_set, hash, status, created, updated, results FROM consultations "
-                   "WHERE id = ?");
-  select.bind(1, id);
-  if (!select.step()) return std::nullopt;
-  StoredConsultation c{id,
-                       select.text(0),
-                       select.text(1),
-                       select.text(2),
-                       select.real(3),
-                       select.real(4),
-                       select.text(5),
-                       {}};
-  Statement inputs(db_,
-                   "SELECT seq, kind, key, answer, value, time FROM inputs WHERE consultation = ? "
-                   "ORDER BY seq");
-  inputs.bind(1, id);
-  while (inputs.step()) {
-    StoredInput input{inputs.integer(0), kind_from(inputs.text(1)),
-                      inputs.text(2),    inputs.text(3),
-                      std::nullopt,      inputs.real(5)};
-    if (!inputs.null(4)) input.value = inputs.real(4);
-    c.inputs.push_back(std::move(input));
-  }
-  return c;
+  std::optional<StoredConsultation> found;
+  read([&](sqlite3* db) {
+    // One read transaction for both, so that the inputs belong to the consultation row read.
+    // (A ":memory:" store reads inside the writer's transaction.)
+    const bool own_transaction = sqlite3_get_autocommit(db) != 0;
+    if (own_transaction) exec(db, "BEGIN");
+    try {
+      SqliteStatement select(db,
+                             "SELECT rule_set, hash, status, created, updated, results "
+                             "FROM consultations WHERE id = ?");
+      select.bind(1, id);
+      if (select.step()) {
+        StoredConsultation c{id,
+                             select.text(0),
+                             select.text(1),
+                             select.text(2),
+                             select.real(3),
+                             select.real(4),
+                             select.text(5),
+                             {}};
+        SqliteStatement inputs(db,
+                               "SELECT seq, kind, key, answer, value, time FROM inputs "
+                               "WHERE consultation = ? ORDER BY seq");
+        inputs.bind(1, id);
+        while (inputs.step()) {
+          StoredInput input{inputs.integer(0), kind_from(inputs.text(1)),
+                            inputs.text(2),    inputs.text(3),
+                            std::nullopt,      inputs.real(5)};
+          if (!inputs.null(4)) input.value = inputs.real(4);
+          c.inputs.push_back(std::move(input));
+        }
+        found = std::move(c);
+      }
+    } catch (...) {
+      if (own_transaction) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+      throw;
+    }
+    if (own_transaction) exec(db, "COMMIT");
+  });
+  return found;
 }
 
 std::vector<StoredConsultation> SqliteStore::with_status(const std::string& status) {
-  std::lock_guard lock(mutex_);
-  Statement select(db_,
-                   "SELECT id, rule_set, hash, created, updated, results FROM consultations "
-                   "WHERE status = ? ORDER BY created, id");
-  select.bind(1, status);
   std::vector<StoredConsultation> out;
-  while (select.step())
-    out.push_back({select.text(0),
-                   select.text(1),
-                   select.text(2),
-                   status,
-                   select.real(3),
-                   select.real(4),
-                   select.text(5),
-                   {}});
+  read([&](sqlite3* db) {
+    SqliteStatement select(
+        db,
+        "SELECT id, rule_set, hash, created, updated, results FROM consultations "
+        "WHERE status = ? ORDER BY created, id");
+    select.bind(1, status);
+    while (select.step())
+      out.push_back({select.text(0),
+                     select.text(1),
+                     select.text(2),
+                     status,
+                     select.real(3),
+                     select.real(4),
+                     select.text(5),
+                     {}});
+  });
   return out;
 }
 

@@ -1,19 +1,26 @@
 // The consultations in one SQLite file in WAL mode. Every write is committed before the call that
-// makes it returns, so that a process killed at any moment keeps every input it acknowledged;
-// writes that arrive together from several threads share one transaction (the first of their
-// callers runs them all, each in a savepoint of its own, so that one refused write leaves the
-// others as they are).
+// makes it returns, so that a process killed at any moment keeps every input it acknowledged.
 //
-// Thread safety: as ConsultationStore.
+// Group commit: one writer thread owns the connection that writes. A write is queued with a
+// promise; the writer takes everything queued, runs it in one transaction (a refused write
+// leaves the others as they are), commits, and only then fulfils the promises of that batch: it
+// fulfils the first, and each caller woken fulfils two more, so that the writer spends one wake
+// on a batch and a batch of n is woken in about log2(n) steps. Reads
+// go to a second connection and never wait for a commit. The WAL is copied back into the database
+// by a thread of its own, so that no commit waits for the fsync of a checkpoint.
+//
+// Thread safety: as ConsultationStore; transactions() too.
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <exception>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "server/consultation_store.h"
 
@@ -23,8 +30,10 @@ namespace vur::server {
 
 class SqliteStore : public ConsultationStore {
  public:
-  // Opens or creates the file; throws StoreError when it cannot.
+  // Opens or creates the file (":memory:": a database of this store alone); throws StoreError
+  // when it cannot.
   explicit SqliteStore(const std::string& path);
+  // Commits what is queued, then closes the file.
   ~SqliteStore() override;
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
@@ -33,38 +42,57 @@ class SqliteStore : public ConsultationStore {
                          const std::string& cp866_text) override;
   std::optional<std::string> rule_version(const std::string& hash) override;
   void create(const StoredConsultation& consultation) override;
-  void append_input(const std::string& id, const StoredInput& input) override;
+  void append_input(const std::string& id, const StoredInput& input,
+                    const std::optional<StoredEnd>& end) override;
   void set_status(const std::string& id, const std::string& status, const std::string& results,
                   double time) override;
   std::optional<StoredConsultation> find(const std::string& id) override;
   std::vector<StoredConsultation> with_status(const std::string& status) override;
 
+  // Transactions committed so far.
   std::size_t transactions() const;
 
  private:
-  class Statement;
+  struct WriterStatements;
   struct Write {
     std::function<void()> run;
+    std::promise<void> done;
+    // Set by the writer before the first write of the committed batch is woken.
     std::exception_ptr error;
-    bool done = false;
+    std::shared_ptr<const std::vector<Write*>> batch;
+    std::size_t index = 0;
   };
-  void exec(const char* sql);
-  // Runs the write in the writer's next transaction and waits until that is committed; throws
-  // what the write threw, or StoreError when the commit failed.
+  static void wake_next(const Write& woken);
+  // Queues the write for the writer's next transaction and waits until that is committed;
+  // throws what the write threw, or StoreError when the commit failed.
   void write(std::function<void()> run);
-  void commit(const std::deque<Write*>& batch);
+  // Runs `read` on the reading connection (on the writer's, in its queue, for ":memory:").
+  void read(const std::function<void(sqlite3*)>& read);
+  void write_loop();
+  void commit(std::vector<Write*>& batch);
+  void checkpoint_loop();
+  static int on_wal_commit(void* store, sqlite3* db, const char* name, int pages);
 
-  std::mutex mutex_;  // the connection and the statements
-  sqlite3* db_ = nullptr;
-  std::unique_ptr<Statement> last_seq_;
-  std::unique_ptr<Statement> insert_input_;
-  std::unique_ptr<Statement> touch_;
+  sqlite3* db_ = nullptr;  // the writer's; after the constructor, used by the writer thread only
+  std::unique_ptr<WriterStatements> statements_;
+  int wal_pages_ = 0;  // writer thread only
+
+  std::mutex reader_mutex_;
+  sqlite3* reader_db_ = nullptr;  // none for ":memory:"
 
   mutable std::mutex queue_mutex_;
-  std::condition_variable committed_;
-  std::deque<Write*> queue_;
-  bool committing_ = false;
+  std::condition_variable queued_;
+  std::vector<Write*> queue_;
+  bool stopping_ = false;
   std::size_t transactions_ = 0;
+  std::thread writer_;
+
+  std::mutex checkpoint_mutex_;
+  std::condition_variable checkpoint_wanted_;
+  bool checkpoint_due_ = false;
+  bool checkpoint_stopping_ = false;
+  sqlite3* checkpoint_db_ = nullptr;  // none for ":memory:"
+  std::thread checkpointer_;
 };
 
 }  // namespace vur::server

@@ -1,8 +1,10 @@
 // The SQLite store: inputs in sequence only, everything there after the file is opened again,
 // and the answers files written from it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
+#include <thread>
 
 #include "server/case_export.h"
 #include "server/server_fixture.h"
@@ -22,11 +24,11 @@ TEST(SqliteStore, KeepsInputsInSequenceAcrossReopening) {
     store.save_rule_version("h1", "a.rul", std::string("rules\0\xA0", 7));
     store.save_rule_version("h1", "other.rul", "ignored");
     store.create({"id1", "a.rul", "h1", "open", 1, 1, "", {}});
-    store.append_input("id1", {1, InputKind::answer, "узел", "certainty", 0.5, 2});
-    store.append_input("id1", {2, InputKind::value, "x", "value", std::nullopt, 3});
-    EXPECT_THROW(store.append_input("id1", {2, InputKind::value, "y", "value", 1, 4}),
+    store.append_input("id1", {1, InputKind::answer, "узел", "certainty", 0.5, 2}, std::nullopt);
+    store.append_input("id1", {2, InputKind::value, "x", "value", std::nullopt, 3}, std::nullopt);
+    EXPECT_THROW(store.append_input("id1", {2, InputKind::value, "y", "value", 1, 4}, std::nullopt),
                  server::StoreError);
-    EXPECT_THROW(store.append_input("id1", {4, InputKind::value, "y", "value", 1, 4}),
+    EXPECT_THROW(store.append_input("id1", {4, InputKind::value, "y", "value", 1, 4}, std::nullopt),
                  server::StoreError);
   }
   server::SqliteStore store(path);
@@ -42,6 +44,86 @@ TEST(SqliteStore, KeepsInputsInSequenceAcrossReopening) {
   EXPECT_EQ(store.with_status("finished").size(), 1u);
   EXPECT_TRUE(store.with_status("open").empty());
   EXPECT_FALSE(store.find("nothing"));
+}
+
+// The last seq stored for the consultation, read through a connection of its own: what another
+// process would find in the file.
+int stored_seq(const std::string& path, const std::string& id) {
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  sqlite3_stmt* select = nullptr;
+  sqlite3_prepare_v2(db, "SELECT COALESCE(MAX(seq), 0) FROM inputs WHERE consultation = ?", -1,
+                     &select, nullptr);
+  sqlite3_bind_text(select, 1, id.c_str(), -1, SQLITE_TRANSIENT);
+  const int seq = sqlite3_step(select) == SQLITE_ROW ? sqlite3_column_int(select, 0) : -1;
+  sqlite3_finalize(select);
+  sqlite3_close(db);
+  return seq;
+}
+
+// Many writers at once: each input is in the file the moment its call returns, inputs that
+// arrive together share transactions, and one refused input leaves the others of its
+// transaction stored. The end given with an input is stored with it.
+TEST(SqliteStore, GroupCommitStoresWhatItAcknowledges) {
+  TempDir dir;
+  const std::string path = (dir.path() / "c.sqlite").string();
+  server::SqliteStore store(path);
+  constexpr int kWriters = 16;
+  constexpr int kInputs = 40;
+  for (int w = 0; w < kWriters; ++w)
+    store.create({"c" + std::to_string(w), "a.rul", "h", "open", 1, 1, "", {}});
+  std::vector<std::string> failures(kWriters);
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      const std::string id = "c" + std::to_string(w);
+      for (int seq = 1; seq <= kInputs; ++seq) {
+        // A repeated seq now and then: refused, and nothing of it kept.
+        if (seq % 7 == 0) {
+          try {
+            store.append_input(id, {seq - 1, InputKind::answer, "n", "no", std::nullopt, 2},
+                               std::nullopt);
+            failures[w] = "a repeated seq was taken";
+          } catch (const server::StoreError&) {
+          }
+        }
+        std::optional<server::StoredEnd> end;
+        if (seq == kInputs) end = server::StoredEnd{"finished", "[" + std::to_string(w) + "]"};
+        store.append_input(id, {seq, InputKind::answer, "n", "yes", std::nullopt, 3.0 + seq}, end);
+        if (const int stored = stored_seq(path, id); stored != seq && failures[w].empty())
+          failures[w] =
+              "acknowledged " + std::to_string(seq) + ", stored " + std::to_string(stored);
+      }
+    });
+  for (auto& t : writers) t.join();
+  for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+  const std::size_t writes = kWriters * (1 + kInputs + kInputs / 7);
+  EXPECT_LT(store.transactions(), writes);
+  const auto finished = store.with_status("finished");
+  ASSERT_EQ(finished.size(), static_cast<std::size_t>(kWriters));
+  for (int w = 0; w < kWriters; ++w) {
+    auto c = store.find("c" + std::to_string(w));
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->status, "finished");
+    EXPECT_EQ(c->results, "[" + std::to_string(w) + "]");
+    EXPECT_EQ(c->updated, 3.0 + kInputs);
+    ASSERT_EQ(c->inputs.size(), static_cast<std::size_t>(kInputs));
+    for (int seq = 1; seq <= kInputs; ++seq) EXPECT_EQ(c->inputs[seq - 1].answer, "yes");
+  }
+}
+
+// The store of the fuzz target: no file, every read through the writer.
+TEST(SqliteStore, InMemory) {
+  server::SqliteStore store(":memory:");
+  store.create({"id1", "a.rul", "h1", "open", 1, 1, "", {}});
+  store.append_input("id1", {1, InputKind::answer, "n", "no", std::nullopt, 2},
+                     server::StoredEnd{"stopped", "why"});
+  auto c = store.find("id1");
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->status, "stopped");
+  EXPECT_EQ(c->results, "why");
+  EXPECT_EQ(c->inputs.size(), 1u);
+  EXPECT_EQ(store.with_status("stopped").size(), 1u);
 }
 
 TEST(SqliteStore, RefusesAFileThatIsNoDatabase) {
