@@ -15,6 +15,7 @@
 #include "engine/kb/fact_store.h"
 #include "engine/kb/rul_file.h"
 #include "main_menu_screen.h"
+#include "road_steps.h"
 #include "support/screen.h"
 #include "tmux_session.h"
 
@@ -158,13 +159,7 @@ TEST_F(Hangup, TheEditorsChangedTextIsWrittenBesideItsFile) {
   auto tmux = start_shell();
   fs::copy_file(kFixture, tmux->dir() / "hangup.rul");
   ASSERT_TRUE(tmux->wait_for(menu_is_shown)) << tmux->dump();
-  // Item 7 edits a rule file: its picker lists the one file.
-  tmux->send_keys({"Down", "Down", "Down", "Down", "Down", "Down", "Enter"});
-  ASSERT_TRUE(tmux->wait_for_text("hangup.rul")) << tmux->dump();
-  tmux->send_keys({"Enter"});
-  ASSERT_TRUE(tmux->wait_for_text("F2 запись")) << tmux->dump();
-  tmux->send_text("#");
-  ASSERT_TRUE(tmux->wait_for_text("* Стр 1/")) << tmux->dump();
+  ASSERT_NO_FATAL_FAILURE(change_text_in_editor(*tmux, "hangup.rul"));
 
   ASSERT_EQ(::kill(tmux->program_pid(), SIGTERM), 0);
   const auto exit = tmux->wait_for_exit();
@@ -231,11 +226,7 @@ TEST_F(FileSizeLimit, TheEditorsSaveShowsTheErrorAndItsRescueLeavesNoPartOfTheTe
   auto tmux = start_limited_shell();
   fs::copy_file(kFixture, tmux->dir() / "hangup.rul");
   ASSERT_TRUE(tmux->wait_for(menu_is_shown)) << tmux->dump();
-  tmux->send_keys({"Down", "Down", "Down", "Down", "Down", "Down", "Enter"});
-  ASSERT_TRUE(tmux->wait_for_text("hangup.rul")) << tmux->dump();
-  tmux->send_keys({"Enter"});
-  ASSERT_TRUE(tmux->wait_for_text("F2 запись")) << tmux->dump();
-  tmux->send_text("#");
+  ASSERT_NO_FATAL_FAILURE(change_text_in_editor(*tmux, "hangup.rul"));
   tmux->send_keys({"F2"});
   ASSERT_TRUE(tmux->wait_for_text("Имя файла: hangup.rul")) << tmux->dump();
   tmux->send_keys({"Enter"});

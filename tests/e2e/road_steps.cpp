@@ -111,6 +111,16 @@ void type_line(TmuxSession& tmux, const std::string& utf8) {
   tmux.send_keys({"Enter"});
 }
 
+void change_text_in_editor(TmuxSession& tmux, const std::string& file_name) {
+  // Item 7 edits a rule file.
+  tmux.send_keys({"Down", "Down", "Down", "Down", "Down", "Down", "Enter"});
+  ASSERT_TRUE(tmux.wait_for_text(file_name)) << tmux.dump();
+  tmux.send_keys({"Enter"});
+  ASSERT_TRUE(tmux.wait_for_text("F2 запись")) << tmux.dump();
+  tmux.send_text("#");
+  ASSERT_TRUE(tmux.wait_for_text("* Стр 1/")) << tmux.dump();
+}
+
 std::string file_bytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;

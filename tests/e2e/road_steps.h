@@ -45,6 +45,9 @@ bool main_menu_is_up(const Rows& rows);
 void choose_item(TmuxSession& tmux, int item);
 // Types a line and ends it with ENTER.
 void type_line(TmuxSession& tmux, const std::string& utf8);
+// From the main menu, opens the rule file named (the one file the editor's picker lists) in the
+// editor and changes its text by one character, so that the editor holds unsaved text.
+void change_text_in_editor(TmuxSession& tmux, const std::string& file_name);
 
 // The whole content of a file; empty when it cannot be read.
 std::string file_bytes(const std::filesystem::path& path);

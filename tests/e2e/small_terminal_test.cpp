@@ -6,6 +6,7 @@
 #include <string>
 
 #include "main_menu_screen.h"
+#include "road_steps.h"
 #include "tmux_session.h"
 
 namespace vur::e2e {
@@ -118,12 +119,7 @@ TEST_F(SmallTerminal, LeavingFromTheEditorKeepsItsChangedText) {
   auto tmux = start_shell();
   fs::copy_file(kFixture, tmux->dir() / "hangup.rul");
   ASSERT_TRUE(tmux->wait_for(menu_is_shown)) << tmux->dump();
-  tmux->send_keys({"Down", "Down", "Down", "Down", "Down", "Down", "Enter"});
-  ASSERT_TRUE(tmux->wait_for_text("hangup.rul")) << tmux->dump();
-  tmux->send_keys({"Enter"});
-  ASSERT_TRUE(tmux->wait_for_text("F2 запись")) << tmux->dump();
-  tmux->send_text("#");
-  ASSERT_TRUE(tmux->wait_for_text("* Стр 1/")) << tmux->dump();
+  ASSERT_NO_FATAL_FAILURE(change_text_in_editor(*tmux, "hangup.rul"));
 
   tmux->resize(80, 24);
   ASSERT_TRUE(tmux->wait_for_text(kNotice)) << tmux->dump();
