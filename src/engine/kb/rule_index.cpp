@@ -83,12 +83,12 @@ Range part_of(std::size_t n, std::size_t p, std::size_t parts) {
 
 }  // namespace
 
-// The build in four steps, each on several threads: every text that the rules and terminal
-// nodes name is hashed and put in the list of its shard; each shard is filled from its lists,
-// the texts in the order in which the rule set names them, and so learns which place of that
-// order named each of its texts first; ids are given in the order of those first places, which
-// is the order of one thread reading the rules and then the terminal nodes; last the rules are
-// sorted by conclusion and kind.
+// The build in four steps, the first three on several threads: every text that the rules and
+// terminal nodes name is noted with the shard its hash falls in; each thread fills a range of
+// shards, reading the texts of its shards in the order in which the rule set names them, and so
+// learns which place of that order named each of its texts first; ids are given in the order of
+// those first places, which is the order of one thread reading the rules and then the terminal
+// nodes; last the rules are sorted by conclusion and kind.
 //
 // A place is 3 * rule + field (conclusion, first, second premise) for a rule, 3 * rules +
 // terminal for a terminal node. place_[p] is kUnused for a field no indexed rule uses, p | kFirst
@@ -120,17 +120,11 @@ class RuleIndex::Builder {
     // Every array is allocated here, before any thread starts: threads that allocate wait for
     // one another in the kernel.
     place_.assign(places_, kUnused);
-    hash_.resize(places_);
     text_.resize(places_);
-    data_.resize(places_);
-    size_.resize(places_);
     shard_.assign(places_, kNoShard);
     name_texts();
     while (!fill_shards()) index_.shard_mask_ = 2 * index_.shard_mask_ + 1;
-    hash_ = {};
     shard_ = {};
-    data_ = {};
-    size_ = {};
     give_ids();
     place_rules();
   }
@@ -150,11 +144,8 @@ class RuleIndex::Builder {
       const Range rules = part_of(rules_.size(), part, parts_);
       const Range terminals = part_of(terminals_.size(), part, parts_);
       auto name = [&](std::size_t place, const Text& text) {
-        hash_[place] = text_hash(text.view());
         text_[place] = &text;
-        data_[place] = text.data();
-        size_[place] = static_cast<std::uint32_t>(text.size());
-        shard_[place] = static_cast<std::uint8_t>(index_.shard_of(hash_[place]));
+        shard_[place] = static_cast<std::uint8_t>(index_.shard_of(text_hash(text.view())));
       };
       auto rule = rules_.iterator_at(rules.from);
       for (std::size_t r = rules.from; r < rules.to; ++r, ++rule) {
@@ -189,31 +180,36 @@ class RuleIndex::Builder {
     const std::size_t mask = index_.shard_mask_;
     std::vector<std::size_t> used(shards.to - shards.from, 0);
     auto mine = [&](std::size_t p) { return shard_[p] >= shards.from && shard_[p] < shards.to; };
-    auto first_slot = [&](std::size_t p) { return index_.first_slot(hash_[p]); };
-    // The places of this thread's shards a little ahead, whose slots are fetched meanwhile.
+    // The places of this thread's shards a little ahead, with their hashes (made again here
+    // rather than kept for every place), whose slots are fetched meanwhile.
+    struct Ahead {
+      std::uint32_t place;
+      std::uint32_t hash;
+    };
     constexpr std::size_t kAhead = 16;
-    std::array<std::uint32_t, kAhead> ahead;
+    std::array<Ahead, kAhead> ahead;
     std::size_t head = 0, queued = 0, next = 0;
     auto refill = [&] {
       for (; queued < kAhead && next < places_; ++next)
         if (mine(next)) {
-          ahead[(head + queued++) % kAhead] = static_cast<std::uint32_t>(next);
-          __builtin_prefetch(&index_.slots_[first_slot(next)]);
+          const std::uint32_t hash = text_hash(text_[next]->view());
+          ahead[(head + queued++) % kAhead] = {static_cast<std::uint32_t>(next), hash};
+          __builtin_prefetch(&index_.slots_[index_.first_slot(hash)]);
         }
     };
     for (refill(); queued > 0; refill()) {
       // The text that a slot fetched a while ago points to, most likely the text looked for.
       if (queued > kAhead / 2) {
-        const std::size_t later = ahead[(head + kAhead / 2) % kAhead];
-        const Slot& slot = index_.slots_[first_slot(later)];
-        if (slot.hash == hash_[later]) __builtin_prefetch(slot.data);
+        const Ahead& later = ahead[(head + kAhead / 2) % kAhead];
+        const Slot& slot = index_.slots_[index_.first_slot(later.hash)];
+        if (slot.hash == later.hash) __builtin_prefetch(slot.data);
       }
-      const std::size_t p = ahead[head];
+      const std::size_t p = ahead[head].place;
+      const std::uint32_t hash = ahead[head].hash;
       head = (head + 1) % kAhead;
       --queued;
-      const std::string_view text(data_[p], size_[p]);
-      const std::uint32_t hash = hash_[p];
-      for (std::size_t i = first_slot(p);; i = index_.next_slot(i)) {
+      const std::string_view text = text_[p]->view();
+      for (std::size_t i = index_.first_slot(hash);; i = index_.next_slot(i)) {
         Slot& slot = index_.slots_[i];
         if (slot.id_plus_one == 0) {
           if (2 * ++used[index_.shard_of(hash) - shards.from] > mask + 1) return false;
@@ -316,12 +312,8 @@ class RuleIndex::Builder {
   std::size_t places_ = 0;
   std::size_t parts_ = 1;
   std::vector<std::uint32_t> place_;
-  std::vector<std::uint32_t> hash_;  // by place, of a named place only
   std::vector<const Text*> text_;    // by place, of a named place only
   std::vector<std::uint8_t> shard_;  // by place
-  // The characters of each named place's text, so that filling a shard reads no rule.
-  std::vector<const char*> data_;
-  std::vector<std::uint32_t> size_;
 };
 
 const RuleIndex::Slot* RuleIndex::slot_of(std::string_view text, std::uint32_t hash) const {
