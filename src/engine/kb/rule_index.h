@@ -43,9 +43,7 @@ class RuleIndex {
  public:
   // Points into the records of both tables, which must stay in place while the index is used.
   // A relational rule is indexed only when its second premise and polarity are both "empty".
-  // Built on up to `threads` threads (0: as many as the processors this process may use, fewer
-  // for a small rule set); the index is the same, ids included, for any number of them.
-  void build(const Table<Rule>& rules, const Table<TerminalNode>& terminals, unsigned threads = 0);
+  void build(const Table<Rule>& rules, const Table<TerminalNode>& terminals);
   void clear();
 
   // kNoNode for a text that no rule and no terminal node names.
@@ -67,33 +65,22 @@ class RuleIndex {
   std::size_t size() const { return texts_.size(); }
 
  private:
-  class Builder;
-  // Open addressing over the node ids, never more than half full: each slot holds where its text
-  // lies, its hash and its id plus one (0: a free slot), so that a lookup reads the slot and, when
-  // the hash agrees, the text's bytes, and nothing else. The slots are cut into shards of equal
-  // size, a power of two each: the top bits of a hash choose the shard, its low bits the first
-  // slot tried in it, and a probe goes on within that shard only, so that the shards are filled
-  // on threads of their own.
+  class InternBatch;
+  // hash: text_hash of the text.
+  NodeId intern(const Text& text, std::uint32_t hash);
+  void grow_slots(std::size_t count);
+  // Open addressing over the node ids, a power of two long and never more than half full: each
+  // slot holds where its text lies, its hash and its id plus one (0: a free slot), so that a
+  // lookup reads the slot and, when the hash agrees, the text's bytes, and nothing else.
   struct Slot {
     const char* data = nullptr;
     std::uint32_t size = 0;
     std::uint32_t hash = 0;
     std::uint32_t id_plus_one = 0;
   };
-  std::size_t shard_of(std::uint32_t hash) const {
-    return shard_bits_ == 0 ? 0 : hash >> (32 - shard_bits_);
-  }
-  std::size_t first_slot(std::uint32_t hash) const {
-    return shard_of(hash) * (shard_mask_ + 1) + (hash & shard_mask_);
-  }
-  std::size_t next_slot(std::size_t slot) const {
-    return (slot & ~shard_mask_) | ((slot + 1) & shard_mask_);
-  }
   // The slot holding the text, else the free slot where it would go.
   const Slot* slot_of(std::string_view text, std::uint32_t hash) const;
   std::vector<Slot> slots_;
-  std::uint32_t shard_bits_ = 0;  // 1 << shard_bits_ shards
-  std::size_t shard_mask_ = 0;    // shard size - 1
   std::vector<const Text*> texts_;
   // What a chaining reads of a node when it opens it, side by side: rules_[first .. end) are all
   // its rules.

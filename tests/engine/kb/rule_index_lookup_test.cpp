@@ -105,7 +105,9 @@ std::vector<std::string> first_named_order(const FactStore& s) {
   return order;
 }
 
-TEST(RuleIndexLookup, TheSameIndexOnAnyNumberOfThreads) {
+// Ids are given in the order in which the rule set first names each text, and every rule that
+// the chaining uses stands under its conclusion with the ids of its own premises.
+TEST(RuleIndexLookup, IdsInTheOrderOfFirstNamingAndRulesWithTheirPremises) {
   for (const int rules : {0, 1, 7, 3000}) {
     for (const bool alike : {false, true}) {
       SCOPED_TRACE(std::to_string(rules) + (alike ? " alike" : " shared"));
@@ -115,48 +117,27 @@ TEST(RuleIndexLookup, TheSameIndexOnAnyNumberOfThreads) {
       for (const Rule& r : s.vur)
         chained += r.kind == "s" || r.kind == "a" || r.kind == "o" ||
                    (r.kind == "f" && r.premise2 == "empty" && r.polarity2 == "empty");
-      RuleIndex one;
-      one.build(s.vur, s.terminal_node, 1);
-      for (const unsigned threads : {1u, 2u, 3u, 8u}) {
-        SCOPED_TRACE(threads);
-        RuleIndex index;
-        index.build(s.vur, s.terminal_node, threads);
-        ASSERT_EQ(index.size(), order.size());
-        for (NodeId id = 0; id < index.size(); ++id) {
-          ASSERT_EQ(index.text(id), order[id]) << id;
-          EXPECT_EQ(index.find(order[id]), id);
-          EXPECT_EQ(index.terminal(id), one.terminal(id));
-          const auto rules_of = index.rules(id), expected = one.rules(id);
-          ASSERT_EQ(rules_of.size(), expected.size());
-          for (std::size_t k = 0; k < rules_of.size(); ++k) {
-            EXPECT_EQ(rules_of[k].rule, expected[k].rule);
-            EXPECT_EQ(rules_of[k].kind, expected[k].kind);
-            EXPECT_EQ(rules_of[k].premise1, expected[k].premise1);
-            EXPECT_EQ(rules_of[k].premise2, expected[k].premise2);
-          }
-          for (std::size_t kind = 0; kind < kChainedKindCount; ++kind)
-            EXPECT_EQ(index.rules(id, static_cast<ChainedKind>(kind)).size(),
-                      one.rules(id, static_cast<ChainedKind>(kind)).size());
-        }
-        // Every indexed rule under its conclusion, with the ids of its own premises.
-        std::size_t indexed = 0;
-        for (NodeId id = 0; id < index.size(); ++id)
-          for (const IndexedRule& r : index.rules(id)) {
-            ++indexed;
-            EXPECT_EQ(r.rule->conclusion, order[id]);
-            if (r.kind != ChainedKind::relational) {
-              EXPECT_EQ(index.text(r.premise1), r.rule->premise1);
-            }
+      const RuleIndex& index = s.rule_index();
+      ASSERT_EQ(index.size(), order.size());
+      std::size_t indexed = 0;
+      for (NodeId id = 0; id < index.size(); ++id) {
+        ASSERT_EQ(index.text(id), order[id]) << id;
+        EXPECT_EQ(index.find(order[id]), id);
+        for (const IndexedRule& r : index.rules(id)) {
+          ++indexed;
+          EXPECT_EQ(r.rule->conclusion, order[id]);
+          if (r.kind != ChainedKind::relational) {
             EXPECT_EQ(index.text(r.premise1), r.rule->premise1);
-            if (r.kind == ChainedKind::conjunction || r.kind == ChainedKind::disjunction)
-              EXPECT_EQ(index.text(r.premise2), r.rule->premise2);
-            else
-              EXPECT_EQ(r.premise2, kNoNode);
           }
-        EXPECT_EQ(indexed, chained);
-        EXPECT_EQ(index.find("own"), kNoNode);
-        EXPECT_EQ(index.find("shared 97"), kNoNode);
+          if (r.kind == ChainedKind::conjunction || r.kind == ChainedKind::disjunction)
+            EXPECT_EQ(index.text(r.premise2), r.rule->premise2);
+          else
+            EXPECT_EQ(r.premise2, kNoNode);
+        }
       }
+      EXPECT_EQ(indexed, chained);
+      EXPECT_EQ(index.find("own"), kNoNode);
+      EXPECT_EQ(index.find("shared 97"), kNoNode);
     }
   }
 }
