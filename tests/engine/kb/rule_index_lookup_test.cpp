@@ -126,6 +126,7 @@ TEST(RuleIndexLookup, IdsInTheOrderOfFirstNamingAndRulesWithTheirPremises) {
         for (const IndexedRule& r : index.rules(id)) {
           ++indexed;
           EXPECT_EQ(r.rule->conclusion, order[id]);
+          EXPECT_EQ(&s.vur[r.position], r.rule);
           if (r.kind != ChainedKind::relational) {
             EXPECT_EQ(index.text(r.premise1), r.rule->premise1);
           }
