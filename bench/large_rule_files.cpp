@@ -1,7 +1,10 @@
 #include "large_rule_files.h"
 
 #include <fstream>
+#include <set>
+#include <string>
 
+#include "cli/formula_variables.h"
 #include "engine/kb/rul_file.h"
 #include "large_rule_set.h"
 #include "platform/cp866.h"
@@ -11,16 +14,19 @@ namespace vur::bench {
 namespace {
 
 // Yes, no and a few certainties in turn; the variables of the formulas (mass / (height *
-// height)) with values that make some relations true and some false.
+// height)) with values that make some relations true and some false. Only the variables some
+// formula uses: consult refuses a key that is neither a terminal node nor such a variable.
 void write_answers(const FactStore& store, const std::string& path) {
   static const char* const kAnswers[] = {"да", "нет", "0.6", "нет", "да", "-0.3"};
   std::ofstream out(path, std::ios::binary);
   std::size_t i = 0;
   for (const TerminalNode& t : store.terminal_node)
     out << cp866::to_utf8(t.text.view()) << " = " << kAnswers[i++ % std::size(kAnswers)] << '\n';
+  const std::set<std::string> used = cli::formula_variables(store);
   out << "рост = 0.5\n";
   for (std::size_t d = 0; d < store.define.size(); ++d)
-    out << "масса" << d << " = " << 5 + d % 10 << '\n';
+    if (used.contains("масса"_cp + std::to_string(d)))
+      out << "масса" << d << " = " << 5 + d % 10 << '\n';
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "cli/consult_answers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -43,6 +44,10 @@ std::string_view unquoted_key(std::string_view trimmed) {
 }
 
 AnswersFile::AnswersFile(std::string_view text, const FactStore& store, UnknownKeys unknown) {
+  // About one entry a line: a large file is not rehashed and moved as it grows.
+  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  entries_.reserve(lines + 1);
+  node_index_.reserve(lines + 1);
   for_each_answers_line(text, [&](std::string_view line, long number) {
     if (auto entry = read_line(line, number, store, unknown)) add(std::move(*entry), false);
   });

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <istream>
 #include <map>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/kb/fact_store.h"
@@ -109,8 +111,15 @@ class AnswersFile {
 
   std::vector<Entry> entries_;
   // Node and variable keys live apart: a variable "x" and a node "x" do not collide.
-  std::map<std::string, std::size_t, std::less<>> node_index_;
-  std::map<std::string, std::size_t, std::less<>> variable_index_;
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const noexcept {
+      return std::hash<std::string_view>{}(key);
+    }
+  };
+  using KeyIndex = std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>>;
+  KeyIndex node_index_;
+  KeyIndex variable_index_;
 };
 
 // The CP866 text of an answers file's bytes, UTF-8 or CP866 told apart as for a rule file.

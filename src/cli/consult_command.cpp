@@ -247,7 +247,9 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
       unused += options.answers_file + ':' + std::to_string(entry.line) + ": ";
     else
       unused += "--answer: ";
-    unused += "«" + cp866::to_utf8(entry.key) + "» не спрашивался\n";
+    unused += "«";
+    cp866::append_utf8_text(unused, entry.key);
+    unused += "» не спрашивался\n";
   }
   err.write(unused.data(), static_cast<std::streamsize>(unused.size()));
   if (!options.save_case.empty()) {

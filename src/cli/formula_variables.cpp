@@ -1,5 +1,8 @@
 #include "cli/formula_variables.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "engine/formula/formula_tokens.h"
 #include "engine/formula/relation.h"
 
@@ -18,8 +21,10 @@ void add_variables(std::string_view formula, std::set<std::string>& out) {
 
 std::set<std::string> formula_variables(const FactStore& store) {
   std::set<std::string> names;
+  // Generated and large rule sets repeat a condition in many rules: each is read once.
+  std::unordered_set<std::string_view> read;
   for (const Rule& rule : store.vur) {
-    if (rule.kind != "f") continue;
+    if (rule.kind != "f" || !read.insert(rule.premise1.view()).second) continue;
     const SplitRelation parts = split_relation(squeeze_blanks(rule.premise1));
     add_variables(expand_definitions(store, parts.left), names);
     add_variables(expand_definitions(store, parts.right), names);

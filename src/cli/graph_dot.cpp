@@ -221,36 +221,37 @@ class NetworkWriter {
       hypothesis_[n - 1] = true;
     });
     number_texts(store_.terminal_node, [](std::uint32_t) {});
-    // The node ids of the rules' texts a batch at a time, looked up side by side.
-    std::vector<const Rule*> batch;
-    std::vector<std::string_view> texts;
-    std::vector<NodeId> ids;
-    auto number_batch = [&] {
-      ids.resize(texts.size());
-      store_.rule_index().find_all(texts, ids);
-      std::size_t next = 0;
-      for (const Rule* rule : batch) {
-        RuleNumbers numbers{nodes_.number(rule->conclusion, ids[next++]), 0, 0};
-        if (rule->kind == "f") {
-          numbers.premise1 = expressions_.number(rule->premise1);
-        } else {
-          numbers.premise1 = nodes_.number(rule->premise1, ids[next++]);
-          if (two_premises(*rule)) numbers.premise2 = nodes_.number(rule->premise2, ids[next++]);
-        }
-        rule_numbers_.push_back(numbers);
-      }
-      batch.clear();
-      texts.clear();
+    // The node ids of the rules as the index holds them, by table position: no text is looked
+    // up again, but those of the few rules it passes over (a relational rule with a second
+    // premise).
+    const RuleIndex& index = store_.rule_index();
+    struct Ids {
+      NodeId conclusion = kNoNode;  // kNoNode: a rule the index passes over
+      NodeId premise1, premise2;
     };
+    std::vector<Ids> by_position(store_.vur.size());
+    for (NodeId node = 0; node < index.size(); ++node)
+      for (const IndexedRule& r : index.rules(node))
+        by_position[r.position] = {node, r.premise1, r.premise2};
+    rule_numbers_.reserve(store_.vur.size());
+    std::size_t position = 0;
     for (const Rule& rule : store_.vur) {
+      const Ids& ids = by_position[position++];
       if (!takes_part(rule)) continue;
-      batch.push_back(&rule);
-      texts.push_back(rule.conclusion);
-      if (rule.kind != "f") texts.push_back(rule.premise1);
-      if (two_premises(rule)) texts.push_back(rule.premise2);
-      if (batch.size() == kBatch) number_batch();
+      auto id_of = [&](const Text& text, NodeId indexed) {
+        return ids.conclusion != kNoNode ? indexed : index.find(text);
+      };
+      RuleNumbers numbers{nodes_.number(rule.conclusion, id_of(rule.conclusion, ids.conclusion)), 0,
+                          0};
+      if (rule.kind == "f") {
+        numbers.premise1 = expressions_.number(rule.premise1);
+      } else {
+        numbers.premise1 = nodes_.number(rule.premise1, id_of(rule.premise1, ids.premise1));
+        if (two_premises(rule))
+          numbers.premise2 = nodes_.number(rule.premise2, id_of(rule.premise2, ids.premise2));
+      }
+      rule_numbers_.push_back(numbers);
     }
-    number_batch();
     // The first definition of a name is the one the evaluation uses.
     for (const Define& d : store_.define) definitions_.number(d.variable);
     hypothesis_.resize(nodes_.texts().size(), false);

@@ -118,6 +118,9 @@ TEST(RuleNetworkDot, OneGraphNodePerTextWhateverItsRoles) {
   // Two rules on one expression share its node.
   store.vur.add_last(rule("f", "h", "pos", "x>1", "empty", "empty", 1));
   store.vur.add_last(rule("f", "m", "pos", "x>1", "empty", "empty", 1));
+  // A relational rule the chaining passes over (its second premise is not "empty") still
+  // concludes the node the other rules name.
+  store.vur.add_last(rule("f", "g", "pos", "x>2", "pos", "y", 1));
   const std::string dot = rule_network_dot(store);
   EXPECT_EQ(lines_of(dot, "n1").front(), R"(  n1 [label="h", shape=doubleoctagon];)");
   EXPECT_EQ(lines_of(dot, "n2").front(), R"(  n2 [label="t", shape=ellipse];)");
@@ -129,7 +132,11 @@ TEST(RuleNetworkDot, OneGraphNodePerTextWhateverItsRoles) {
                                      R"(  x1 -> n1 [label="1"];)",
                                      R"(  x1 -> n3 [label="1"];)",
                                  }));
-  EXPECT_TRUE(lines_of(dot, "x2").empty());
+  EXPECT_EQ(lines_of(dot, "x2"), (std::vector<std::string>{
+                                     R"(  x2 [label="x>2", shape=parallelogram];)",
+                                     R"(  x2 -> n4 [label="1"];)",
+                                 }));
+  EXPECT_TRUE(lines_of(dot, "x3").empty());
 }
 
 TEST(RuleNetworkDot, PremisesDeclaredNowhereStillGetTheirNodes) {

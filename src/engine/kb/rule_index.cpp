@@ -124,13 +124,18 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
   texts_.reserve((rules.size() + terminals.size()) / 2);
   nodes_.reserve((rules.size() + terminals.size()) / 2);
   InternBatch batch(*this);
+  std::uint32_t position = 0;
   for (const Rule& r : rules) {
     const auto kind = chained_kind(r);
-    if (!kind) continue;
+    if (!kind) {
+      ++position;
+      continue;
+    }
     const RuleTerms terms = rule_terms(r);
-    Placed& p = placed.emplace_back(Placed{kNoNode,
-                                           {&r, kNoNode, kNoNode, terms.certainty, terms.polarity1,
-                                            terms.polarity2, terms.reversibility, *kind}});
+    Placed& p =
+        placed.emplace_back(Placed{kNoNode,
+                                   {&r, kNoNode, kNoNode, terms.certainty, terms.polarity1,
+                                    terms.polarity2, terms.reversibility, *kind, position++}});
     batch.add(r.conclusion, p.conclusion);
     if (*kind != ChainedKind::relational) batch.add(r.premise1, p.rule.premise1);
     if (*kind == ChainedKind::conjunction || *kind == ChainedKind::disjunction)

@@ -30,9 +30,11 @@ struct IndexedRule {
   Polarity polarity2;
   Reversibility reversibility;
   ChainedKind kind;
+  std::uint32_t position;  // of the record in the rule table, from 0
 
   RuleTerms terms() const { return RuleTerms{polarity1, polarity2, reversibility, certainty}; }
 };
+static_assert(sizeof(IndexedRule) == 32, "the position fills what was padding");
 
 // Once built, find, find_all, text, terminal, rules and size only read, and may be called from
 // several threads at once; build and clear must not run beside any other call.

@@ -66,6 +66,83 @@ TEST(RuleIndexLookup, EveryNamedTextOnceWithItsIdAndNoOtherText) {
   }
 }
 
+// Rules of every kind whose texts repeat across the whole table (so that a text is named first
+// in one part of the rules and again in others) beside texts of their own, and terminal nodes
+// that are partly rule texts and partly new.
+FactStore shared_and_own(int rules) {
+  FactStore s;
+  const char* const kinds[] = {"s", "a", "o", "f", "x", "f"};
+  for (int i = 0; i < rules; ++i) {
+    const std::string kind = kinds[i % 6];
+    const std::string shared = "shared " + std::to_string((i * 7919) % 97);
+    const std::string own = "own " + std::to_string(i);
+    // The last "f" passes over: its second premise is not "empty".
+    const bool passed_over = kind == "f" && i % 6 == 5;
+    s.vur.add_last(Rule{kind, "r", i % 3 ? own : shared, "pos", i % 2 ? shared : own + " p",
+                        passed_over ? "pos" : "pos", passed_over ? shared : own + " q", 0.5});
+  }
+  for (int i = 0; i < rules; i += 5) s.terminal_node.add_last({"own " + std::to_string(i) + " p"});
+  for (int i = 0; i < 50; ++i) s.terminal_node.add_last({"terminal " + std::to_string(i)});
+  return s;
+}
+
+// The ids in the order in which one reading of the rules, then of the terminal nodes, first
+// names each text: conclusion, then the premises each kind uses.
+std::vector<std::string> first_named_order(const FactStore& s) {
+  std::vector<std::string> order;
+  std::set<std::string> seen;
+  auto name = [&](const Text& t) {
+    if (seen.insert(t.str()).second) order.push_back(t.str());
+  };
+  for (const Rule& r : s.vur) {
+    const bool relational = r.kind == "f" && r.premise2 == "empty" && r.polarity2 == "empty";
+    if (r.kind != "s" && r.kind != "a" && r.kind != "o" && !relational) continue;
+    name(r.conclusion);
+    if (!relational) name(r.premise1);
+    if (r.kind == "a" || r.kind == "o") name(r.premise2);
+  }
+  for (const TerminalNode& t : s.terminal_node) name(t.text);
+  return order;
+}
+
+// Ids are given in the order in which the rule set first names each text, and every rule that
+// the chaining uses stands under its conclusion with the ids of its own premises.
+TEST(RuleIndexLookup, IdsInTheOrderOfFirstNamingAndRulesWithTheirPremises) {
+  for (const int rules : {0, 1, 7, 3000}) {
+    for (const bool alike : {false, true}) {
+      SCOPED_TRACE(std::to_string(rules) + (alike ? " alike" : " shared"));
+      const FactStore s = alike ? many_alike(rules) : shared_and_own(rules);
+      const std::vector<std::string> order = first_named_order(s);
+      std::size_t chained = 0;
+      for (const Rule& r : s.vur)
+        chained += r.kind == "s" || r.kind == "a" || r.kind == "o" ||
+                   (r.kind == "f" && r.premise2 == "empty" && r.polarity2 == "empty");
+      const RuleIndex& index = s.rule_index();
+      ASSERT_EQ(index.size(), order.size());
+      std::size_t indexed = 0;
+      for (NodeId id = 0; id < index.size(); ++id) {
+        ASSERT_EQ(index.text(id), order[id]) << id;
+        EXPECT_EQ(index.find(order[id]), id);
+        for (const IndexedRule& r : index.rules(id)) {
+          ++indexed;
+          EXPECT_EQ(r.rule->conclusion, order[id]);
+          EXPECT_EQ(&s.vur[r.position], r.rule);
+          if (r.kind != ChainedKind::relational) {
+            EXPECT_EQ(index.text(r.premise1), r.rule->premise1);
+          }
+          if (r.kind == ChainedKind::conjunction || r.kind == ChainedKind::disjunction)
+            EXPECT_EQ(index.text(r.premise2), r.rule->premise2);
+          else
+            EXPECT_EQ(r.premise2, kNoNode);
+        }
+      }
+      EXPECT_EQ(indexed, chained);
+      EXPECT_EQ(index.find("own"), kNoNode);
+      EXPECT_EQ(index.find("shared 97"), kNoNode);
+    }
+  }
+}
+
 TEST(RuleIndexLookup, AnEmptyIndexFindsNothing) {
   const RuleIndex empty;
   EXPECT_EQ(empty.find("x"), kNoNode);
