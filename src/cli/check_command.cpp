@@ -41,22 +41,29 @@ const std::array<std::string, 128>& upper_half_utf8() {
   return table;
 }
 
-void append_finding_line(std::string& out, const std::string& file, const Finding& finding) {
+FindingView view_of(const FindingsByCheck& found, std::size_t i) {
+  return found.view(i);
+}
+FindingView view_of(const Findings& found, std::size_t i) {
+  return {found[i].line, found[i].severity, found[i].text};
+}
+
+void append_finding_line(std::string& out, const std::string& file, const FindingView& finding) {
   const auto& utf8 = upper_half_utf8();
   out += file;
   out += ':';
   out += std::to_string(finding.line);
   out += finding.severity == Severity::error ? ": ошибка: " : ": предупреждение: ";
-  const std::string& text = finding.text;
+  const std::string_view text = finding.text;
   std::size_t ascii = 0;  // start of the run of ASCII bytes not yet copied
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) continue;
-    out.append(text, ascii, i - ascii);
+    out.append(text.substr(ascii, i - ascii));
     out += utf8[b - 0x80];
     ascii = i + 1;
   }
-  out.append(text, ascii, std::string::npos);
+  out.append(text.substr(ascii));
 }
 
 struct CheckOptions {
@@ -119,7 +126,7 @@ class Report {
       open_file(file, kind, true);
       out_ << ",\"findings\":[";
       for (std::size_t i = 0; i < findings.size(); ++i) {
-        const Finding& f = findings[i];
+        const FindingView f = view_of(findings, i);
         out_ << (i ? "," : "") << "{\"line\":" << f.line << ",\"severity\":\""
              << (f.severity == Severity::error ? "error" : "warning")
              << "\",\"message\":" << nlohmann::json(cp866::to_utf8(f.text)).dump() << '}';
@@ -129,7 +136,7 @@ class Report {
       write_lines(file, findings);
     }
     for (std::size_t i = 0; i < findings.size(); ++i)
-      ++(findings[i].severity == Severity::error ? errors_ : warnings_);
+      ++(view_of(findings, i).severity == Severity::error ? errors_ : warnings_);
     ++checked_;
   }
 
@@ -169,7 +176,7 @@ class Report {
         const std::size_t from = start + block * kFormatBlock;
         const std::size_t to = std::min(findings.size(), from + kFormatBlock);
         for (std::size_t i = from; i < to; ++i) {
-          append_finding_line(lines, file, findings[i]);
+          append_finding_line(lines, file, view_of(findings, i));
           lines += '\n';
         }
       };
@@ -210,7 +217,7 @@ void read_rule_set_at(const std::string& name, std::istream& in, ReadRuleSet& ou
 
 std::string finding_line(const std::string& file, const Finding& finding) {
   std::string line;
-  append_finding_line(line, file, finding);
+  append_finding_line(line, file, {finding.line, finding.severity, finding.text});
   return line;
 }
 

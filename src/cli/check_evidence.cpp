@@ -86,7 +86,7 @@ std::optional<Condition> intersection(const Condition& a, const Condition& b) {
 
 class EvidenceChecks {
  public:
-  EvidenceChecks(const RuleSetModel& model, Findings& out) : model_(model), out_(out) {}
+  EvidenceChecks(const RuleSetModel& model, FindingList& out) : model_(model), out_(out) {}
 
   void node(NodeId n) {
     const auto rules = model_.rules_of(n);
@@ -332,7 +332,7 @@ class EvidenceChecks {
   }
 
   const RuleSetModel& model_;
-  Findings& out_;
+  FindingList& out_;
   // Scratch of one conclusion at a time, kept for its capacity.
   std::vector<Item> items_;
   std::vector<Item> pairs_;
@@ -386,21 +386,22 @@ std::optional<Condition> simple_condition(std::string_view expression) {
   return c;
 }
 
-void find_evidence_anomalies(const RuleSetModel& model, Findings& out) {
+void find_evidence_anomalies(const RuleSetModel& model, FindingList& out) {
   find_conclusion_anomalies(model, 0, static_cast<NodeId>(model.nodes.size()), out);
   find_hypothesis_premises(model, out);
 }
 
-void find_conclusion_anomalies(const RuleSetModel& model, NodeId from, NodeId to, Findings& out) {
+void find_conclusion_anomalies(const RuleSetModel& model, NodeId from, NodeId to,
+                               FindingList& out) {
   EvidenceChecks checks(model, out);
   for (NodeId n = from; n < to && n < model.nodes.size(); ++n) checks.node(n);
 }
 
-void find_hypothesis_premises(const RuleSetModel& model, Findings& out) {
+void find_hypothesis_premises(const RuleSetModel& model, FindingList& out) {
   EvidenceChecks(model, out).hypothesis_premises();
 }
 
-void find_futile_questions(const RuleSetModel& model, Findings& out) {
+void find_futile_questions(const RuleSetModel& model, FindingList& out) {
   // Rules whose value never changes anything: a certainty of 0, or a pair of reversible simple
   // rules of one certainty on one premise with opposite polarities, whose values sum to 0.
   std::vector<bool> void_rule(model.rules.size(), false);

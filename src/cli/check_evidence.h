@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/check_findings.h"
+#include "cli/finding_list.h"
 #include "cli/rule_set_model.h"
 
 namespace vur::cli {
@@ -20,15 +20,15 @@ namespace vur::cli {
 // that another one's premises subsume, one-premise rules with opposite polarities on one
 // premise, AND rules that differ only in the polarity of one premise, relational rules over one
 // variable that leave a gap or overlap with one polarity; and a hypothesis used as a premise.
-void find_evidence_anomalies(const RuleSetModel& model, Findings& out);
+void find_evidence_anomalies(const RuleSetModel& model, FindingList& out);
 // The same in two parts: the checks per conclusion for the nodes [from, to), which may run on
 // several threads over parts of the nodes, and the hypotheses used as premises.
-void find_conclusion_anomalies(const RuleSetModel& model, NodeId from, NodeId to, Findings& out);
-void find_hypothesis_premises(const RuleSetModel& model, Findings& out);
+void find_conclusion_anomalies(const RuleSetModel& model, NodeId from, NodeId to, FindingList& out);
+void find_hypothesis_premises(const RuleSetModel& model, FindingList& out);
 
 // A question that cannot change any result: a terminal node whose every use is cancelled by a
 // rule of the opposite polarity or cut to 0 (a certainty of 0) on the way to every hypothesis.
-void find_futile_questions(const RuleSetModel& model, Findings& out);
+void find_futile_questions(const RuleSetModel& model, FindingList& out);
 
 // Where a relational rule's condition holds, for conditions of the form NAME SIGN NUMBER (or
 // NUMBER SIGN NAME) with one of <, >, <=, >=; none for any other condition.

@@ -55,7 +55,7 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-void find_cycles(const RuleSetModel& model, Findings& out) {
+void find_cycles(const RuleSetModel& model, FindingList& out) {
   const RuleGraph g = build_graph(model);
   enum class Mark : std::uint8_t { unseen, on_path, done };
   std::vector<Mark> mark(g.nodes(), Mark::unseen);
@@ -99,7 +99,7 @@ void find_cycles(const RuleSetModel& model, Findings& out) {
   }
 }
 
-void find_evaluation_blowups(const RuleSetModel& model, Findings& out, std::uint64_t limit) {
+void find_evaluation_blowups(const RuleSetModel& model, FindingList& out, std::uint64_t limit) {
   const RuleGraph g = build_graph(model);
   std::vector<std::uint32_t> waiting(g.nodes(), 0);  // uses by nodes not yet counted out
   for (const Edge& e : g.edges) ++waiting[e.premise];

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/check_findings.h"
+#include "cli/finding_list.h"
 #include "cli/rule_set_model.h"
 
 namespace vur::cli {
@@ -16,12 +16,12 @@ inline constexpr std::uint64_t kEvaluationLimit = 10'000;
 
 // One cycle per group of nodes that depend on each other, named in the order of the rules, at
 // the line of the rule that closes it.
-void find_cycles(const RuleSetModel& model, Findings& out);
+void find_cycles(const RuleSetModel& model, FindingList& out);
 
 // A node that is not kept between uses is evaluated afresh at each one, so the number of
 // evaluations of a node is the number of paths to it from the hypotheses. Reported at the nodes
 // where the count ends above the limit: those that no node above the limit depends on further.
-void find_evaluation_blowups(const RuleSetModel& model, Findings& out,
+void find_evaluation_blowups(const RuleSetModel& model, FindingList& out,
                              std::uint64_t limit = kEvaluationLimit);
 
 // The strongly connected part of the rule graph each node belongs to: two nodes share a number

@@ -171,7 +171,7 @@ LookAlikes find_look_alikes(const RuleSetModel& model) {
   return found;
 }
 
-void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, Findings& out) {
+void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, FindingList& out) {
   for (const CheckedRule& r : model.rules) {
     if (!has_node_premises(r.shape)) continue;
     for (NodeId premise : {r.premise1, r.premise2}) {
@@ -211,12 +211,12 @@ void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, F
   }
 }
 
-void find_duplicate_rules(const RuleSetModel& model, Findings& out) {
+void find_duplicate_rules(const RuleSetModel& model, FindingList& out) {
   find_duplicate_rules(model, 0, static_cast<NodeId>(model.nodes.size()), true, out);
 }
 
 void find_duplicate_rules(const RuleSetModel& model, NodeId from, NodeId to, bool unknown_kinds,
-                          Findings& out) {
+                          FindingList& out) {
   // Repeats share their conclusion: the rules of each conclusion are sorted by a hash of their
   // fields, in file order within one hash, so the sort reads no rule; equal hashes are then
   // compared field by field. Rules of unknown kinds, which have no conclusion node, form one
@@ -262,7 +262,7 @@ void find_duplicate_rules(const RuleSetModel& model, NodeId from, NodeId to, boo
 }
 
 void find_look_alike_nodes(const RuleSetModel& model, const LookAlikes& look_alikes,
-                           Findings& out) {
+                           FindingList& out) {
   for (const auto& [later, earlier] : look_alikes.pairs) {
     const std::uint32_t line = model.nodes[earlier].first_line;
     out.push_back({model.nodes[later].first_line, Severity::warning,

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "cli/check_findings.h"
+#include "cli/finding_list.h"
 #include "cli/rule_set_model.h"
 
 namespace vur::cli {
@@ -31,18 +31,19 @@ LookAlikes find_look_alikes(const RuleSetModel& model);
 // A hypothesis that no rule concludes and that is not asked; a premise that no rule concludes
 // and that is not asked; a terminal node that no rule uses. A premise that is a typo of a node
 // gives one finding at the premise's line instead.
-void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, Findings& out);
+void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, FindingList& out);
 
 // Rules equal in all eight fields: the value of such a rule is combined into its conclusion
 // twice. Sorted, not compared pairwise.
-void find_duplicate_rules(const RuleSetModel& model, Findings& out);
+void find_duplicate_rules(const RuleSetModel& model, FindingList& out);
 // The same for the conclusions [from, to), and for the rules of unknown kinds (which have no
 // conclusion node) when unknown_kinds: parts that may run on several threads.
 void find_duplicate_rules(const RuleSetModel& model, NodeId from, NodeId to, bool unknown_kinds,
-                          Findings& out);
+                          FindingList& out);
 
 // One finding for each later node of a look-alike pair, at its first line.
-void find_look_alike_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, Findings& out);
+void find_look_alike_nodes(const RuleSetModel& model, const LookAlikes& look_alikes,
+                           FindingList& out);
 
 // The key under which look-alike texts meet: blanks at the ends dropped, Latin look-alikes turned
 // into their Cyrillic letters, then everything in small letters.

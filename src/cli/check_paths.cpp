@@ -48,7 +48,7 @@ class PathCount {
 
   // The terminal nodes below h with their path counts, when the part of the graph below h is
   // small enough and holds no cycle.
-  void count(NodeId h, Findings& out) {
+  void count(NodeId h, FindingList& out) {
     if (!order(h)) {
       reset();
       return;
@@ -135,7 +135,7 @@ class PathCount {
 
 }  // namespace
 
-void find_repeated_paths(const RuleSetModel& model, Findings& out, const PathLimits& limits) {
+void find_repeated_paths(const RuleSetModel& model, FindingList& out, const PathLimits& limits) {
   PathCount count(model, limits);
   for (NodeId n = 0; n < model.nodes.size() && !count.spent(); ++n)
     if (model.nodes[n].hypothesis_line != 0) count.count(n, out);

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "cli/check_findings.h"
+#include "cli/finding_list.h"
 #include "cli/rule_set_model.h"
 
 namespace vur::cli {
@@ -21,6 +21,7 @@ struct PathLimits {
 // For each hypothesis and each terminal node below it by at least two paths: a warning at the
 // terminal node's line naming the hypothesis, its line and the number of paths. A hypothesis
 // whose rules hold a cycle is passed over (the cycle is reported on its own).
-void find_repeated_paths(const RuleSetModel& model, Findings& out, const PathLimits& limits = {});
+void find_repeated_paths(const RuleSetModel& model, FindingList& out,
+                         const PathLimits& limits = {});
 
 }  // namespace vur::cli

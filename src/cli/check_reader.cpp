@@ -31,7 +31,7 @@ std::string where(const FormulaFault& fault) {
 
 class FactChecks {
  public:
-  explicit FactChecks(Findings& out) : out_(out) {}
+  explicit FactChecks(FindingList& out) : out_(out) {}
 
   void refused(const PlatformError& error) {
     // A character without a CP866 form has no error number.
@@ -120,7 +120,7 @@ class FactChecks {
     out_.push_back({line, Severity::warning, std::move(text)});
   }
 
-  Findings& out_;
+  FindingList& out_;
 };
 
 // The checks of single facts, once the loader has read them all; then the model is resolved.
@@ -131,14 +131,12 @@ void check_facts(ReadRuleSet& read) {
   for (const PlatformError& e : model.notes.refused) checks.refused(e);
   for (const LineNotes::Tail& t : model.notes.tails) checks.tail(t);
   // The rules in parts on several threads, their findings joined in rule order.
-  std::vector<Findings> parts(parts_for(model.rules.size()));
+  std::vector<FindingList> parts(parts_for(model.rules.size()));
   in_parts(model.rules.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
     FactChecks of_part(parts[part]);
     for (std::size_t r = from; r < to; ++r) of_part.rule(model.rules[r]);
   });
-  for (Findings& part : parts)
-    read.findings.insert(read.findings.end(), std::make_move_iterator(part.begin()),
-                         std::make_move_iterator(part.end()));
+  for (FindingList& part : parts) read.findings.append(std::move(part));
   std::size_t i = 0;
   for (const Define& d : model.store.define) {
     const auto& lines = model.notes.define_lines;

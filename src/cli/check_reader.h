@@ -6,14 +6,14 @@
 #include <string>
 #include <string_view>
 
-#include "cli/check_findings.h"
+#include "cli/finding_list.h"
 #include "cli/rule_set_model.h"
 
 namespace vur::cli {
 
 struct ReadRuleSet {
   RuleSetModel model;
-  Findings findings;
+  FindingList findings;
 };
 
 // text: the CP866 text of a rule file (as rule_file_text gives it).

@@ -51,7 +51,7 @@ FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& s
     futile,
     slots
   };
-  std::vector<Findings> found(slots);
+  std::vector<FindingList> found(slots);
   std::vector<std::function<void()>> tasks = {
       [&] {
         const LookAlikes look_alikes = find_look_alikes(model);
@@ -83,16 +83,18 @@ FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& s
   FindingsByCheck apart;
   apart.checks.reserve(found.size() + 1);
   apart.checks.push_back(std::move(read.findings));
-  for (Findings& f : found) apart.checks.push_back(std::move(f));
+  for (FindingList& f : found) {
+    f.shrink_to_fit();
+    apart.checks.push_back(std::move(f));
+  }
   apart.put_in_line_order();
   return apart;
 }
 
 void FindingsByCheck::put_in_line_order() {
-  const auto by_line = [](const Finding& a, const Finding& b) { return a.line < b.line; };
   std::size_t total = 0;
-  for (Findings& f : checks) {
-    std::stable_sort(f.begin(), f.end(), by_line);
+  for (FindingList& f : checks) {
+    f.sort_by_line();
     total += f.size();
   }
   // Merged check by check: among findings of one line, the earlier check's come first.
@@ -103,7 +105,8 @@ void FindingsByCheck::put_in_line_order() {
     std::size_t best = checks.size();
     for (std::size_t c = 0; c < checks.size(); ++c) {
       if (next[c] == checks[c].size()) continue;
-      if (best == checks.size() || checks[c][next[c]].line < checks[best][next[best]].line)
+      if (best == checks.size() ||
+          checks[c].view(next[c]).line < checks[best].view(next[best]).line)
         best = c;
     }
     order_.push_back({static_cast<std::uint32_t>(best), static_cast<std::uint32_t>(next[best]++)});
@@ -114,7 +117,10 @@ Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope) {
   FindingsByCheck apart = check_read_rule_set_apart(read, scope);
   Findings out;
   out.reserve(apart.size());
-  for (std::size_t i = 0; i < apart.size(); ++i) out.push_back(std::move(apart.take(i)));
+  for (std::size_t i = 0; i < apart.size(); ++i) {
+    const FindingView f = apart.view(i);
+    out.push_back({f.line, f.severity, std::string(f.text)});
+  }
   return out;
 }
 

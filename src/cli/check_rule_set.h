@@ -35,14 +35,11 @@ Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope = {});
 // rule set of many findings is not moved nor sorted as a whole.
 class FindingsByCheck {
  public:
-  std::vector<Findings> checks;  // each in line order once put_in_line_order ran
+  std::vector<FindingList> checks;  // each in line order once put_in_line_order ran
 
   void put_in_line_order();
   std::size_t size() const { return order_.size(); }
-  const Finding& operator[](std::size_t i) const {
-    return checks[order_[i].first][order_[i].second];
-  }
-  Finding& take(std::size_t i) { return checks[order_[i].first][order_[i].second]; }
+  FindingView view(std::size_t i) const { return checks[order_[i].first].view(order_[i].second); }
 
  private:
   std::vector<std::pair<std::uint32_t, std::uint32_t>> order_;  // check, finding

@@ -34,7 +34,7 @@ std::string ladder(int rungs, int hypothesis_records = 1) {
 
 std::vector<std::string> blowups(const std::string& text, std::uint64_t limit) {
   const ReadRuleSet read = read_rule_set(text);
-  Findings out;
+  FindingList out;
   find_evaluation_blowups(read.model, out, limit);
   std::vector<std::string> lines;
   for (const Finding& f : out)
