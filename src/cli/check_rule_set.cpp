@@ -10,6 +10,7 @@
 #include "cli/check_graph.h"
 #include "cli/check_nodes.h"
 #include "cli/check_paths.h"
+#include "platform/memory_use.h"
 #include "platform/started_tasks.h"
 
 namespace vur::cli {
@@ -21,8 +22,13 @@ void run_parallel(const std::vector<std::function<void()>>& tasks) {
   std::vector<std::future<void>> running;
   running.reserve(tasks.size());
   try {
+    // What a finished check worked with is given back to the system at once: the checks still
+    // running and the findings growing would otherwise stand on top of it.
     for (const auto& task : tasks)
-      running.push_back(std::async(std::launch::async | std::launch::deferred, task));
+      running.push_back(std::async(std::launch::async | std::launch::deferred, [&task] {
+        task();
+        release_free_memory();
+      }));
     for (auto& r : running) r.get();
   } catch (...) {
     // No thread may outlive what it reads.
@@ -84,7 +90,6 @@ FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& s
   apart.checks.reserve(found.size() + 1);
   apart.checks.push_back(std::move(read.findings));
   for (FindingList& f : found) {
-    f.shrink_to_fit();
     apart.checks.push_back(std::move(f));
   }
   apart.put_in_line_order();

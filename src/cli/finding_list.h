@@ -58,8 +58,6 @@ class FindingList {
   void sort_by_line();
   // Moves other's findings after this list's own; other is left empty.
   void append(FindingList&& other);
-  // Gives back the memory a list that no longer grows does not use.
-  void shrink_to_fit() { records_.shrink_to_fit(); }
 
   class const_iterator {
    public:
