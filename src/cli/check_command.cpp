@@ -242,7 +242,8 @@ int run_check(std::span<const std::string> args, std::istream& in, std::ostream&
       report.unreadable(file, "rules", cp866::to_utf8(error.cause()));
       continue;
     }
-    const FindingsByCheck findings = check_read_rule_set_apart(*read);
+    const FindingsByCheck findings =
+        check_read_rule_set_apart(*read, CheckScope{.give_back_memory = true});
     // A rule set of a million facts takes a while to let go of: done beside the writing (and
     // joined on every way out).
     std::jthread release;

@@ -18,17 +18,16 @@ namespace vur::cli {
 namespace {
 
 // Runs the tasks on threads of their own; each writes findings of its own.
-void run_parallel(const std::vector<std::function<void()>>& tasks) {
+void run_parallel(const std::vector<std::function<void()>>& tasks, bool give_back_memory) {
   std::vector<std::future<void>> running;
   running.reserve(tasks.size());
   try {
-    // What a finished check worked with is given back to the system at once: the checks still
-    // running and the findings growing would otherwise stand on top of it.
     for (const auto& task : tasks)
-      running.push_back(std::async(std::launch::async | std::launch::deferred, [&task] {
-        task();
-        release_free_memory();
-      }));
+      running.push_back(
+          std::async(std::launch::async | std::launch::deferred, [&task, give_back_memory] {
+            task();
+            if (give_back_memory) release_free_memory();
+          }));
     for (auto& r : running) r.get();
   } catch (...) {
     // No thread may outlive what it reads.
@@ -85,7 +84,9 @@ FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& s
     tasks.push_back([&] { find_repeated_paths(model, found[paths]); });
     tasks.push_back([&] { find_futile_questions(model, found[futile]); });
   }
-  run_parallel(tasks);
+  // A small rule set's checks hold too little to be worth it.
+  constexpr std::size_t kManyRules = 100'000;
+  run_parallel(tasks, scope.give_back_memory && model.rules.size() >= kManyRules);
   FindingsByCheck apart;
   apart.checks.reserve(found.size() + 1);
   apart.checks.push_back(std::move(read.findings));

@@ -25,6 +25,10 @@ struct CheckScope {
   // How rules combine their evidence (check_evidence.h, check_paths.h): left out only to
   // measure what they cost.
   bool evidence = true;
+  // Each check gives the memory it worked with back to the system when it ends, so that it does
+  // not stand under the findings and the checks still running: for a process that checks one
+  // large file and ends (it costs about a millisecond a check, too much for the language server).
+  bool give_back_memory = false;
 };
 
 // Every check over what the reader found, the findings then in line order (among those of one
