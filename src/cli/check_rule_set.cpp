@@ -120,13 +120,25 @@ void FindingsByCheck::put_in_line_order() {
 }
 
 Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope) {
-  FindingsByCheck apart = check_read_rule_set_apart(read, scope);
-  Findings out;
-  out.reserve(apart.size());
-  for (std::size_t i = 0; i < apart.size(); ++i) {
-    const FindingView f = apart.view(i);
-    out.push_back({f.line, f.severity, std::string(f.text)});
+  return check_read_rule_set_apart(read, scope).take_all();
+}
+
+Findings FindingsByCheck::take_all() {
+  constexpr std::size_t kManyFindings = 100'000;
+  Findings out(order_.size());
+  for (std::size_t c = 0; c < checks.size(); ++c) {
+    for (std::size_t k = 0; k < order_.size(); ++k) {
+      if (order_[k].first != c) continue;
+      const FindingView f = checks[c].view(order_[k].second);
+      out[k] = {f.line, f.severity, std::string(f.text)};
+    }
+    checks[c] = FindingList();
+    // The blocks were filled on the checks' threads: given back, or the copies made here on
+    // this thread could not use their room.
+    if (order_.size() >= kManyFindings) release_free_memory();
   }
+  checks.clear();
+  order_.clear();
   return out;
 }
 
