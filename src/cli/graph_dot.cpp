@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cli/graph_dot_text.h"
 #include "engine/formula/formula_tokens.h"
 #include "engine/formula/relation.h"
 #include "engine/kb/rule_kind.h"
@@ -152,16 +153,23 @@ std::string wrapped_label(std::string_view text) {
 }
 
 // A DOT string of any length: quoted pieces joined by "+", which Graphviz reads as one string.
-void append_long_quoted(std::string& out, std::string_view cp866_text) {
+void append_long_quoted(DotText& out, std::string_view cp866_text) {
   if (cp866_text.empty()) {
-    out += "\"\"";
+    out.append("\"\"");
     return;
   }
   for (std::size_t at = 0; at < cp866_text.size(); at += kTooltipPiece) {
-    if (at > 0) out += " + ";
-    out += dot_quoted(cp866_text.substr(at, kTooltipPiece));
+    if (at > 0) out.append(" + ");
+    out.quoted(cp866_text.substr(at, kTooltipPiece));
   }
 }
+
+// How a node of the inference is drawn beside its label.
+struct ShapeLook {
+  std::string_view shape;  // "shape=..."
+  std::string_view style;  // empty, or the style without the fill
+  bool asked = false;      // the user's answer: a thicker outline
+};
 
 class NetworkWriter {
  public:
@@ -170,11 +178,11 @@ class NetworkWriter {
 
   void write() {
     collect();
-    out_ +=
+    out_.append(
         "digraph rules {\n"
         "  graph [rankdir=LR, fontname=\"DejaVu Sans\"];\n"
         "  node [fontname=\"DejaVu Sans\", fontsize=11];\n"
-        "  edge [fontname=\"DejaVu Sans\", fontsize=10];\n";
+        "  edge [fontname=\"DejaVu Sans\", fontsize=10];\n");
     const auto& node_texts = nodes_.texts();
     for (std::size_t i = 0; i < node_texts.size(); ++i)
       write_node(static_cast<std::uint32_t>(i + 1), node_texts[i]);
@@ -186,7 +194,7 @@ class NetworkWriter {
       write_definition(static_cast<std::uint32_t>(i + 1), names[i]);
     write_rules();
     write_definition_links();
-    out_ += "}\n";
+    out_.append("}\n");
     flush();
   }
 
@@ -258,23 +266,23 @@ class NetworkWriter {
   }
 
   void write_node(std::uint32_t number, std::string_view text) {
-    std::string attrs;
-    std::string style;
+    ShapeLook look;
     if (hypothesis_[number - 1]) {
-      attrs = "shape=doubleoctagon";
+      look.shape = "shape=doubleoctagon";
     } else if (nodes_.terminal(number)) {
-      attrs = "shape=ellipse";
+      look.shape = "shape=ellipse";
     } else {
-      attrs = "shape=box";
-      style = "rounded";
+      look.shape = "shape=box";
+      look.style = "rounded";
     }
-    std::optional<NodeValue> value;
+    std::optional<double> value;
     if (values_) {
-      if (auto it = values_->nodes.find(text); it != values_->nodes.end()) value = it->second;
+      if (auto it = values_->nodes.find(text); it != values_->nodes.end()) {
+        value = it->second.certainty;
+        look.asked = it->second.source == ValueSource::asked;
+      }
     }
-    if (value && value->source == ValueSource::asked) attrs += ", penwidth=2";
-    write_shape('n', number, text, attrs, style,
-                value ? std::optional<double>(value->certainty) : std::nullopt);
+    write_shape('n', number, text, look, value);
   }
 
   void write_expression(std::uint32_t number, std::string_view text) {
@@ -283,69 +291,85 @@ class NetworkWriter {
       if (auto it = values_->relations.find(text); it != values_->relations.end())
         value = it->second;
     }
-    write_shape('x', number, text, "shape=parallelogram", "", value);
+    write_shape('x', number, text, {"shape=parallelogram", "", false}, value);
   }
 
   // A node of the inference: after a consultation filled by its value and labelled with it.
-  void write_shape(char prefix, std::uint32_t number, std::string_view text, std::string attrs,
-                   std::string style, std::optional<double> value) {
+  void write_shape(char prefix, std::uint32_t number, std::string_view text, const ShapeLook& look,
+                   std::optional<double> value) {
     const bool whole = text.size() <= kLongestWholeLabel;
-    std::string label = whole ? std::string(text) : wrapped_label(text);
-    if (values_) {
-      if (value) label += "\n" + real_to_text(*value);
-      style += style.empty() ? "filled" : ",filled";
-      attrs += ", fillcolor=\"";
-      attrs += value ? certainty_colour(*value) : std::string(kNoValueColour);
-      attrs += "\"";
+    write_statement_id(prefix, number);
+    out_.append(" [label=");
+    out_.open_quote();
+    if (whole)
+      out_.quoted_part(text);
+    else
+      out_.quoted_part(wrapped_label(text));
+    if (values_ && value) {
+      out_.quoted_part("\n");
+      char digits[kMaxRealTextLength];
+      out_.quoted_part(
+          {digits, static_cast<std::size_t>(write_real_text(digits, *value) - digits)});
     }
-    if (!style.empty()) attrs += ", style=\"" + style + "\"";
-    write_id(prefix, number);
-    out_ += " [label=";
-    out_ += dot_quoted(label);
-    out_ += ", ";
-    out_ += attrs;
+    out_.close_quote();
+    out_.append(", ");
+    out_.append(look.shape);
+    if (look.asked) out_.append(", penwidth=2");
+    if (values_) {
+      out_.append(", fillcolor=\"");
+      out_.append(value ? certainty_colour(*value) : std::string(kNoValueColour));
+      out_.append("\"");
+    }
+    if (!look.style.empty() || values_) {
+      out_.append(", style=\"");
+      out_.append(look.style);
+      if (values_) out_.append(look.style.empty() ? "filled" : ",filled");
+      out_.append("\"");
+    }
     if (!whole) write_tooltip(text);
-    out_ += "];\n";
+    out_.append("];\n");
     flush_when_full();
   }
 
   void write_definition(std::uint32_t number, std::string_view name) {
-    const Define* d = store_.define.find(std::string(name));
+    const Define* d = store_.define.find(name);
     const std::string text = std::string(name) + " = " + d->expression;
     const bool whole = text.size() <= kLongestWholeLabel;
-    write_id('d', number);
-    out_ += " [label=";
-    out_ += dot_quoted(whole ? text : wrapped_label(text));
-    out_ += ", shape=note";
+    write_statement_id('d', number);
+    out_.append(" [label=");
+    out_.quoted(whole ? text : wrapped_label(text));
+    out_.append(", shape=note");
     if (!whole) write_tooltip(text);
-    out_ += "];\n";
+    out_.append("];\n");
     flush_when_full();
   }
 
   void write_tooltip(std::string_view text) {
-    out_ += ", tooltip=";
+    out_.append(", tooltip=");
     append_long_quoted(out_, text);
   }
 
   void write_rules() {
-    int junctions = 0;
+    const std::string and_label = dot_quoted("И"_cp);
+    const std::string or_label = dot_quoted("ИЛИ"_cp);
+    std::uint32_t junctions = 0;
     std::size_t next = 0;
     for (const Rule& rule : store_.vur) {
-      if (!takes_part(rule)) continue;
+      const auto kind = rule_kind(rule);
+      if (!kind) continue;
       const RuleNumbers& numbers = rule_numbers_[next++];
       const Id conclusion{'n', numbers.conclusion};
       const std::string& certainty = certainty_label(rule.certainty);
-      if (rule.kind == "s") {
+      if (*kind == ChainedKind::simple) {
         write_edge({'n', numbers.premise1}, conclusion, certainty, rule.polarity1);
-      } else if (rule.kind == "f") {
+      } else if (*kind == ChainedKind::relational) {
         write_edge({'x', numbers.premise1}, conclusion, certainty, rule.polarity1);
       } else {
-        const Id junction{'j', static_cast<std::uint32_t>(++junctions)};
-        out_ += "  ";
-        write_id(junction.prefix, junction.number);
-        out_ += " [label=";
-        out_ += dot_quoted(rule.kind == "a" ? "И"_cp : "ИЛИ"_cp);
-        out_ += ", shape=circle, margin=0.04, width=0.3, fontsize=9];\n";
+        const Id junction{'j', ++junctions};
+        write_statement_id(junction.prefix, junction.number);
+        out_.append(" [label=");
+        out_.append(*kind == ChainedKind::conjunction ? and_label : or_label);
+        out_.append(", shape=circle, margin=0.04, width=0.3, fontsize=9];\n");
         write_edge({'n', numbers.premise1}, junction, "", rule.polarity1);
         write_edge({'n', numbers.premise2}, junction, "", rule.polarity2);
         write_edge(junction, conclusion, certainty, "pos");
@@ -366,28 +390,25 @@ class NetworkWriter {
     std::uint32_t number;
   };
 
-  // "  " and the id; a node statement and an edge statement both start so.
-  void write_id(char prefix, std::uint32_t number) {
-    if (out_.empty() || out_.back() == '\n') out_ += "  ";
-    out_ += prefix;
-    char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out_.append(digits, end);
+  // A node statement and an edge statement both start with two blanks and an id.
+  void write_statement_id(char prefix, std::uint32_t number) {
+    out_.append("  ");
+    out_.id(prefix, number);
   }
 
   // A negated premise is drawn dashed.
   void write_edge(Id from, Id to, std::string_view attrs, const std::string& polarity) {
-    write_id(from.prefix, from.number);
-    out_ += " -> ";
-    write_id(to.prefix, to.number);
+    write_statement_id(from.prefix, from.number);
+    out_.append(" -> ");
+    out_.id(to.prefix, to.number);
     const bool dashed = polarity == "neg";
     if (!attrs.empty() || dashed) {
-      out_ += " [";
-      out_ += attrs;
-      if (dashed) out_ += attrs.empty() ? "style=dashed" : ", style=dashed";
-      out_ += "]";
+      out_.append(" [");
+      out_.append(attrs);
+      if (dashed) out_.append(attrs.empty() ? "style=dashed" : ", style=dashed");
+      out_.append("]");
     }
-    out_ += ";\n";
+    out_.append(";\n");
   }
 
   // Each definition to every expression that reads its name, once per pair.
@@ -400,10 +421,10 @@ class NetworkWriter {
         if (definition == 0 || std::find(linked.begin(), linked.end(), definition) != linked.end())
           continue;
         linked.push_back(definition);
-        write_id('d', definition);
-        out_ += " -> ";
-        write_id('x', static_cast<std::uint32_t>(i + 1));
-        out_ += " [style=dotted, arrowhead=none];\n";
+        write_statement_id('d', definition);
+        out_.append(" -> ");
+        out_.id('x', static_cast<std::uint32_t>(i + 1));
+        out_.append(" [style=dotted, arrowhead=none];\n");
       }
       flush_when_full();
     }
@@ -413,7 +434,7 @@ class NetworkWriter {
     if (out_.size() >= kPiece) flush();
   }
   void flush() {
-    sink_.write(out_.data(), static_cast<std::streamsize>(out_.size()));
+    sink_.write(out_.view().data(), static_cast<std::streamsize>(out_.size()));
     out_.clear();
   }
 
@@ -422,7 +443,7 @@ class NetworkWriter {
   const FactStore& store_;
   const ConsultationValues* values_;
   std::ostream& sink_;
-  std::string out_;  // what is not written yet, some tens of KiB at most
+  DotText out_;  // what is not written yet, some tens of KiB at most
   NodeNumbers nodes_;
   std::vector<bool> hypothesis_;  // by node number less one
   TextNumbers expressions_;
@@ -460,31 +481,9 @@ void write_rule_network_dot(std::ostream& out, const FactStore& store,
 }
 
 std::string dot_quoted(std::string_view cp866_text) {
-  std::string out = "\"";
-  for (char c : cp866_text) {
-    const auto b = static_cast<std::uint8_t>(c);
-    switch (b) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '&':  // Graphviz reads entities such as &lt; in every label
-        out += "&amp;";
-        break;
-      case '\t':
-        out += ' ';
-        break;
-      default:
-        cp866::append_utf8(out, b < 0x20 || b == 0x7F ? cp866::glyph(b) : cp866::to_unicode(b));
-    }
-  }
-  out += '"';
-  return out;
+  DotText out;
+  out.quoted(cp866_text);
+  return std::string(out.view());
 }
 
 std::string certainty_colour(double certainty) {
