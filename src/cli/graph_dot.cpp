@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "cli/graph_dot_text.h"
+#include "cli/graph_numbers.h"
+#include "cli/ordered_pieces.h"
 #include "engine/formula/formula_tokens.h"
 #include "engine/formula/relation.h"
 #include "engine/kb/rule_kind.h"
@@ -28,13 +30,6 @@ constexpr Rgb kWhite{0xff, 0xff, 0xff};
 constexpr Rgb kRed{0xff, 0x40, 0x40};
 constexpr Rgb kGreen{0x40, 0xc0, 0x40};
 
-bool takes_part(const Rule& rule) {
-  return rule_kind(rule).has_value();
-}
-bool two_premises(const Rule& rule) {
-  return has_two_premises(rule);
-}
-
 // The names a relational expression reads, found the way the evaluation finds definitions: the
 // tokens of the text once its blanks are squeezed out.
 std::vector<std::string> expression_tokens(std::string_view expression) {
@@ -47,73 +42,6 @@ std::vector<std::string> expression_tokens(std::string_view expression) {
   }
   return tokens;
 }
-
-// Graph ids are numbers after a letter made on a text's first appearance, so no text ever stands
-// where DOT expects an id. Texts are views of the store's records.
-class TextNumbers {
- public:
-  // The number of the text, from 1, made on its first appearance.
-  std::uint32_t number(std::string_view text) {
-    auto [it, fresh] = numbers_.try_emplace(text, static_cast<std::uint32_t>(texts_.size() + 1));
-    if (fresh) texts_.push_back(text);
-    return it->second;
-  }
-  // 0 for a text that never appeared.
-  std::uint32_t find(std::string_view text) const {
-    auto it = numbers_.find(text);
-    return it == numbers_.end() ? 0 : it->second;
-  }
-  // The texts in order of first appearance.
-  const std::vector<std::string_view>& texts() const { return texts_; }
-
- private:
-  std::unordered_map<std::string_view, std::uint32_t> numbers_;
-  std::vector<std::string_view> texts_;
-};
-
-// The node texts numbered by the rule index's ids, so that no text is hashed twice; the few texts
-// the index does not name (a hypothesis without rules, the conclusion of a relational rule that
-// the chaining does not use) beside them.
-class NodeNumbers {
- public:
-  explicit NodeNumbers(const RuleIndex& index) : index_(index), by_id_(index.size(), 0) {}
-
-  // id: the text's id in the index.
-  std::uint32_t number(std::string_view text, NodeId id) {
-    if (id == kNoNode) return extra_.number_or(text, [&] { return add(text, id); });
-    std::uint32_t& n = by_id_[id];
-    if (n == 0) n = add(text, id);
-    return n;
-  }
-  std::uint32_t number(std::string_view text) { return number(text, index_.find(text)); }
-  const std::vector<std::string_view>& texts() const { return texts_; }
-  // The terminal mark of the index; false for a text it does not name.
-  bool terminal(std::uint32_t number) const { return terminal_[number - 1]; }
-
- private:
-  struct Extra {
-    std::unordered_map<std::string_view, std::uint32_t> numbers;
-    template <class Add>
-    std::uint32_t number_or(std::string_view text, Add&& add) {
-      auto it = numbers.find(text);
-      if (it != numbers.end()) return it->second;
-      const std::uint32_t n = add();
-      numbers.emplace(text, n);
-      return n;
-    }
-  };
-  std::uint32_t add(std::string_view text, NodeId id) {
-    texts_.push_back(text);
-    terminal_.push_back(id != kNoNode && index_.terminal(id));
-    return static_cast<std::uint32_t>(texts_.size());
-  }
-
-  const RuleIndex& index_;
-  std::vector<std::uint32_t> by_id_;  // 0: not numbered yet
-  Extra extra_;
-  std::vector<std::string_view> texts_;
-  std::vector<bool> terminal_;
-};
 
 // Longer labels are wrapped and cut, with the whole text in the tooltip: Graphviz refuses a
 // quoted string of more than 16 KiB, and a label of thousands of characters helps no reader.
@@ -171,105 +99,100 @@ struct ShapeLook {
   bool asked = false;      // the user's answer: a thicker outline
 };
 
-class NetworkWriter {
+// "label=" and the certainty as a DOT string, for the rules of one piece of the graph; a rule set
+// has few distinct certainties.
+class CertaintyLabels {
  public:
-  NetworkWriter(const FactStore& store, const ConsultationValues* values, std::ostream& out)
-      : store_(store), values_(values), sink_(out), nodes_(store.rule_index()) {}
-
-  void write() {
-    collect();
-    out_.append(
-        "digraph rules {\n"
-        "  graph [rankdir=LR, fontname=\"DejaVu Sans\"];\n"
-        "  node [fontname=\"DejaVu Sans\", fontsize=11];\n"
-        "  edge [fontname=\"DejaVu Sans\", fontsize=10];\n");
-    const auto& node_texts = nodes_.texts();
-    for (std::size_t i = 0; i < node_texts.size(); ++i)
-      write_node(static_cast<std::uint32_t>(i + 1), node_texts[i]);
-    const auto& expression_texts = expressions_.texts();
-    for (std::size_t i = 0; i < expression_texts.size(); ++i)
-      write_expression(static_cast<std::uint32_t>(i + 1), expression_texts[i]);
-    const auto& names = definitions_.texts();
-    for (std::size_t i = 0; i < names.size(); ++i)
-      write_definition(static_cast<std::uint32_t>(i + 1), names[i]);
-    write_rules();
-    write_definition_links();
-    out_.append("}\n");
-    flush();
+  const std::string& operator()(double certainty) {
+    auto [it, fresh] = labels_.try_emplace(certainty);
+    if (fresh) it->second = "label=" + dot_quoted(real_to_text(certainty));
+    return it->second;
   }
 
  private:
-  // The graph numbers of a rule that takes part: its conclusion, then its first premise (an
-  // expression's number for a relational rule) and its second.
-  struct RuleNumbers {
-    std::uint32_t conclusion, premise1, premise2;
+  std::unordered_map<double, std::string> labels_;
+};
+
+// The statements of the graph in pieces of some hundreds of KiB, made on several threads and
+// written in order.
+class NetworkWriter {
+ public:
+  NetworkWriter(const FactStore& store, const ConsultationValues* values, std::ostream& out)
+      : store_(store), values_(values), sink_(out), numbers_(store) {
+    plan();
+  }
+
+  void write() {
+    sink_ << "digraph rules {\n"
+             "  graph [rankdir=LR, fontname=\"DejaVu Sans\"];\n"
+             "  node [fontname=\"DejaVu Sans\", fontsize=11];\n"
+             "  edge [fontname=\"DejaVu Sans\", fontsize=10];\n";
+    cli::write_in_ordered_pieces<DotText>(
+        pieces_.size(), cli::piece_threads(items_),
+        [&](std::size_t piece, DotText& out) { write_piece(pieces_[piece], out); },
+        [&](const DotText& out) {
+          sink_.write(out.view().data(), static_cast<std::streamsize>(out.size()));
+        });
+    sink_ << "}\n";
+  }
+
+ private:
+  enum class Part { nodes, expressions, definitions, rules, definition_links };
+  struct Piece {
+    Part part;
+    std::uint32_t from, to;       // numbers less one, or rule table positions
+    std::uint32_t junctions = 0;  // of the rules before a piece of rules
   };
 
-  // The node ids of texts a batch at a time, looked up side by side.
-  template <class Records, class Take>
-  void number_texts(const Records& records, Take&& take) {
-    std::vector<std::string_view> texts;
-    std::vector<NodeId> ids;
-    auto flush = [&] {
-      ids.resize(texts.size());
-      store_.rule_index().find_all(texts, ids);
-      for (std::size_t i = 0; i < texts.size(); ++i) take(nodes_.number(texts[i], ids[i]));
-      texts.clear();
+  // The pieces of each part in turn; a piece of rules knows the junctions before it, so that each
+  // piece can be made alone.
+  void plan() {
+    auto cut = [&](Part part, std::size_t count, std::size_t size) {
+      for (std::size_t from = 0; from < count; from += size)
+        pieces_.push_back({part, static_cast<std::uint32_t>(from),
+                           static_cast<std::uint32_t>(std::min(count, from + size))});
+      items_ += count;
     };
-    for (const auto& record : records) {
-      texts.emplace_back(record.text);
-      if (texts.size() == kBatch) flush();
+    cut(Part::nodes, numbers_.node_texts().size(), kNodesInPiece);
+    cut(Part::expressions, numbers_.expression_texts().size(), kNodesInPiece);
+    cut(Part::definitions, numbers_.definitions().size(), kNodesInPiece);
+    const std::size_t first_rules = pieces_.size();
+    cut(Part::rules, numbers_.rules().size(), kRulesInPiece);
+    std::uint32_t junctions = 0;
+    for (std::size_t i = first_rules; i < pieces_.size(); ++i) {
+      pieces_[i].junctions = junctions;
+      for (std::uint32_t r = pieces_[i].from; r < pieces_[i].to; ++r)
+        junctions += has_two_premises(numbers_.rules()[r].kind);
     }
-    flush();
+    cut(Part::definition_links, numbers_.expression_texts().size(), kNodesInPiece);
   }
 
-  void collect() {
-    number_texts(store_.hypotesis_node, [&](std::uint32_t n) {
-      if (hypothesis_.size() < n) hypothesis_.resize(n, false);
-      hypothesis_[n - 1] = true;
-    });
-    number_texts(store_.terminal_node, [](std::uint32_t) {});
-    // The node ids of the rules as the index holds them, by table position: no text is looked
-    // up again, but those of the few rules it passes over (a relational rule with a second
-    // premise).
-    const RuleIndex& index = store_.rule_index();
-    struct Ids {
-      NodeId conclusion = kNoNode;  // kNoNode: a rule the index passes over
-      NodeId premise1, premise2;
-    };
-    std::vector<Ids> by_position(store_.vur.size());
-    for (NodeId node = 0; node < index.size(); ++node)
-      for (const IndexedRule& r : index.rules(node))
-        by_position[r.position] = {node, r.premise1, r.premise2};
-    rule_numbers_.reserve(store_.vur.size());
-    std::size_t position = 0;
-    for (const Rule& rule : store_.vur) {
-      const Ids& ids = by_position[position++];
-      if (!takes_part(rule)) continue;
-      auto id_of = [&](const Text& text, NodeId indexed) {
-        return ids.conclusion != kNoNode ? indexed : index.find(text);
-      };
-      RuleNumbers numbers{nodes_.number(rule.conclusion, id_of(rule.conclusion, ids.conclusion)), 0,
-                          0};
-      if (rule.kind == "f") {
-        numbers.premise1 = expressions_.number(rule.premise1);
-      } else {
-        numbers.premise1 = nodes_.number(rule.premise1, id_of(rule.premise1, ids.premise1));
-        if (two_premises(rule))
-          numbers.premise2 = nodes_.number(rule.premise2, id_of(rule.premise2, ids.premise2));
-      }
-      rule_numbers_.push_back(numbers);
+  void write_piece(const Piece& piece, DotText& out) const {
+    switch (piece.part) {
+      case Part::nodes:
+        for (std::uint32_t i = piece.from; i < piece.to; ++i) write_node(out, i + 1);
+        break;
+      case Part::expressions:
+        for (std::uint32_t i = piece.from; i < piece.to; ++i) write_expression(out, i + 1);
+        break;
+      case Part::definitions:
+        for (std::uint32_t i = piece.from; i < piece.to; ++i) write_definition(out, i + 1);
+        break;
+      case Part::rules:
+        write_rules(out, piece);
+        break;
+      case Part::definition_links:
+        for (std::uint32_t i = piece.from; i < piece.to; ++i) write_definition_links(out, i + 1);
+        break;
     }
-    // The first definition of a name is the one the evaluation uses.
-    for (const Define& d : store_.define) definitions_.number(d.variable);
-    hypothesis_.resize(nodes_.texts().size(), false);
   }
 
-  void write_node(std::uint32_t number, std::string_view text) {
+  void write_node(DotText& out, std::uint32_t number) const {
+    const std::string_view text = numbers_.node_texts()[number - 1];
     ShapeLook look;
-    if (hypothesis_[number - 1]) {
+    if (numbers_.hypothesis(number)) {
       look.shape = "shape=doubleoctagon";
-    } else if (nodes_.terminal(number)) {
+    } else if (numbers_.terminal(number)) {
       look.shape = "shape=ellipse";
     } else {
       look.shape = "shape=box";
@@ -282,107 +205,96 @@ class NetworkWriter {
         look.asked = it->second.source == ValueSource::asked;
       }
     }
-    write_shape('n', number, text, look, value);
+    write_shape(out, 'n', number, text, look, value);
   }
 
-  void write_expression(std::uint32_t number, std::string_view text) {
+  void write_expression(DotText& out, std::uint32_t number) const {
+    const std::string_view text = numbers_.expression_texts()[number - 1];
     std::optional<double> value;
     if (values_) {
       if (auto it = values_->relations.find(text); it != values_->relations.end())
         value = it->second;
     }
-    write_shape('x', number, text, {"shape=parallelogram", "", false}, value);
+    write_shape(out, 'x', number, text, {"shape=parallelogram", "", false}, value);
   }
 
   // A node of the inference: after a consultation filled by its value and labelled with it.
-  void write_shape(char prefix, std::uint32_t number, std::string_view text, const ShapeLook& look,
-                   std::optional<double> value) {
+  void write_shape(DotText& out, char prefix, std::uint32_t number, std::string_view text,
+                   const ShapeLook& look, std::optional<double> value) const {
     const bool whole = text.size() <= kLongestWholeLabel;
-    write_statement_id(prefix, number);
-    out_.append(" [label=");
-    out_.open_quote();
+    write_statement_id(out, prefix, number);
+    out.append(" [label=");
+    out.open_quote();
     if (whole)
-      out_.quoted_part(text);
+      out.quoted_part(text);
     else
-      out_.quoted_part(wrapped_label(text));
+      out.quoted_part(wrapped_label(text));
     if (values_ && value) {
-      out_.quoted_part("\n");
+      out.quoted_part("\n");
       char digits[kMaxRealTextLength];
-      out_.quoted_part(
-          {digits, static_cast<std::size_t>(write_real_text(digits, *value) - digits)});
+      out.quoted_part({digits, static_cast<std::size_t>(write_real_text(digits, *value) - digits)});
     }
-    out_.close_quote();
-    out_.append(", ");
-    out_.append(look.shape);
-    if (look.asked) out_.append(", penwidth=2");
+    out.close_quote();
+    out.append(", ");
+    out.append(look.shape);
+    if (look.asked) out.append(", penwidth=2");
     if (values_) {
-      out_.append(", fillcolor=\"");
-      out_.append(value ? certainty_colour(*value) : std::string(kNoValueColour));
-      out_.append("\"");
+      out.append(", fillcolor=\"");
+      out.append(value ? certainty_colour(*value) : std::string(kNoValueColour));
+      out.append("\"");
     }
     if (!look.style.empty() || values_) {
-      out_.append(", style=\"");
-      out_.append(look.style);
-      if (values_) out_.append(look.style.empty() ? "filled" : ",filled");
-      out_.append("\"");
+      out.append(", style=\"");
+      out.append(look.style);
+      if (values_) out.append(look.style.empty() ? "filled" : ",filled");
+      out.append("\"");
     }
-    if (!whole) write_tooltip(text);
-    out_.append("];\n");
-    flush_when_full();
+    if (!whole) write_tooltip(out, text);
+    out.append("];\n");
   }
 
-  void write_definition(std::uint32_t number, std::string_view name) {
-    const Define* d = store_.define.find(name);
-    const std::string text = std::string(name) + " = " + d->expression;
+  void write_definition(DotText& out, std::uint32_t number) const {
+    const Define& d = *numbers_.definitions()[number - 1];
+    const std::string text = d.variable + " = " + d.expression;
     const bool whole = text.size() <= kLongestWholeLabel;
-    write_statement_id('d', number);
-    out_.append(" [label=");
-    out_.quoted(whole ? text : wrapped_label(text));
-    out_.append(", shape=note");
-    if (!whole) write_tooltip(text);
-    out_.append("];\n");
-    flush_when_full();
+    write_statement_id(out, 'd', number);
+    out.append(" [label=");
+    out.quoted(whole ? text : wrapped_label(text));
+    out.append(", shape=note");
+    if (!whole) write_tooltip(out, text);
+    out.append("];\n");
   }
 
-  void write_tooltip(std::string_view text) {
-    out_.append(", tooltip=");
-    append_long_quoted(out_, text);
+  static void write_tooltip(DotText& out, std::string_view text) {
+    out.append(", tooltip=");
+    append_long_quoted(out, text);
   }
 
-  void write_rules() {
-    const std::string and_label = dot_quoted("И"_cp);
-    const std::string or_label = dot_quoted("ИЛИ"_cp);
-    std::uint32_t junctions = 0;
-    std::size_t next = 0;
-    for (const Rule& rule : store_.vur) {
-      const auto kind = rule_kind(rule);
-      if (!kind) continue;
-      const RuleNumbers& numbers = rule_numbers_[next++];
+  void write_rules(DotText& out, const Piece& piece) const {
+    CertaintyLabels certainty_label;
+    std::uint32_t junctions = piece.junctions;
+    auto record = store_.vur.iterator_at(piece.from);
+    for (std::uint32_t position = piece.from; position < piece.to; ++position) {
+      const Rule& rule = *record++;
+      const GraphRule& numbers = numbers_.rules()[position];
+      if (!numbers.kind) continue;
       const Id conclusion{'n', numbers.conclusion};
       const std::string& certainty = certainty_label(rule.certainty);
-      if (*kind == ChainedKind::simple) {
-        write_edge({'n', numbers.premise1}, conclusion, certainty, rule.polarity1);
-      } else if (*kind == ChainedKind::relational) {
-        write_edge({'x', numbers.premise1}, conclusion, certainty, rule.polarity1);
+      if (*numbers.kind == ChainedKind::simple) {
+        write_edge(out, {'n', numbers.premise1}, conclusion, certainty, rule.polarity1);
+      } else if (*numbers.kind == ChainedKind::relational) {
+        write_edge(out, {'x', numbers.premise1}, conclusion, certainty, rule.polarity1);
       } else {
         const Id junction{'j', ++junctions};
-        write_statement_id(junction.prefix, junction.number);
-        out_.append(" [label=");
-        out_.append(*kind == ChainedKind::conjunction ? and_label : or_label);
-        out_.append(", shape=circle, margin=0.04, width=0.3, fontsize=9];\n");
-        write_edge({'n', numbers.premise1}, junction, "", rule.polarity1);
-        write_edge({'n', numbers.premise2}, junction, "", rule.polarity2);
-        write_edge(junction, conclusion, certainty, "pos");
+        write_statement_id(out, junction.prefix, junction.number);
+        out.append(" [label=");
+        out.append(*numbers.kind == ChainedKind::conjunction ? and_label_ : or_label_);
+        out.append(", shape=circle, margin=0.04, width=0.3, fontsize=9];\n");
+        write_edge(out, {'n', numbers.premise1}, junction, "", rule.polarity1);
+        write_edge(out, {'n', numbers.premise2}, junction, "", rule.polarity2);
+        write_edge(out, junction, conclusion, certainty, "pos");
       }
-      flush_when_full();
     }
-  }
-
-  // "label=" and the certainty as a DOT string; a rule set has few distinct certainties.
-  const std::string& certainty_label(double certainty) {
-    auto [it, fresh] = certainty_labels_.try_emplace(certainty);
-    if (fresh) it->second = "label=" + dot_quoted(real_to_text(certainty));
-    return it->second;
   }
 
   struct Id {
@@ -391,65 +303,55 @@ class NetworkWriter {
   };
 
   // A node statement and an edge statement both start with two blanks and an id.
-  void write_statement_id(char prefix, std::uint32_t number) {
-    out_.append("  ");
-    out_.id(prefix, number);
+  static void write_statement_id(DotText& out, char prefix, std::uint32_t number) {
+    out.append("  ");
+    out.id(prefix, number);
   }
 
   // A negated premise is drawn dashed.
-  void write_edge(Id from, Id to, std::string_view attrs, const std::string& polarity) {
-    write_statement_id(from.prefix, from.number);
-    out_.append(" -> ");
-    out_.id(to.prefix, to.number);
+  static void write_edge(DotText& out, Id from, Id to, std::string_view attrs,
+                         const std::string& polarity) {
+    write_statement_id(out, from.prefix, from.number);
+    out.append(" -> ");
+    out.id(to.prefix, to.number);
     const bool dashed = polarity == "neg";
     if (!attrs.empty() || dashed) {
-      out_.append(" [");
-      out_.append(attrs);
-      if (dashed) out_.append(attrs.empty() ? "style=dashed" : ", style=dashed");
-      out_.append("]");
+      out.append(" [");
+      out.append(attrs);
+      if (dashed) out.append(attrs.empty() ? "style=dashed" : ", style=dashed");
+      out.append("]");
     }
-    out_.append(";\n");
+    out.append(";\n");
   }
 
-  // Each definition to every expression that reads its name, once per pair.
-  void write_definition_links() {
-    const auto& expression_texts = expressions_.texts();
-    for (std::size_t i = 0; i < expression_texts.size(); ++i) {
-      std::vector<std::uint32_t> linked;
-      for (const std::string& token : expression_tokens(expression_texts[i])) {
-        const std::uint32_t definition = definitions_.find(token);
-        if (definition == 0 || std::find(linked.begin(), linked.end(), definition) != linked.end())
-          continue;
-        linked.push_back(definition);
-        write_statement_id('d', definition);
-        out_.append(" -> ");
-        out_.id('x', static_cast<std::uint32_t>(i + 1));
-        out_.append(" [style=dotted, arrowhead=none];\n");
-      }
-      flush_when_full();
+  // Each definition to the expression for every name it reads, once per pair.
+  void write_definition_links(DotText& out, std::uint32_t expression) const {
+    std::vector<std::uint32_t> linked;
+    for (const std::string& token :
+         expression_tokens(numbers_.expression_texts()[expression - 1])) {
+      const std::uint32_t definition = numbers_.definition_number(token);
+      if (definition == 0 || std::find(linked.begin(), linked.end(), definition) != linked.end())
+        continue;
+      linked.push_back(definition);
+      write_statement_id(out, 'd', definition);
+      out.append(" -> ");
+      out.id('x', expression);
+      out.append(" [style=dotted, arrowhead=none];\n");
     }
   }
 
-  void flush_when_full() {
-    if (out_.size() >= kPiece) flush();
-  }
-  void flush() {
-    sink_.write(out_.view().data(), static_cast<std::streamsize>(out_.size()));
-    out_.clear();
-  }
-
-  static constexpr std::size_t kPiece = std::size_t{1} << 16;
-  static constexpr std::size_t kBatch = 256;
+  // Pieces of some hundreds of KiB: a few dozen of them on the large rule sets that are worth
+  // the threads, one on a small rule set.
+  static constexpr std::size_t kNodesInPiece = 8192;
+  static constexpr std::size_t kRulesInPiece = 4096;
   const FactStore& store_;
   const ConsultationValues* values_;
   std::ostream& sink_;
-  DotText out_;  // what is not written yet, some tens of KiB at most
-  NodeNumbers nodes_;
-  std::vector<bool> hypothesis_;  // by node number less one
-  TextNumbers expressions_;
-  TextNumbers definitions_;
-  std::vector<RuleNumbers> rule_numbers_;  // of the rules that take part, in table order
-  std::unordered_map<double, std::string> certainty_labels_;
+  const GraphNumbers numbers_;
+  std::vector<Piece> pieces_;
+  std::size_t items_ = 0;  // statements, about
+  const std::string and_label_ = dot_quoted("И"_cp);
+  const std::string or_label_ = dot_quoted("ИЛИ"_cp);
 };
 
 }  // namespace

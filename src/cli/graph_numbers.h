@@ -1,0 +1,63 @@
+// The graph ids of a rule network: numbers after a letter, made on a text's first appearance, so
+// that no text ever stands where DOT expects an id. Node texts are numbered in the order of the
+// hypotheses, the terminal nodes, then the rules (conclusion, first premise, second premise);
+// expressions in the order of the relational rules; definitions by the first of each name.
+//
+// Thread safety: built on one thread (with helpers of its own); once built, every const member
+// may be called from several threads at once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/kb/fact_store.h"
+#include "engine/kb/rule_kind.h"
+
+namespace vur {
+
+// The numbers of one rule; a rule of an unknown kind takes no part and has no kind.
+struct GraphRule {
+  std::uint32_t conclusion = 0;
+  std::uint32_t premise1 = 0;  // an expression's number for a relational rule
+  std::uint32_t premise2 = 0;  // AND and OR rules only
+  std::optional<ChainedKind> kind;
+};
+
+class GraphNumbers {
+ public:
+  // Points into the records of the store, which must stay as they are while this is used.
+  explicit GraphNumbers(const FactStore& store);
+
+  // By number less one.
+  std::span<const std::string_view> node_texts() const { return node_texts_; }
+  bool hypothesis(std::uint32_t node) const { return hypothesis_[node - 1]; }
+  bool terminal(std::uint32_t node) const { return terminal_[node - 1]; }
+  std::span<const std::string_view> expression_texts() const { return expression_texts_; }
+  // The first definition of each name, the one the evaluation uses.
+  std::span<const Define* const> definitions() const { return definitions_; }
+  // 0 for a name that no definition has.
+  std::uint32_t definition_number(std::string_view name) const;
+  // By position in the rule table.
+  std::span<const GraphRule> rules() const { return rules_; }
+
+ private:
+  class Numbering;
+  void find_rule_ids(const FactStore& store, const RuleIndex& index);
+  void number_nodes(const FactStore& store, const RuleIndex& index);
+  void number_expressions(const FactStore& store);
+  void number_definitions(const FactStore& store);
+
+  std::vector<std::string_view> node_texts_;
+  std::vector<bool> hypothesis_;
+  std::vector<bool> terminal_;
+  std::vector<std::string_view> expression_texts_;
+  std::vector<const Define*> definitions_;
+  std::unordered_map<std::string_view, std::uint32_t> definition_numbers_;
+  std::vector<GraphRule> rules_;
+};
+
+}  // namespace vur
