@@ -342,8 +342,8 @@ class NetworkWriter {
 
   // Pieces of some hundreds of KiB: a few dozen of them on the large rule sets that are worth
   // the threads, one on a small rule set.
-  static constexpr std::size_t kNodesInPiece = 8192;
-  static constexpr std::size_t kRulesInPiece = 4096;
+  static constexpr std::size_t kNodesInPiece = 2048;
+  static constexpr std::size_t kRulesInPiece = 1024;
   const FactStore& store_;
   const ConsultationValues* values_;
   std::ostream& sink_;
