@@ -1,8 +1,10 @@
 #include "cli/list_command.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "cli/input_files.h"
+#include "cli/ordered_pieces.h"
 #include "engine/kb/fact_store.h"
 #include "engine/kb/listing.h"
 #include "engine/kb/rul_file.h"
@@ -10,6 +12,13 @@
 #include "platform/platform_error.h"
 
 namespace vur::cli {
+
+namespace {
+
+// About 50 KiB of listing.
+constexpr std::size_t kEntriesInPiece = 512;
+
+}  // namespace
 
 int run_list(const std::string& file, std::ostream& out, std::ostream& err) {
   std::istringstream none;
@@ -35,13 +44,28 @@ int run_list(const std::string& file, std::istream& in, std::ostream& out, std::
     err << '\n';
     return 2;
   }
-  // Each piece of the listing goes out in UTF-8 as soon as it is made.
-  std::string utf8;
-  write_listing(store, [&](std::string_view piece) {
-    utf8.clear();
-    cp866::append_utf8_text(utf8, piece);
-    out.write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
-  });
+  // The listing in pieces of some hundreds of entries, made and turned into UTF-8 on several
+  // threads and written in order.
+  struct Piece {
+    std::string cp866;
+    std::string utf8;
+    void clear() {
+      cp866.clear();
+      utf8.clear();
+    }
+  };
+  const std::size_t entries = listing_entries(store);
+  const std::size_t pieces = (entries + kEntriesInPiece - 1) / kEntriesInPiece;
+  write_in_ordered_pieces<Piece>(
+      pieces, piece_threads(entries),
+      [&](std::size_t piece, Piece& out) {
+        const std::size_t from = piece * kEntriesInPiece;
+        append_listing_entries(store, from, std::min(entries, from + kEntriesInPiece), out.cp866);
+        cp866::append_utf8_text(out.utf8, out.cp866);
+      },
+      [&](const Piece& piece) {
+        out.write(piece.utf8.data(), static_cast<std::streamsize>(piece.utf8.size()));
+      });
   return 0;
 }
 

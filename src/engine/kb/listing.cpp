@@ -1,5 +1,7 @@
 #include "engine/kb/listing.h"
 
+#include <algorithm>
+
 #include "engine/kb/rule_kind.h"
 #include "platform/cp866.h"
 #include "platform/real_text.h"
@@ -8,27 +10,19 @@ namespace vur {
 
 namespace {
 
-// The listing as it is written: text, and line ends as '\n', handed on whenever a piece is full.
+// The listing as it is written: text, and line ends as '\n'.
 class ListingOut {
  public:
-  explicit ListingOut(const std::function<void(std::string_view)>& sink) : sink_(sink) {
-    text_.reserve(kPiece);
-  }
+  explicit ListingOut(std::string& text) : text_(text) {}
   void write(std::string_view text) { text_ += text; }
-  void write_real(double value) { text_ += real_to_text(value); }
-  void new_line() {
-    text_ += '\n';
-    if (text_.size() >= kPiece) flush();
+  void write_real(double value) {
+    char digits[kMaxRealTextLength];
+    text_.append(digits, write_real_text(digits, value));
   }
-  void flush() {
-    if (!text_.empty()) sink_(text_);
-    text_.clear();
-  }
+  void new_line() { text_ += '\n'; }
 
  private:
-  static constexpr std::size_t kPiece = std::size_t{1} << 16;
-  const std::function<void(std::string_view)>& sink_;
-  std::string text_;
+  std::string& text_;
 };
 
 // The words of the listing in CP866, made once rather than for every rule.
@@ -105,9 +99,22 @@ void write_rule(ListingOut& out, const Rule& rule) {
   out.new_line();
 }
 
-void write_entries(ListingOut& out, const FactStore& store) {
-  for (const Rule& rule : store.vur) write_rule(out, rule);
-  for (const Define& d : store.define) {
+// The entries [from, to) of one table, from where they stand in the listing.
+template <class Records, class Write>
+void write_part(std::size_t& from, std::size_t& to, const Records& records, Write&& write) {
+  const std::size_t size = records.size();
+  if (from < size) {
+    const std::size_t end = std::min(to, size);
+    auto record = records.iterator_at(from);
+    for (std::size_t i = from; i < end; ++i) write(*record++);
+  }
+  from = from > size ? from - size : 0;
+  to = to > size ? to - size : 0;
+}
+
+void write_entries(ListingOut& out, const FactStore& store, std::size_t from, std::size_t to) {
+  write_part(from, to, store.vur, [&](const Rule& rule) { write_rule(out, rule); });
+  write_part(from, to, store.define, [&](const Define& d) {
     out.write(words().goal);
     out.write(d.variable);
     out.write(",");
@@ -115,33 +122,38 @@ void write_entries(ListingOut& out, const FactStore& store) {
     out.write(d.expression);
     out.write(")");
     out.new_line();
-  }
-  for (const TerminalNode& node : store.terminal_node) {
+  });
+  write_part(from, to, store.terminal_node, [&](const TerminalNode& node) {
     out.write(words().fact);
     out.write(node.text);
     out.write(").");
     out.new_line();
-  }
-  for (const HypotesisNode& node : store.hypotesis_node) {
+  });
+  write_part(from, to, store.hypotesis_node, [&](const HypotesisNode& node) {
     out.write(words().hypothesis);
     out.write(node.text);
     out.write(").");
     out.new_line();
-  }
+  });
 }
 
 }  // namespace
 
 std::string listing_text(const FactStore& store) {
   std::string text;
-  write_listing(store, [&](std::string_view piece) { text += piece; });
+  append_listing_entries(store, 0, listing_entries(store), text);
   return text;
 }
 
-void write_listing(const FactStore& store, const std::function<void(std::string_view)>& write) {
-  ListingOut out(write);
-  write_entries(out, store);
-  out.flush();
+std::size_t listing_entries(const FactStore& store) {
+  return store.vur.size() + store.define.size() + store.terminal_node.size() +
+         store.hypotesis_node.size();
+}
+
+void append_listing_entries(const FactStore& store, std::size_t from, std::size_t to,
+                            std::string& out) {
+  ListingOut listing(out);
+  write_entries(listing, store, from, to);
 }
 
 }  // namespace vur

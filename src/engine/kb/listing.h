@@ -1,7 +1,7 @@
 // The human-readable listing of the rule set.
 #pragma once
 
-#include <functional>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,8 +12,12 @@ namespace vur {
 // The listing in CP866, each line ended by '\n'.
 std::string listing_text(const FactStore& store);
 
-// The same text handed to write piece by piece as it is made, in pieces of some tens of KiB (the
-// last one shorter), so that a listing of any size needs little memory.
-void write_listing(const FactStore& store, const std::function<void(std::string_view)>& write);
+// The listing is made of entries, one for each rule, definition, fact and hypothesis in that
+// order; a rule with a value outside the known lists is an entry without text.
+std::size_t listing_entries(const FactStore& store);
+// The text of the entries [from, to) appended to out: the listing is these texts of consecutive
+// ranges joined. Safe on several threads at once over one store that nobody changes.
+void append_listing_entries(const FactStore& store, std::size_t from, std::size_t to,
+                            std::string& out);
 
 }  // namespace vur
