@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/cp866.h"
 #include "support/screen.h"
 
 namespace vur {
@@ -49,6 +50,41 @@ TEST(DotQuoted, EveryTextBecomesOneQuotedStringShownAsWritten) {
       {cp("░▓╬■"), R"("░▓╬■")"},
   };
   for (const auto& c : cases) EXPECT_EQ(dot_quoted(c.cp866), c.dot) << c.dot;
+}
+
+// Each byte alone, and a long text of the byte whose form is longest: every byte of CP866 becomes
+// the character a text file means by it, but those Graphviz would read otherwise.
+TEST(DotQuoted, EveryByteAsTheTextMeansIt) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, static_cast<char>(b));
+    std::string shown;
+    switch (b) {
+      case '"':
+        shown = "\\\"";
+        break;
+      case '\\':
+        shown = "\\\\";
+        break;
+      case '\n':
+        shown = "\\n";
+        break;
+      case '&':
+        shown = "&amp;";
+        break;
+      case '\t':
+        shown = " ";
+        break;
+      default:
+        if (b >= 0x20 && b != 0x7F) shown = cp866::to_utf8(byte);
+    }
+    // The control bytes are drawn as their screen glyphs (above).
+    if (!shown.empty()) {
+      EXPECT_EQ(dot_quoted(byte), '"' + shown + '"') << b;
+    }
+  }
+  std::string amps;
+  for (int i = 0; i < 10000; ++i) amps += "&amp;";
+  EXPECT_EQ(dot_quoted(std::string(10000, '&')), '"' + amps + '"');
 }
 
 TEST(CertaintyColour, RedThroughWhiteToGreen) {
