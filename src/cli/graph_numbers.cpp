@@ -48,12 +48,13 @@ class GraphNumbers::Numbering {
 
 namespace {
 
-// The index's ids of the texts of the records, looked up on several threads.
-template <class Records>
-std::vector<NodeId> ids_of(const RuleIndex& index, const Records& records) {
+// The index's ids of the texts of the hypotheses, then of the terminal nodes, looked up on several
+// threads.
+std::vector<NodeId> declared_ids(const FactStore& store, const RuleIndex& index) {
   std::vector<std::string_view> texts;
-  texts.reserve(records.size());
-  for (const auto& record : records) texts.emplace_back(record.text);
+  texts.reserve(store.hypotesis_node.size() + store.terminal_node.size());
+  for (const HypotesisNode& node : store.hypotesis_node) texts.emplace_back(node.text);
+  for (const TerminalNode& node : store.terminal_node) texts.emplace_back(node.text);
   std::vector<NodeId> ids(texts.size());
   cli::in_parts(texts.size(), [&](std::size_t, std::size_t from, std::size_t to) {
     index.find_all(std::span(texts).subspan(from, to - from),
@@ -66,21 +67,30 @@ std::vector<NodeId> ids_of(const RuleIndex& index, const Records& records) {
 
 GraphNumbers::GraphNumbers(const FactStore& store) {
   const RuleIndex& index = store.rule_index();
-  // The definitions depend on nothing else, and the expressions on the rule table alone: each is
-  // numbered on a thread of its own beside the nodes.
+  // The definitions and the expressions depend on nothing else, and the rules' ids only on the
+  // index: each is found on a thread of its own while the declared nodes are numbered.
   std::vector<std::future<void>> beside;
+  std::vector<std::uint32_t> expressions;
   try {
-    beside.push_back(
-        std::async(std::launch::async | std::launch::deferred, [&] { number_definitions(store); }));
-    find_rule_ids(store, index);
-    beside.push_back(
-        std::async(std::launch::async | std::launch::deferred, [&] { number_expressions(store); }));
-    number_nodes(store, index);
-    for (auto& task : beside) task.get();
+    auto task = [&](auto&& work) {
+      beside.push_back(std::async(std::launch::async | std::launch::deferred, work));
+    };
+    task([&] { number_definitions(store); });
+    task([&] { expressions = number_expressions(store); });
+    task([&] { find_rule_ids(store, index); });
+    Numbering numbering(*this, index);
+    number_declared_nodes(store, index, numbering);
+    beside[2].get();
+    number_rule_nodes(store, index, numbering);
+    for (auto& running : beside)
+      if (running.valid()) running.get();
   } catch (...) {
     wait_for_started(beside);
     throw;
   }
+  auto next = expressions.begin();
+  for (GraphRule& g : rules_)
+    if (g.kind == ChainedKind::relational) g.premise1 = *next++;
 }
 
 // The node ids of the rules as the index holds them, by table position; a rule the index passes
@@ -94,22 +104,22 @@ void GraphNumbers::find_rule_ids(const FactStore& store, const RuleIndex& index)
   });
 }
 
-// The hypotheses, the terminal nodes, then the rules' node ids made numbers in table order. No
-// text is looked up but those of the few rules the index passes over (a relational rule with a
-// second premise). The first premise of a relational rule is not touched: it is an expression's.
-void GraphNumbers::number_nodes(const FactStore& store, const RuleIndex& index) {
-  Numbering numbering(*this, index);
-  const std::vector<NodeId> hypothesis_ids = ids_of(index, store.hypotesis_node);
-  std::size_t h = 0;
-  for (const HypotesisNode& node : store.hypotesis_node) {
-    const std::uint32_t n = numbering.node(node.text, hypothesis_ids[h++]);
-    if (hypothesis_.size() < n) hypothesis_.resize(n, false);
-    hypothesis_[n - 1] = true;
-  }
-  const std::vector<NodeId> terminal_ids = ids_of(index, store.terminal_node);
-  std::size_t t = 0;
-  for (const TerminalNode& node : store.terminal_node) numbering.node(node.text, terminal_ids[t++]);
+// The hypotheses, then the terminal nodes.
+void GraphNumbers::number_declared_nodes(const FactStore& store, const RuleIndex& index,
+                                         Numbering& numbering) {
+  const std::vector<NodeId> ids = declared_ids(store, index);
+  auto id = ids.begin();
+  // The hypotheses come first: none has a number beyond their count.
+  hypothesis_.resize(store.hypotesis_node.size(), false);
+  for (const HypotesisNode& node : store.hypotesis_node)
+    hypothesis_[numbering.node(node.text, *id++) - 1] = true;
+  for (const TerminalNode& node : store.terminal_node) numbering.node(node.text, *id++);
+}
 
+// The rules' node ids made numbers in table order. No text is looked up but those of the few
+// rules the index passes over (a relational rule with a second premise).
+void GraphNumbers::number_rule_nodes(const FactStore& store, const RuleIndex& index,
+                                     Numbering& numbering) {
   auto record = store.vur.begin();
   for (GraphRule& g : rules_) {
     const Rule& rule = *record++;
@@ -130,19 +140,18 @@ void GraphNumbers::number_nodes(const FactStore& store, const RuleIndex& index) 
   hypothesis_.resize(node_texts_.size(), false);
 }
 
-// Each relational rule's expression, numbered on its first appearance in table order.
-void GraphNumbers::number_expressions(const FactStore& store) {
+// The number of each relational rule's expression in table order, made on its first appearance.
+std::vector<std::uint32_t> GraphNumbers::number_expressions(const FactStore& store) {
   std::unordered_map<std::string_view, std::uint32_t> numbers;
-  std::size_t position = 0;
+  std::vector<std::uint32_t> of_rules;
   for (const Rule& rule : store.vur) {
-    if (is_relational(rule)) {
-      auto [it, fresh] = numbers.try_emplace(
-          rule.premise1.view(), static_cast<std::uint32_t>(expression_texts_.size() + 1));
-      if (fresh) expression_texts_.push_back(rule.premise1.view());
-      rules_[position].premise1 = it->second;
-    }
-    ++position;
+    if (!is_relational(rule)) continue;
+    auto [it, fresh] = numbers.try_emplace(
+        rule.premise1.view(), static_cast<std::uint32_t>(expression_texts_.size() + 1));
+    if (fresh) expression_texts_.push_back(rule.premise1.view());
+    of_rules.push_back(it->second);
   }
+  return of_rules;
 }
 
 void GraphNumbers::number_definitions(const FactStore& store) {

@@ -47,8 +47,9 @@ class GraphNumbers {
  private:
   class Numbering;
   void find_rule_ids(const FactStore& store, const RuleIndex& index);
-  void number_nodes(const FactStore& store, const RuleIndex& index);
-  void number_expressions(const FactStore& store);
+  void number_declared_nodes(const FactStore& store, const RuleIndex& index, Numbering& numbering);
+  void number_rule_nodes(const FactStore& store, const RuleIndex& index, Numbering& numbering);
+  std::vector<std::uint32_t> number_expressions(const FactStore& store);
   void number_definitions(const FactStore& store);
 
   std::vector<std::string_view> node_texts_;
