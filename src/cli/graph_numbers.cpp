@@ -1,13 +1,64 @@
 #include "cli/graph_numbers.h"
 
-#include <chrono>
-#include <cstdio>
+#include <bit>
+#include <functional>
 #include <future>
 
 #include "cli/in_parts.h"
 #include "platform/started_tasks.h"
 
 namespace vur {
+
+// Texts numbered from 1 on their first appearance, in one open-addressing table: no allocation
+// for each text, as the thousands of definitions and expressions of a large rule set would make.
+class GraphNumbers::TextNumbers {
+ public:
+  explicit TextNumbers(std::size_t expected = 0) { grow(std::bit_ceil(2 * expected + 16)); }
+
+  // The text's number and whether it was made now.
+  std::pair<std::uint32_t, bool> number(std::string_view text) {
+    const std::uint32_t hash = hash_of(text);
+    Slot& slot = slots_[slot_of(text, hash)];
+    if (slot.number != 0) return {slot.number, false};
+    slot = {text.data(), static_cast<std::uint32_t>(text.size()), hash, ++count_};
+    if (2 * count_ >= slots_.size()) grow(2 * slots_.size());
+    return {count_, true};
+  }
+  // 0 for a text that never appeared.
+  std::uint32_t find(std::string_view text) const {
+    return slots_[slot_of(text, hash_of(text))].number;
+  }
+
+ private:
+  struct Slot {
+    const char* data = nullptr;
+    std::uint32_t size = 0;
+    std::uint32_t hash = 0;
+    std::uint32_t number = 0;  // 0: free
+  };
+  static std::uint32_t hash_of(std::string_view text) {
+    return static_cast<std::uint32_t>(std::hash<std::string_view>{}(text));
+  }
+  // The slot holding the text, else the free slot where it would go.
+  std::size_t slot_of(std::string_view text, std::uint32_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash & mask;
+    for (; slots_[i].number != 0; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (slot.hash == hash && std::string_view(slot.data, slot.size) == text) break;
+    }
+    return i;
+  }
+  void grow(std::size_t size) {
+    std::vector<Slot> old(size);
+    old.swap(slots_);
+    for (const Slot& slot : old)
+      if (slot.number != 0) slots_[slot_of({slot.data, slot.size}, slot.hash)] = slot;
+  }
+
+  std::vector<Slot> slots_;
+  std::uint32_t count_ = 0;
+};
 
 // The node texts numbered by the rule index's ids, so that no text is hashed twice; the few texts
 // the index does not name (a hypothesis without rules, the conclusion of a relational rule that
@@ -76,11 +127,11 @@ GraphNumbers::GraphNumbers(const FactStore& store) {
       beside.push_back(std::async(std::launch::async | std::launch::deferred, work));
     };
     task([&] { number_definitions(store); });
-    task([&] { expressions = number_expressions(store); });
     task([&] { find_rule_ids(store, index); });
+    task([&] { expressions = number_expressions(store); });
     Numbering numbering(*this, index);
     number_declared_nodes(store, index, numbering);
-    beside[2].get();
+    beside[1].get();
     number_rule_nodes(store, index, numbering);
     for (auto& running : beside)
       if (running.valid()) running.get();
@@ -142,30 +193,27 @@ void GraphNumbers::number_rule_nodes(const FactStore& store, const RuleIndex& in
 
 // The number of each relational rule's expression in table order, made on its first appearance.
 std::vector<std::uint32_t> GraphNumbers::number_expressions(const FactStore& store) {
-  std::unordered_map<std::string_view, std::uint32_t> numbers;
+  TextNumbers numbers;
   std::vector<std::uint32_t> of_rules;
   for (const Rule& rule : store.vur) {
     if (!is_relational(rule)) continue;
-    auto [it, fresh] = numbers.try_emplace(
-        rule.premise1.view(), static_cast<std::uint32_t>(expression_texts_.size() + 1));
+    const auto [number, fresh] = numbers.number(rule.premise1.view());
     if (fresh) expression_texts_.push_back(rule.premise1.view());
-    of_rules.push_back(it->second);
+    of_rules.push_back(number);
   }
   return of_rules;
 }
 
 void GraphNumbers::number_definitions(const FactStore& store) {
-  definition_numbers_.reserve(store.define.size());
-  for (const Define& d : store.define) {
-    auto [it, fresh] = definition_numbers_.try_emplace(
-        d.variable.view(), static_cast<std::uint32_t>(definitions_.size() + 1));
-    if (fresh) definitions_.push_back(&d);
-  }
+  definition_numbers_ = std::make_unique<TextNumbers>(store.define.size());
+  for (const Define& d : store.define)
+    if (definition_numbers_->number(d.variable.view()).second) definitions_.push_back(&d);
 }
 
+GraphNumbers::~GraphNumbers() = default;
+
 std::uint32_t GraphNumbers::definition_number(std::string_view name) const {
-  auto it = definition_numbers_.find(name);
-  return it == definition_numbers_.end() ? 0 : it->second;
+  return definition_numbers_->find(name);
 }
 
 }  // namespace vur

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -31,6 +32,7 @@ class GraphNumbers {
  public:
   // Points into the records of the store, which must stay as they are while this is used.
   explicit GraphNumbers(const FactStore& store);
+  ~GraphNumbers();
 
   // By number less one.
   std::span<const std::string_view> node_texts() const { return node_texts_; }
@@ -46,6 +48,7 @@ class GraphNumbers {
 
  private:
   class Numbering;
+  class TextNumbers;
   void find_rule_ids(const FactStore& store, const RuleIndex& index);
   void number_declared_nodes(const FactStore& store, const RuleIndex& index, Numbering& numbering);
   void number_rule_nodes(const FactStore& store, const RuleIndex& index, Numbering& numbering);
@@ -57,7 +60,7 @@ class GraphNumbers {
   std::vector<bool> terminal_;
   std::vector<std::string_view> expression_texts_;
   std::vector<const Define*> definitions_;
-  std::unordered_map<std::string_view, std::uint32_t> definition_numbers_;
+  std::unique_ptr<TextNumbers> definition_numbers_;
   std::vector<GraphRule> rules_;
 };
 
