@@ -44,27 +44,19 @@ int run_list(const std::string& file, std::istream& in, std::ostream& out, std::
     err << '\n';
     return 2;
   }
-  // The listing in pieces of some hundreds of entries, made and turned into UTF-8 on several
-  // threads and written in order.
-  struct Piece {
-    std::string cp866;
-    std::string utf8;
-    void clear() {
-      cp866.clear();
-      utf8.clear();
-    }
-  };
+  // The listing in UTF-8 in pieces of some hundreds of entries, made on several threads and
+  // written in order.
   const std::size_t entries = listing_entries(store);
   const std::size_t pieces = (entries + kEntriesInPiece - 1) / kEntriesInPiece;
-  write_in_ordered_pieces<Piece>(
+  write_in_ordered_pieces<std::string>(
       pieces, piece_threads(entries),
-      [&](std::size_t piece, Piece& out) {
+      [&](std::size_t piece, std::string& utf8) {
         const std::size_t from = piece * kEntriesInPiece;
-        append_listing_entries(store, from, std::min(entries, from + kEntriesInPiece), out.cp866);
-        cp866::append_utf8_text(out.utf8, out.cp866);
+        append_listing_entries(store, from, std::min(entries, from + kEntriesInPiece), utf8,
+                               ListingEncoding::utf8);
       },
-      [&](const Piece& piece) {
-        out.write(piece.utf8.data(), static_cast<std::streamsize>(piece.utf8.size()));
+      [&](const std::string& utf8) {
+        out.write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
       });
   return 0;
 }

@@ -42,19 +42,22 @@ TEST(Listing, TheWholeListingInTableOrder) {
 }
 
 // Made in pieces, the listing is the same text wherever it is cut, even where a cut falls on
-// the border of two tables or on an entry without text.
+// the border of two tables or on an entry without text; in UTF-8 it is the CP866 text converted.
 TEST(Listing, RangesOfEntriesJoinedAreTheWholeListing) {
   const FactStore store = every_entry();
   const std::size_t entries = listing_entries(store);
   ASSERT_EQ(entries, 8u);
   const std::string whole = listing_text(store);
-  for (std::size_t first = 0; first <= entries; ++first) {
-    for (std::size_t second = first; second <= entries; ++second) {
-      std::string joined;
-      append_listing_entries(store, 0, first, joined);
-      append_listing_entries(store, first, second, joined);
-      append_listing_entries(store, second, entries, joined);
-      EXPECT_EQ(joined, whole) << "cut at " << first << " and " << second;
+  for (const ListingEncoding encoding : {ListingEncoding::cp866, ListingEncoding::utf8}) {
+    for (std::size_t first = 0; first <= entries; ++first) {
+      for (std::size_t second = first; second <= entries; ++second) {
+        std::string joined;
+        append_listing_entries(store, 0, first, joined, encoding);
+        append_listing_entries(store, first, second, joined, encoding);
+        append_listing_entries(store, second, entries, joined, encoding);
+        EXPECT_EQ(joined, encoding == ListingEncoding::utf8 ? cp866::to_utf8(whole) : whole)
+            << "cut at " << first << " and " << second;
+      }
     }
   }
   std::string beyond;
