@@ -162,7 +162,7 @@ class NetworkWriter {
     for (std::size_t i = first_rules; i < pieces_.size(); ++i) {
       pieces_[i].junctions = junctions;
       for (std::uint32_t r = pieces_[i].from; r < pieces_[i].to; ++r)
-        junctions += has_two_premises(numbers_.rules()[r].kind);
+        junctions += has_two_premises(numbers_.kind(r));
     }
     cut(Part::definition_links, numbers_.expression_texts().size(), kNodesInPiece);
   }
@@ -277,18 +277,19 @@ class NetworkWriter {
     for (std::uint32_t position = piece.from; position < piece.to; ++position) {
       const Rule& rule = *record++;
       const GraphRule& numbers = numbers_.rules()[position];
-      if (!numbers.kind) continue;
+      const auto kind = numbers_.kind(position);
+      if (!kind) continue;
       const Id conclusion{'n', numbers.conclusion};
       const std::string& certainty = certainty_label(rule.certainty);
-      if (*numbers.kind == ChainedKind::simple) {
+      if (*kind == ChainedKind::simple) {
         write_edge(out, {'n', numbers.premise1}, conclusion, certainty, rule.polarity1);
-      } else if (*numbers.kind == ChainedKind::relational) {
+      } else if (*kind == ChainedKind::relational) {
         write_edge(out, {'x', numbers.premise1}, conclusion, certainty, rule.polarity1);
       } else {
         const Id junction{'j', ++junctions};
         write_statement_id(out, junction.prefix, junction.number);
         out.append(" [label=");
-        out.append(*numbers.kind == ChainedKind::conjunction ? and_label_ : or_label_);
+        out.append(*kind == ChainedKind::conjunction ? and_label_ : or_label_);
         out.append(", shape=circle, margin=0.04, width=0.3, fontsize=9];\n");
         write_edge(out, {'n', numbers.premise1}, junction, "", rule.polarity1);
         write_edge(out, {'n', numbers.premise2}, junction, "", rule.polarity2);

@@ -1,5 +1,7 @@
 #include "cli/graph_numbers.h"
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <functional>
 #include <future>
@@ -20,19 +22,21 @@ class GraphNumbers::TextNumbers {
     const std::uint32_t hash = hash_of(text);
     Slot& slot = slots_[slot_of(text, hash)];
     if (slot.number != 0) return {slot.number, false};
-    slot = {text.data(), static_cast<std::uint32_t>(text.size()), hash, ++count_};
-    if (2 * count_ >= slots_.size()) grow(2 * slots_.size());
-    return {count_, true};
+    texts_.push_back(text);
+    const auto number = static_cast<std::uint32_t>(texts_.size());
+    slot = {hash, number};
+    if (2 * texts_.size() >= slots_.size()) grow(2 * slots_.size());
+    return {number, true};
   }
   // 0 for a text that never appeared.
   std::uint32_t find(std::string_view text) const {
     return slots_[slot_of(text, hash_of(text))].number;
   }
+  // By number less one.
+  std::vector<std::string_view>& texts() { return texts_; }
 
  private:
   struct Slot {
-    const char* data = nullptr;
-    std::uint32_t size = 0;
     std::uint32_t hash = 0;
     std::uint32_t number = 0;  // 0: free
   };
@@ -43,21 +47,24 @@ class GraphNumbers::TextNumbers {
   std::size_t slot_of(std::string_view text, std::uint32_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     std::size_t i = hash & mask;
-    for (; slots_[i].number != 0; i = (i + 1) & mask) {
-      const Slot& slot = slots_[i];
-      if (slot.hash == hash && std::string_view(slot.data, slot.size) == text) break;
-    }
+    for (; slots_[i].number != 0; i = (i + 1) & mask)
+      if (slots_[i].hash == hash && texts_[slots_[i].number - 1] == text) break;
     return i;
   }
   void grow(std::size_t size) {
     std::vector<Slot> old(size);
     old.swap(slots_);
-    for (const Slot& slot : old)
-      if (slot.number != 0) slots_[slot_of({slot.data, slot.size}, slot.hash)] = slot;
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+      if (slot.number == 0) continue;
+      std::size_t i = slot.hash & mask;
+      while (slots_[i].number != 0) i = (i + 1) & mask;
+      slots_[i] = slot;
+    }
   }
 
   std::vector<Slot> slots_;
-  std::uint32_t count_ = 0;
+  std::vector<std::string_view> texts_;
 };
 
 // The node texts numbered by the rule index's ids, so that no text is hashed twice; the few texts
@@ -99,17 +106,40 @@ class GraphNumbers::Numbering {
 
 namespace {
 
+// take(text) for the declared node texts [from, to): the hypotheses', then the terminal nodes'.
+template <class Take>
+void take_declared(const FactStore& store, std::size_t from, std::size_t to, Take&& take) {
+  const std::size_t hypotheses = store.hypotesis_node.size();
+  if (from < hypotheses) {
+    auto node = store.hypotesis_node.iterator_at(from);
+    for (std::size_t i = from; i < std::min(to, hypotheses); ++i) take((node++)->text);
+  }
+  if (to > hypotheses) {
+    const std::size_t first = std::max(from, hypotheses);
+    auto node = store.terminal_node.iterator_at(first - hypotheses);
+    for (std::size_t i = first; i < to; ++i) take((node++)->text);
+  }
+}
+
 // The index's ids of the texts of the hypotheses, then of the terminal nodes, looked up on several
-// threads.
+// threads a batch at a time.
 std::vector<NodeId> declared_ids(const FactStore& store, const RuleIndex& index) {
-  std::vector<std::string_view> texts;
-  texts.reserve(store.hypotesis_node.size() + store.terminal_node.size());
-  for (const HypotesisNode& node : store.hypotesis_node) texts.emplace_back(node.text);
-  for (const TerminalNode& node : store.terminal_node) texts.emplace_back(node.text);
-  std::vector<NodeId> ids(texts.size());
-  cli::in_parts(texts.size(), [&](std::size_t, std::size_t from, std::size_t to) {
-    index.find_all(std::span(texts).subspan(from, to - from),
-                   std::span(ids).subspan(from, to - from));
+  std::vector<NodeId> ids(store.hypotesis_node.size() + store.terminal_node.size());
+  cli::in_parts(ids.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+    constexpr std::size_t kBatch = 256;
+    std::array<std::string_view, kBatch> texts;
+    std::size_t batched = 0;
+    std::size_t done = from;
+    auto flush = [&] {
+      index.find_all(std::span(texts).first(batched), std::span(ids).subspan(done, batched));
+      done += batched;
+      batched = 0;
+    };
+    take_declared(store, from, to, [&](const Text& text) {
+      texts[batched++] = text.view();
+      if (batched == kBatch) flush();
+    });
+    flush();
   });
   return ids;
 }
@@ -122,12 +152,15 @@ GraphNumbers::GraphNumbers(const FactStore& store) {
   // index: each is found on a thread of its own while the declared nodes are numbered.
   std::vector<std::future<void>> beside;
   std::vector<std::uint32_t> expressions;
+  // Made here rather than on the threads, so that they may take memory the store's load gave back.
+  rules_.resize(store.vur.size());
+  kinds_.assign(store.vur.size(), kNoKind);
   try {
     auto task = [&](auto&& work) {
       beside.push_back(std::async(std::launch::async | std::launch::deferred, work));
     };
     task([&] { number_definitions(store); });
-    task([&] { find_rule_ids(store, index); });
+    task([&] { find_rule_ids(index); });
     task([&] { expressions = number_expressions(store); });
     Numbering numbering(*this, index);
     number_declared_nodes(store, index, numbering);
@@ -140,18 +173,19 @@ GraphNumbers::GraphNumbers(const FactStore& store) {
     throw;
   }
   auto next = expressions.begin();
-  for (GraphRule& g : rules_)
-    if (g.kind == ChainedKind::relational) g.premise1 = *next++;
+  for (std::size_t position = 0; position < rules_.size(); ++position)
+    if (kind(position) == ChainedKind::relational) rules_[position].premise1 = *next++;
 }
 
 // The node ids of the rules as the index holds them, by table position; a rule the index passes
 // over is left without a kind.
-void GraphNumbers::find_rule_ids(const FactStore& store, const RuleIndex& index) {
-  rules_.resize(store.vur.size());
+void GraphNumbers::find_rule_ids(const RuleIndex& index) {
   cli::in_parts(index.size(), [&](std::size_t, std::size_t from, std::size_t to) {
     for (auto node = static_cast<NodeId>(from); node < to; ++node)
-      for (const IndexedRule& r : index.rules(node))
-        rules_[r.position] = {node, r.premise1, r.premise2, r.kind};
+      for (const IndexedRule& r : index.rules(node)) {
+        rules_[r.position] = {node, r.premise1, r.premise2};
+        kinds_[r.position] = static_cast<std::uint8_t>(r.kind);
+      }
   });
 }
 
@@ -172,20 +206,22 @@ void GraphNumbers::number_declared_nodes(const FactStore& store, const RuleIndex
 void GraphNumbers::number_rule_nodes(const FactStore& store, const RuleIndex& index,
                                      Numbering& numbering) {
   auto record = store.vur.begin();
-  for (GraphRule& g : rules_) {
+  for (std::size_t position = 0; position < rules_.size(); ++position) {
+    GraphRule& g = rules_[position];
     const Rule& rule = *record++;
-    if (!g.kind) {
-      const auto kind = rule_kind(rule);
+    auto kind = this->kind(position);
+    if (!kind) {
+      kind = rule_kind(rule);
       if (!kind) continue;
       g.conclusion = index.find(rule.conclusion);
       if (*kind != ChainedKind::relational) g.premise1 = index.find(rule.premise1);
       if (has_two_premises(kind)) g.premise2 = index.find(rule.premise2);
-      g.kind = kind;
+      kinds_[position] = static_cast<std::uint8_t>(*kind);
     }
     g.conclusion = numbering.node(rule.conclusion, g.conclusion);
-    if (*g.kind != ChainedKind::relational) {
+    if (*kind != ChainedKind::relational) {
       g.premise1 = numbering.node(rule.premise1, g.premise1);
-      if (has_two_premises(g.kind)) g.premise2 = numbering.node(rule.premise2, g.premise2);
+      if (has_two_premises(kind)) g.premise2 = numbering.node(rule.premise2, g.premise2);
     }
   }
   hypothesis_.resize(node_texts_.size(), false);
@@ -197,10 +233,9 @@ std::vector<std::uint32_t> GraphNumbers::number_expressions(const FactStore& sto
   std::vector<std::uint32_t> of_rules;
   for (const Rule& rule : store.vur) {
     if (!is_relational(rule)) continue;
-    const auto [number, fresh] = numbers.number(rule.premise1.view());
-    if (fresh) expression_texts_.push_back(rule.premise1.view());
-    of_rules.push_back(number);
+    of_rules.push_back(numbers.number(rule.premise1.view()).first);
   }
+  expression_texts_ = std::move(numbers.texts());
   return of_rules;
 }
 

@@ -20,12 +20,11 @@
 
 namespace vur {
 
-// The numbers of one rule; a rule of an unknown kind takes no part and has no kind.
+// The numbers of one rule.
 struct GraphRule {
   std::uint32_t conclusion = 0;
   std::uint32_t premise1 = 0;  // an expression's number for a relational rule
   std::uint32_t premise2 = 0;  // AND and OR rules only
-  std::optional<ChainedKind> kind;
 };
 
 class GraphNumbers {
@@ -45,11 +44,16 @@ class GraphNumbers {
   std::uint32_t definition_number(std::string_view name) const;
   // By position in the rule table.
   std::span<const GraphRule> rules() const { return rules_; }
+  // None for a rule of an unknown kind, which takes no part.
+  std::optional<ChainedKind> kind(std::size_t position) const {
+    if (kinds_[position] == kNoKind) return std::nullopt;
+    return static_cast<ChainedKind>(kinds_[position]);
+  }
 
  private:
   class Numbering;
   class TextNumbers;
-  void find_rule_ids(const FactStore& store, const RuleIndex& index);
+  void find_rule_ids(const RuleIndex& index);
   void number_declared_nodes(const FactStore& store, const RuleIndex& index, Numbering& numbering);
   void number_rule_nodes(const FactStore& store, const RuleIndex& index, Numbering& numbering);
   std::vector<std::uint32_t> number_expressions(const FactStore& store);
@@ -62,6 +66,8 @@ class GraphNumbers {
   std::vector<const Define*> definitions_;
   std::unique_ptr<TextNumbers> definition_numbers_;
   std::vector<GraphRule> rules_;
+  static constexpr std::uint8_t kNoKind = 0xFF;
+  std::vector<std::uint8_t> kinds_;  // ChainedKind by position, kNoKind for none
 };
 
 }  // namespace vur
