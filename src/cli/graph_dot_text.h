@@ -22,6 +22,7 @@ class DotText {
   DotText& operator=(DotText&&) noexcept = default;
 
   void append(std::string_view text) {
+    if (text.empty()) return;  // an empty view may have no characters to copy from
     std::memcpy(room(text.size()), text.data(), text.size());
     size_ += text.size();
   }
