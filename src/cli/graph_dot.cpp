@@ -1,8 +1,6 @@
 #include "cli/graph_dot.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <optional>

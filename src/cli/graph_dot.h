@@ -37,9 +37,11 @@ std::string rule_network_dot(const FactStore& store);
 // that got no value are grey.
 std::string rule_network_dot(const FactStore& store, const ConsultationValues& values);
 
-// The same written on out as it is made, a piece of some tens of KiB at a time; values: none for
-// the nodes unfilled. A label of more than 200 characters is wrapped in lines of 60 and cut after
-// six with "...", the whole text in the node's tooltip.
+// The same written on out as it is made, a piece of about 100 KiB at a time (on a large rule set
+// the pieces are made on several threads, which only read the store and the values, and written
+// in order on the calling thread); values: none for the nodes unfilled. A label of more than 200
+// characters is wrapped in lines of 60 and cut after six with "...", the whole text in the
+// node's tooltip.
 void write_rule_network_dot(std::ostream& out, const FactStore& store,
                             const ConsultationValues* values);
 
