@@ -111,8 +111,8 @@ class CertaintyLabels {
   std::unordered_map<double, std::string> labels_;
 };
 
-// The statements of the graph in pieces of some hundreds of KiB, made on several threads and
-// written in order.
+// The statements of the graph in pieces of about 100 KiB, made on several threads and written
+// in order.
 class NetworkWriter {
  public:
   NetworkWriter(const FactStore& store, const ConsultationValues* values, std::ostream& out)
@@ -339,8 +339,8 @@ class NetworkWriter {
     }
   }
 
-  // Pieces of some hundreds of KiB: a few dozen of them on the large rule sets that are worth
-  // the threads, one on a small rule set.
+  // Pieces of about 100 KiB: hundreds of them on the large rule sets that are worth the threads,
+  // so that the few made ahead of the one written hold little; one on a small rule set.
   static constexpr std::size_t kNodesInPiece = 2048;
   static constexpr std::size_t kRulesInPiece = 1024;
   const FactStore& store_;
