@@ -102,22 +102,23 @@ void RuleSetModel::first_named(NodeId node, std::uint32_t line, std::uint8_t fie
   }
 }
 
-void RuleSetModel::build() {
+void RuleSetModel::list_rules() {
+  rules.assign(store.vur.size(), CheckedRule{});
+  in_parts(rules.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+    auto it = store.vur.iterator_at(from);
+    for (std::size_t i = from; i < to; ++i, ++it) {
+      CheckedRule& c = rules[i];
+      c.rule = &*it;
+      c.line = i < notes.vur_lines.size() ? notes.vur_lines[i] : 0;
+      c.shape = shape_of(*it);
+    }
+  });
+}
+
+void RuleSetModel::resolve() {
   const RuleIndex& ix = index();
   indexed_ = ix.size();
   nodes.assign(indexed_, NodeUse{});
-
-  rules.resize(store.vur.size());
-  {
-    std::size_t i = 0;
-    for (const Rule& r : store.vur) {
-      CheckedRule& c = rules[i];
-      c.rule = &r;
-      c.line = i < notes.vur_lines.size() ? notes.vur_lines[i] : 0;
-      c.shape = shape_of(r);
-      ++i;
-    }
-  }
   const RulePositions positions(store.vur);
   // Each rule is under one conclusion: parts of the nodes fill their rules apart.
   in_parts(indexed_, [&](std::size_t, std::size_t from, std::size_t to) {

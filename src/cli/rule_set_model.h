@@ -77,7 +77,16 @@ class RuleSetModel {
   }
 
   // Pre: store and notes hold what the loader read. Resolves every rule and node.
-  void build();
+  void build() {
+    list_rules();
+    resolve();
+  }
+  // The two halves of build. list_rules fills the rule records with their rule, line and shape
+  // only, which needs no rule index; resolve builds the index (when the store has none yet) and
+  // the rest. While resolve runs, another thread may read the rule, line and shape of each record
+  // (resolve writes other members only).
+  void list_rules();
+  void resolve();
 
   const RuleIndex& index() const { return store.rule_index(); }
   std::string_view text(NodeId node) const {
