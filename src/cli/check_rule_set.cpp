@@ -10,6 +10,7 @@
 #include "cli/check_graph.h"
 #include "cli/check_nodes.h"
 #include "cli/check_paths.h"
+#include "cli/in_parts.h"
 #include "platform/memory_use.h"
 #include "platform/started_tasks.h"
 
@@ -60,14 +61,25 @@ FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& s
   std::vector<std::function<void()>> tasks = {
       [&] {
         const LookAlikes look_alikes = find_look_alikes(model);
-        find_dead_nodes(model, look_alikes, found[dead]);
+        std::vector<FindingList> parts(parts_for(model.rules.size()));
+        in_these_parts(model.rules.size(), parts.size(),
+                       [&](std::size_t part, std::size_t from, std::size_t to) {
+                         find_dead_premises(model, look_alikes, from, to, parts[part]);
+                       });
+        for (FindingList& part : parts) found[dead].append(std::move(part));
+        in_these_parts(model.nodes.size(), parts.size(),
+                       [&](std::size_t part, std::size_t from, std::size_t to) {
+                         find_unused_nodes(model, look_alikes, static_cast<NodeId>(from),
+                                           static_cast<NodeId>(to), parts[part]);
+                       });
+        for (FindingList& part : parts) found[dead].append(std::move(part));
         find_look_alike_nodes(model, look_alikes, found[look_alike]);
       },
       [&] { find_cycles(model, found[cycles]); },
       [&] { find_evaluation_blowups(model, found[blowups]); },
   };
-  const std::size_t nodes = model.nodes.size();
-  auto part_from = [nodes](std::size_t part) { return static_cast<NodeId>(nodes * part / kParts); };
+  const std::vector<NodeId> bounds = model.parts_by_rules(kParts);
+  auto part_from = [&bounds](std::size_t part) { return bounds[part]; };
   for (std::size_t part = 0; part < kParts; ++part)
     tasks.push_back([&, part] {
       const auto slot = static_cast<Slot>(repeats + part);

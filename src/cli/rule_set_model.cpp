@@ -191,6 +191,21 @@ void RuleSetModel::resolve() {
   }
 }
 
+std::vector<NodeId> RuleSetModel::parts_by_rules(std::size_t parts) const {
+  std::vector<NodeId> bounds(parts + 1, static_cast<NodeId>(nodes.size()));
+  bounds[0] = 0;
+  const std::uint64_t total = conclusion_first_.empty() ? 0 : conclusion_first_.back();
+  for (std::size_t i = 1; i < parts; ++i) {
+    const std::uint64_t share = total * i / parts;
+    const auto at = std::lower_bound(conclusion_first_.begin(), conclusion_first_.end(), share);
+    bounds[i] =
+        std::max(bounds[i - 1],
+                 static_cast<NodeId>(std::min<std::ptrdiff_t>(
+                     at - conclusion_first_.begin(), static_cast<std::ptrdiff_t>(nodes.size()))));
+  }
+  return bounds;
+}
+
 std::vector<NodeId> RuleSetModel::in_file_order() const {
   std::vector<NodeId> order;
   order.reserve(nodes.size());

@@ -76,6 +76,10 @@ class RuleSetModel {
             by_conclusion_.data() + conclusion_first_[n + 1]};
   }
 
+  // parts + 1 bounds of node ranges [bounds[i], bounds[i + 1]) with about as many rules each,
+  // from 0 to size(): parts of the checks per conclusion that take about as long.
+  std::vector<NodeId> parts_by_rules(std::size_t parts) const;
+
   // Pre: store and notes hold what the loader read. Resolves every rule and node.
   void build() {
     list_rules();
