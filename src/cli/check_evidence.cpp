@@ -10,7 +10,6 @@
 #include "cli/finding_text.h"
 #include "engine/formula/formula_tokens.h"
 #include "engine/formula/relation.h"
-#include "engine/kb/rule_terms.h"
 #include "platform/cp866.h"
 #include "platform/real_text.h"
 
@@ -96,14 +95,13 @@ class EvidenceChecks {
     for (std::uint32_t r : rules) {
       const CheckedRule& c = model_.rules[r];
       if (!c.usable) continue;
-      const RuleTerms terms = rule_terms(*c.rule);
       if (c.shape == RuleShape::relational) {
         relations_.push_back(r);
         continue;
       }
-      Item item{r, term(c.premise1, terms.polarity1), kNoTerm, c.shape, terms.reversibility};
+      Item item{r, term(c.premise1, c.polarity1), kNoTerm, c.shape, c.reversibility};
       if (has_two_premises(c.shape)) {
-        item.second = term(c.premise2, terms.polarity2);
+        item.second = term(c.premise2, c.polarity2);
         if (item.second < item.first) std::swap(item.first, item.second);
       }
       items_.push_back(item);
@@ -174,7 +172,7 @@ class EvidenceChecks {
       const Rule& first = *rule(relations_[i]).rule;
       while (j < relations_.size() && rule(relations_[j]).rule->premise1 == first.premise1 &&
              rule(relations_[j]).rule->polarity1 == first.polarity1 &&
-             rule_terms(*rule(relations_[j]).rule).reversibility == rule_terms(first).reversibility)
+             rule(relations_[j]).reversibility == rule(relations_[i]).reversibility)
         ++j;
       for (std::size_t k = i + 1; k < j; ++k) {
         const Rule& later = *rule(relations_[k]).rule;
@@ -413,9 +411,8 @@ void find_futile_questions(const RuleSetModel& model, FindingList& out) {
       const CheckedRule& c = model.rules[r];
       if (!c.usable || !has_node_premises(c.shape)) continue;
       if (c.rule->certainty == 0) void_rule[r] = cut[r] = true;
-      const RuleTerms terms = rule_terms(*c.rule);
-      if (c.shape == RuleShape::simple && terms.reversibility == Reversibility::reversible)
-        simple.push_back({term(c.premise1, terms.polarity1), r});
+      if (c.shape == RuleShape::simple && c.reversibility == Reversibility::reversible)
+        simple.push_back({term(c.premise1, c.polarity1), r});
     }
     std::sort(simple.begin(), simple.end());
     for (std::size_t i = 0; i < simple.size(); ++i) {

@@ -12,6 +12,7 @@
 #include "engine/kb/fact_store.h"
 #include "engine/kb/line_notes.h"
 #include "engine/kb/rule_index.h"
+#include "engine/kb/rule_terms.h"
 
 namespace vur::cli {
 
@@ -40,6 +41,10 @@ struct CheckedRule {
   NodeId premise2 = kNoNode;    // AND and OR rules only
   std::uint32_t line = 0;
   RuleShape shape = RuleShape::unknown;
+  // The rule's flags as the chaining reads them; unknown for a rule the chaining never uses.
+  Polarity polarity1 = Polarity::unknown;
+  Polarity polarity2 = Polarity::unknown;
+  Reversibility reversibility = Reversibility::unknown;
   // It can give a value as the file means it: a kind, polarities and reversibility the chaining
   // knows, a certainty in [0, 1] and premises that can get a value. The checks of how rules
   // combine look at these rules only; every other one has a finding of its own.
