@@ -154,11 +154,13 @@ class EvidenceChecks {
         bool repeat = false;
         for (std::size_t m = i; m < k && !repeat; ++m) repeat = *rule(items_[m].rule).rule == later;
         if (repeat) continue;
-        warn(line(items_[k].rule), "правило выводит "_cp + shown(model_.text(n)) +
-                                       " из тех же посылок, что и правило"_cp +
-                                       line_text(line(items_[i].rule)) +
-                                       ": их значения сочетаются, одно свидетельство "
-                                       "учитывается дважды"_cp);
+        text_.clear();
+        text_ += "правило выводит "_cpv;
+        append_shown(text_, model_.text(n));
+        text_ += " из тех же посылок, что и правило строки "_cpv;
+        append_number(text_, line(items_[i].rule));
+        text_ += ": их значения сочетаются, одно свидетельство учитывается дважды"_cpv;
+        out_.add(line(items_[k].rule), Severity::warning, text_);
       }
       i = j;
     }
@@ -178,12 +180,14 @@ class EvidenceChecks {
         const Rule& later = *rule(relations_[k]).rule;
         bool repeat = false;
         for (std::size_t m = i; m < k && !repeat; ++m) repeat = *rule(relations_[m]).rule == later;
-        if (!repeat)
-          warn(line(relations_[k]), "правило выводит "_cp + shown(model_.text(n)) +
-                                        " из того же условия, что и правило"_cp +
-                                        line_text(line(relations_[i])) +
-                                        ": их значения сочетаются, одно свидетельство "
-                                        "учитывается дважды"_cp);
+        if (repeat) continue;
+        text_.clear();
+        text_ += "правило выводит "_cpv;
+        append_shown(text_, model_.text(n));
+        text_ += " из того же условия, что и правило строки "_cpv;
+        append_number(text_, line(relations_[i]));
+        text_ += ": их значения сочетаются, одно свидетельство учитывается дважды"_cpv;
+        out_.add(line(relations_[k]), Severity::warning, text_);
       }
       i = j;
     }
@@ -322,15 +326,22 @@ class EvidenceChecks {
         const auto common = intersection(conditions_[i].first, conditions_[k].first);
         if (!common) continue;
         const std::uint32_t early = std::min(line(a), line(b)), late = std::max(line(a), line(b));
-        warn(late, "условие правила и условие правила"_cp + line_text(early) +
-                       " того же знака для "_cp + shown(model_.text(n)) + " выполняются оба "_cp +
-                       where_text(*common) + ": одно свидетельство учитывается дважды"_cp);
+        text_.clear();
+        text_ += "условие правила и условие правила строки "_cpv;
+        append_number(text_, early);
+        text_ += " того же знака для "_cpv;
+        append_shown(text_, model_.text(n));
+        text_ += " выполняются оба "_cpv;
+        text_ += where_text(*common);
+        text_ += ": одно свидетельство учитывается дважды"_cpv;
+        out_.add(late, Severity::warning, text_);
       }
     }
   }
 
   const RuleSetModel& model_;
   FindingList& out_;
+  std::string text_;  // the text of the finding being made, kept for its capacity
   // Scratch of one conclusion at a time, kept for its capacity.
   std::vector<Item> items_;
   std::vector<Item> pairs_;

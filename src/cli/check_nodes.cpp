@@ -215,6 +215,7 @@ void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, F
 
 void find_dead_premises(const RuleSetModel& model, const LookAlikes& look_alikes, std::size_t from,
                         std::size_t to, FindingList& out) {
+  std::string text;  // one buffer for the texts of all findings
   for (std::size_t i = from; i < to; ++i) {
     const CheckedRule& r = model.rules[i];
     if (!has_node_premises(r.shape)) continue;
@@ -232,10 +233,11 @@ void find_dead_premises(const RuleSetModel& model, const LookAlikes& look_alikes
                            differences(model.text(premise), model.text(meant)) +
                            ": опечатка, правило не даёт значения"_cp});
       } else {
-        out.push_back(
-            {r.line, Severity::warning,
-             "посылка "_cp + shown(model.text(premise)) +
-                 " не выводится ни одним правилом и не спрашивается: правило не даёт значения"_cp});
+        text.clear();
+        text += "посылка "_cpv;
+        append_shown(text, model.text(premise));
+        text += " не выводится ни одним правилом и не спрашивается: правило не даёт значения"_cpv;
+        out.add(r.line, Severity::warning, text);
       }
       if (r.premise1 == r.premise2) break;
     }
@@ -244,6 +246,7 @@ void find_dead_premises(const RuleSetModel& model, const LookAlikes& look_alikes
 
 void find_unused_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, NodeId from,
                        NodeId to, FindingList& out) {
+  std::string text;  // one buffer for the texts of all findings
   for (NodeId n = from; n < to; ++n) {
     const NodeUse& use = model.nodes[n];
     if (use.hypothesis_line != 0 && !asked_or_concluded(use))
@@ -253,9 +256,13 @@ void find_unused_nodes(const RuleSetModel& model, const LookAlikes& look_alikes,
                " не выводится ни одним правилом и не спрашивается: она не получит значения"_cp});
     // A terminal node that a typo keeps unused is named in the typo's finding.
     if (use.terminal_line != 0 && !use.premise && use.hypothesis_line == 0 &&
-        !look_alikes.typo_target.contains(n))
-      out.push_back({use.terminal_line, Severity::warning,
-                     "факт "_cp + shown(model.text(n)) + " не используется ни одним правилом"_cp});
+        !look_alikes.typo_target.contains(n)) {
+      text.clear();
+      text += "факт "_cpv;
+      append_shown(text, model.text(n));
+      text += " не используется ни одним правилом"_cpv;
+      out.add(use.terminal_line, Severity::warning, text);
+    }
   }
 }
 
@@ -274,6 +281,7 @@ void find_duplicate_rules(const RuleSetModel& model, NodeId from, NodeId to, boo
     std::uint32_t rule;
   };
   std::vector<Entry> entries;
+  std::string text;  // one buffer for the texts of all findings
   auto group = [&] {
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
       return std::pair(a.hash, a.rule) < std::pair(b.hash, b.rule);
@@ -286,9 +294,11 @@ void find_duplicate_rules(const RuleSetModel& model, NodeId from, NodeId to, boo
         for (std::size_t m = i; m < k; ++m) {
           const CheckedRule& earlier = model.rules[entries[m].rule];
           if (!same_rule(*earlier.rule, *rule.rule)) continue;
-          out.push_back({rule.line, Severity::warning,
-                         "правило повторяет правило строки "_cp + std::to_string(earlier.line) +
-                             ": его значение учитывается дважды"_cp});
+          text.clear();
+          text += "правило повторяет правило строки "_cpv;
+          append_number(text, earlier.line);
+          text += ": его значение учитывается дважды"_cpv;
+          out.add(rule.line, Severity::warning, text);
           break;
         }
       }
