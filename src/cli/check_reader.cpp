@@ -130,7 +130,11 @@ class FactChecks {
 void check_facts(ReadRuleSet& read) {
   RuleSetModel& model = read.model;
   model.list_rules();
-  auto facts = std::async(std::launch::async | std::launch::deferred, [&] {
+  // A small rule set's facts are checked in less time than a thread takes to start.
+  constexpr std::size_t kManyRules = 10'000;
+  const auto policy = model.rules.size() >= kManyRules ? std::launch::async | std::launch::deferred
+                                                       : std::launch::deferred;
+  auto facts = std::async(policy, [&] {
     FactChecks checks(read.findings);
     for (const PlatformError& e : model.notes.refused) checks.refused(e);
     for (const LineNotes::Tail& t : model.notes.tails) checks.tail(t);
