@@ -1,7 +1,7 @@
 #include "cli/check_command.h"
 
 #include <algorithm>
-#include <array>
+#include <charconv>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -30,17 +30,6 @@ constexpr int kJsonVersion = 1;
 constexpr std::size_t kFormatBlock = 8192;  // findings formatted by one thread at a time
 constexpr unsigned kFormatThreads = 8;
 
-// The UTF-8 form of each CP866 byte beyond ASCII.
-const std::array<std::string, 128>& upper_half_utf8() {
-  static const std::array<std::string, 128> table = [] {
-    std::array<std::string, 128> t;
-    for (std::size_t b = 0; b < t.size(); ++b)
-      cp866::append_utf8(t[b], cp866::to_unicode(static_cast<std::uint8_t>(0x80 + b)));
-    return t;
-  }();
-  return table;
-}
-
 FindingView view_of(const FindingsByCheck& found, std::size_t i) {
   return found.view(i);
 }
@@ -49,21 +38,13 @@ FindingView view_of(const Findings& found, std::size_t i) {
 }
 
 void append_finding_line(std::string& out, const std::string& file, const FindingView& finding) {
-  const auto& utf8 = upper_half_utf8();
   out += file;
   out += ':';
-  out += std::to_string(finding.line);
+  char number[24];
+  const auto written = std::to_chars(number, number + sizeof number, finding.line);
+  out.append(number, written.ptr);
   out += finding.severity == Severity::error ? ": ошибка: " : ": предупреждение: ";
-  const std::string_view text = finding.text;
-  std::size_t ascii = 0;  // start of the run of ASCII bytes not yet copied
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) continue;
-    out.append(text.substr(ascii, i - ascii));
-    out += utf8[b - 0x80];
-    ascii = i + 1;
-  }
-  out.append(text.substr(ascii));
+  cp866::append_utf8_text(out, finding.text);
 }
 
 struct CheckOptions {

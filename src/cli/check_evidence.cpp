@@ -10,7 +10,6 @@
 #include "cli/finding_text.h"
 #include "engine/formula/formula_tokens.h"
 #include "engine/formula/relation.h"
-#include "engine/kb/rule_terms.h"
 #include "platform/cp866.h"
 #include "platform/real_text.h"
 
@@ -96,14 +95,13 @@ class EvidenceChecks {
     for (std::uint32_t r : rules) {
       const CheckedRule& c = model_.rules[r];
       if (!c.usable) continue;
-      const RuleTerms terms = rule_terms(*c.rule);
       if (c.shape == RuleShape::relational) {
         relations_.push_back(r);
         continue;
       }
-      Item item{r, term(c.premise1, terms.polarity1), kNoTerm, c.shape, terms.reversibility};
+      Item item{r, term(c.premise1, c.polarity1), kNoTerm, c.shape, c.reversibility};
       if (has_two_premises(c.shape)) {
-        item.second = term(c.premise2, terms.polarity2);
+        item.second = term(c.premise2, c.polarity2);
         if (item.second < item.first) std::swap(item.first, item.second);
       }
       items_.push_back(item);
@@ -156,11 +154,13 @@ class EvidenceChecks {
         bool repeat = false;
         for (std::size_t m = i; m < k && !repeat; ++m) repeat = *rule(items_[m].rule).rule == later;
         if (repeat) continue;
-        warn(line(items_[k].rule), "правило выводит "_cp + shown(model_.text(n)) +
-                                       " из тех же посылок, что и правило"_cp +
-                                       line_text(line(items_[i].rule)) +
-                                       ": их значения сочетаются, одно свидетельство "
-                                       "учитывается дважды"_cp);
+        text_.clear();
+        text_ += "правило выводит "_cpv;
+        append_shown(text_, model_.text(n));
+        text_ += " из тех же посылок, что и правило строки "_cpv;
+        append_number(text_, line(items_[i].rule));
+        text_ += ": их значения сочетаются, одно свидетельство учитывается дважды"_cpv;
+        out_.add(line(items_[k].rule), Severity::warning, text_);
       }
       i = j;
     }
@@ -174,18 +174,20 @@ class EvidenceChecks {
       const Rule& first = *rule(relations_[i]).rule;
       while (j < relations_.size() && rule(relations_[j]).rule->premise1 == first.premise1 &&
              rule(relations_[j]).rule->polarity1 == first.polarity1 &&
-             rule_terms(*rule(relations_[j]).rule).reversibility == rule_terms(first).reversibility)
+             rule(relations_[j]).reversibility == rule(relations_[i]).reversibility)
         ++j;
       for (std::size_t k = i + 1; k < j; ++k) {
         const Rule& later = *rule(relations_[k]).rule;
         bool repeat = false;
         for (std::size_t m = i; m < k && !repeat; ++m) repeat = *rule(relations_[m]).rule == later;
-        if (!repeat)
-          warn(line(relations_[k]), "правило выводит "_cp + shown(model_.text(n)) +
-                                        " из того же условия, что и правило"_cp +
-                                        line_text(line(relations_[i])) +
-                                        ": их значения сочетаются, одно свидетельство "
-                                        "учитывается дважды"_cp);
+        if (repeat) continue;
+        text_.clear();
+        text_ += "правило выводит "_cpv;
+        append_shown(text_, model_.text(n));
+        text_ += " из того же условия, что и правило строки "_cpv;
+        append_number(text_, line(relations_[i]));
+        text_ += ": их значения сочетаются, одно свидетельство учитывается дважды"_cpv;
+        out_.add(line(relations_[k]), Severity::warning, text_);
       }
       i = j;
     }
@@ -324,15 +326,22 @@ class EvidenceChecks {
         const auto common = intersection(conditions_[i].first, conditions_[k].first);
         if (!common) continue;
         const std::uint32_t early = std::min(line(a), line(b)), late = std::max(line(a), line(b));
-        warn(late, "условие правила и условие правила"_cp + line_text(early) +
-                       " того же знака для "_cp + shown(model_.text(n)) + " выполняются оба "_cp +
-                       where_text(*common) + ": одно свидетельство учитывается дважды"_cp);
+        text_.clear();
+        text_ += "условие правила и условие правила строки "_cpv;
+        append_number(text_, early);
+        text_ += " того же знака для "_cpv;
+        append_shown(text_, model_.text(n));
+        text_ += " выполняются оба "_cpv;
+        text_ += where_text(*common);
+        text_ += ": одно свидетельство учитывается дважды"_cpv;
+        out_.add(late, Severity::warning, text_);
       }
     }
   }
 
   const RuleSetModel& model_;
   FindingList& out_;
+  std::string text_;  // the text of the finding being made, kept for its capacity
   // Scratch of one conclusion at a time, kept for its capacity.
   std::vector<Item> items_;
   std::vector<Item> pairs_;
@@ -413,9 +422,8 @@ void find_futile_questions(const RuleSetModel& model, FindingList& out) {
       const CheckedRule& c = model.rules[r];
       if (!c.usable || !has_node_premises(c.shape)) continue;
       if (c.rule->certainty == 0) void_rule[r] = cut[r] = true;
-      const RuleTerms terms = rule_terms(*c.rule);
-      if (c.shape == RuleShape::simple && terms.reversibility == Reversibility::reversible)
-        simple.push_back({term(c.premise1, terms.polarity1), r});
+      if (c.shape == RuleShape::simple && c.reversibility == Reversibility::reversible)
+        simple.push_back({term(c.premise1, c.polarity1), r});
     }
     std::sort(simple.begin(), simple.end());
     for (std::size_t i = 0; i < simple.size(); ++i) {

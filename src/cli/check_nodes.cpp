@@ -5,10 +5,12 @@
 #include <bit>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <tuple>
 #include <vector>
 
 #include "cli/finding_text.h"
+#include "cli/in_parts.h"
 #include "engine/formula/formula_tokens.h"
 #include "platform/cp866.h"
 
@@ -117,24 +119,59 @@ void append_look_alike_key(std::string& out, std::string_view text) {
 
 LookAlikes find_look_alikes(const RuleSetModel& model) {
   LookAlikes found;
-  // Sorted by the hash of the key rather than kept in a map of keys: a few bytes per node.
+  // Sorted by the hash of the key rather than kept in a map of keys: a few bytes per node. The
+  // keys are hashed in parts of the nodes, the entries dealt in place into buckets by the top
+  // bits of their hashes, and the buckets sorted apart: the order is the one a single sort gives.
   struct Entry {
     std::size_t hash;
     std::uint32_t line;
     NodeId node;
   };
-  std::vector<Entry> entries;
-  entries.reserve(model.nodes.size());
-  const std::hash<std::string_view> hash;
-  std::string key;  // one buffer for the keys of all nodes
-  for (NodeId n = 0; n < model.nodes.size(); ++n)
-    if (model.nodes[n].first_line != 0) {
-      key.clear();
-      append_look_alike_key(key, model.text(n));
-      entries.push_back({hash(key), model.nodes[n].first_line, n});
+  const std::size_t node_count = model.nodes.size();
+  const std::size_t parts = parts_for(node_count);
+  std::vector<std::size_t> part_first(parts + 1, 0);
+  in_these_parts(node_count, parts, [&](std::size_t part, std::size_t from, std::size_t to) {
+    for (std::size_t n = from; n < to; ++n) part_first[part + 1] += model.nodes[n].first_line != 0;
+  });
+  for (std::size_t p = 0; p < parts; ++p) part_first[p + 1] += part_first[p];
+  std::vector<Entry> entries(part_first[parts]);
+  in_these_parts(node_count, parts, [&](std::size_t part, std::size_t from, std::size_t to) {
+    const std::hash<std::string_view> hash;
+    std::string key;  // one buffer for the keys of all nodes of the part
+    std::size_t at = part_first[part];
+    for (auto n = static_cast<NodeId>(from); n < to; ++n)
+      if (model.nodes[n].first_line != 0) {
+        key.clear();
+        append_look_alike_key(key, model.text(n));
+        entries[at++] = {hash(key), model.nodes[n].first_line, n};
+      }
+  });
+  constexpr unsigned kBucketBits = 6;
+  constexpr std::size_t kBuckets = std::size_t{1} << kBucketBits;
+  auto bucket_of = [](const Entry& e) {
+    return e.hash >> (std::numeric_limits<std::size_t>::digits - kBucketBits);
+  };
+  std::array<std::size_t, kBuckets + 1> bucket_first{};
+  for (const Entry& e : entries) ++bucket_first[bucket_of(e) + 1];
+  for (std::size_t b = 0; b < kBuckets; ++b) bucket_first[b + 1] += bucket_first[b];
+  // Each entry swapped straight to the next free place of its bucket.
+  std::array<std::size_t, kBuckets> next{};
+  std::copy(bucket_first.begin(), bucket_first.end() - 1, next.begin());
+  for (std::size_t b = 0; b < kBuckets; ++b)
+    while (next[b] < bucket_first[b + 1]) {
+      const std::size_t to = bucket_of(entries[next[b]]);
+      if (to == b)
+        ++next[b];
+      else
+        std::swap(entries[next[b]], entries[next[to]++]);
     }
-  std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
-    return std::tie(a.hash, a.line, a.node) < std::tie(b.hash, b.line, b.node);
+  in_these_parts(kBuckets, parts, [&](std::size_t, std::size_t from, std::size_t to) {
+    for (std::size_t b = from; b < to; ++b)
+      std::sort(entries.begin() + static_cast<std::ptrdiff_t>(bucket_first[b]),
+                entries.begin() + static_cast<std::ptrdiff_t>(bucket_first[b + 1]),
+                [](const Entry& x, const Entry& y) {
+                  return std::tie(x.hash, x.line, x.node) < std::tie(y.hash, y.line, y.node);
+                });
   });
   for (std::size_t i = 0; i < entries.size();) {
     std::size_t j = i;
@@ -172,7 +209,15 @@ LookAlikes find_look_alikes(const RuleSetModel& model) {
 }
 
 void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, FindingList& out) {
-  for (const CheckedRule& r : model.rules) {
+  find_dead_premises(model, look_alikes, 0, model.rules.size(), out);
+  find_unused_nodes(model, look_alikes, 0, static_cast<NodeId>(model.nodes.size()), out);
+}
+
+void find_dead_premises(const RuleSetModel& model, const LookAlikes& look_alikes, std::size_t from,
+                        std::size_t to, FindingList& out) {
+  std::string text;  // one buffer for the texts of all findings
+  for (std::size_t i = from; i < to; ++i) {
+    const CheckedRule& r = model.rules[i];
     if (!has_node_premises(r.shape)) continue;
     for (NodeId premise : {r.premise1, r.premise2}) {
       if (premise == kNoNode) break;
@@ -188,15 +233,21 @@ void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, F
                            differences(model.text(premise), model.text(meant)) +
                            ": опечатка, правило не даёт значения"_cp});
       } else {
-        out.push_back(
-            {r.line, Severity::warning,
-             "посылка "_cp + shown(model.text(premise)) +
-                 " не выводится ни одним правилом и не спрашивается: правило не даёт значения"_cp});
+        text.clear();
+        text += "посылка "_cpv;
+        append_shown(text, model.text(premise));
+        text += " не выводится ни одним правилом и не спрашивается: правило не даёт значения"_cpv;
+        out.add(r.line, Severity::warning, text);
       }
       if (r.premise1 == r.premise2) break;
     }
   }
-  for (NodeId n = 0; n < model.nodes.size(); ++n) {
+}
+
+void find_unused_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, NodeId from,
+                       NodeId to, FindingList& out) {
+  std::string text;  // one buffer for the texts of all findings
+  for (NodeId n = from; n < to; ++n) {
     const NodeUse& use = model.nodes[n];
     if (use.hypothesis_line != 0 && !asked_or_concluded(use))
       out.push_back(
@@ -205,9 +256,13 @@ void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, F
                " не выводится ни одним правилом и не спрашивается: она не получит значения"_cp});
     // A terminal node that a typo keeps unused is named in the typo's finding.
     if (use.terminal_line != 0 && !use.premise && use.hypothesis_line == 0 &&
-        !look_alikes.typo_target.contains(n))
-      out.push_back({use.terminal_line, Severity::warning,
-                     "факт "_cp + shown(model.text(n)) + " не используется ни одним правилом"_cp});
+        !look_alikes.typo_target.contains(n)) {
+      text.clear();
+      text += "факт "_cpv;
+      append_shown(text, model.text(n));
+      text += " не используется ни одним правилом"_cpv;
+      out.add(use.terminal_line, Severity::warning, text);
+    }
   }
 }
 
@@ -226,6 +281,7 @@ void find_duplicate_rules(const RuleSetModel& model, NodeId from, NodeId to, boo
     std::uint32_t rule;
   };
   std::vector<Entry> entries;
+  std::string text;  // one buffer for the texts of all findings
   auto group = [&] {
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
       return std::pair(a.hash, a.rule) < std::pair(b.hash, b.rule);
@@ -238,9 +294,11 @@ void find_duplicate_rules(const RuleSetModel& model, NodeId from, NodeId to, boo
         for (std::size_t m = i; m < k; ++m) {
           const CheckedRule& earlier = model.rules[entries[m].rule];
           if (!same_rule(*earlier.rule, *rule.rule)) continue;
-          out.push_back({rule.line, Severity::warning,
-                         "правило повторяет правило строки "_cp + std::to_string(earlier.line) +
-                             ": его значение учитывается дважды"_cp});
+          text.clear();
+          text += "правило повторяет правило строки "_cpv;
+          append_number(text, earlier.line);
+          text += ": его значение учитывается дважды"_cpv;
+          out.add(rule.line, Severity::warning, text);
           break;
         }
       }

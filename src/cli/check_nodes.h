@@ -32,6 +32,12 @@ LookAlikes find_look_alikes(const RuleSetModel& model);
 // and that is not asked; a terminal node that no rule uses. A premise that is a typo of a node
 // gives one finding at the premise's line instead.
 void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, FindingList& out);
+// The same in two halves that may run in parts on several threads: the premises of the rules
+// [from, to), and the hypotheses and terminal nodes among the nodes [from, to).
+void find_dead_premises(const RuleSetModel& model, const LookAlikes& look_alikes, std::size_t from,
+                        std::size_t to, FindingList& out);
+void find_unused_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, NodeId from,
+                       NodeId to, FindingList& out);
 
 // Rules equal in all eight fields: the value of such a rule is combined into its conclusion
 // twice. Sorted, not compared pairwise.

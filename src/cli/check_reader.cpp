@@ -1,5 +1,6 @@
 #include "cli/check_reader.h"
 
+#include <future>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
 #include "platform/real_text.h"
+#include "platform/started_tasks.h"
 #include "platform/text_encoding.h"
 
 namespace vur::cli {
@@ -123,26 +125,46 @@ class FactChecks {
   FindingList& out_;
 };
 
-// The checks of single facts, once the loader has read them all; then the model is resolved.
+// The checks of single facts, once the loader has read them all. They need no node ids: they
+// run beside the resolution of the model, which builds the rule index on one thread.
 void check_facts(ReadRuleSet& read) {
   RuleSetModel& model = read.model;
-  model.build();
-  FactChecks checks(read.findings);
-  for (const PlatformError& e : model.notes.refused) checks.refused(e);
-  for (const LineNotes::Tail& t : model.notes.tails) checks.tail(t);
-  // The rules in parts on several threads, their findings joined in rule order.
-  std::vector<FindingList> parts(parts_for(model.rules.size()));
-  in_parts(model.rules.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
-    FactChecks of_part(parts[part]);
-    for (std::size_t r = from; r < to; ++r) of_part.rule(model.rules[r]);
-  });
-  for (FindingList& part : parts) read.findings.append(std::move(part));
-  std::size_t i = 0;
-  for (const Define& d : model.store.define) {
+  model.list_rules();
+  // A small rule set's facts are checked in less time than a thread takes to start.
+  constexpr std::size_t kManyRules = 10'000;
+  const auto policy = model.rules.size() >= kManyRules ? std::launch::async | std::launch::deferred
+                                                       : std::launch::deferred;
+  auto facts = std::async(policy, [&] {
+    FactChecks checks(read.findings);
+    for (const PlatformError& e : model.notes.refused) checks.refused(e);
+    for (const LineNotes::Tail& t : model.notes.tails) checks.tail(t);
+    // The rules, then the definitions, in parts on several threads, joined in table order.
+    std::vector<FindingList> parts(parts_for(model.rules.size()));
+    in_parts(model.rules.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
+      FactChecks of_part(parts[part]);
+      for (std::size_t r = from; r < to; ++r) of_part.rule(model.rules[r]);
+    });
+    for (FindingList& part : parts) read.findings.append(std::move(part));
+    const Table<Define>& defines = model.store.define;
     const auto& lines = model.notes.define_lines;
-    checks.definition(d, i < lines.size() ? lines[i] : 0);
-    ++i;
+    parts.resize(parts_for(defines.size()));
+    in_parts(defines.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
+      FactChecks of_part(parts[part]);
+      auto it = defines.iterator_at(from);
+      for (std::size_t i = from; i < to; ++i, ++it)
+        of_part.definition(*it, i < lines.size() ? lines[i] : 0);
+    });
+    for (FindingList& part : parts) read.findings.append(std::move(part));
+  });
+  try {
+    model.resolve();
+  } catch (...) {
+    std::vector<std::future<void>> started;
+    started.push_back(std::move(facts));
+    wait_for_started(started);
+    throw;
   }
+  facts.get();
 }
 
 }  // namespace

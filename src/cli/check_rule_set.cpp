@@ -4,12 +4,15 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <limits>
 #include <vector>
 
 #include "cli/check_evidence.h"
 #include "cli/check_graph.h"
 #include "cli/check_nodes.h"
 #include "cli/check_paths.h"
+#include "cli/in_parts.h"
+#include "platform/cpu_count.h"
 #include "platform/memory_use.h"
 #include "platform/started_tasks.h"
 
@@ -60,14 +63,25 @@ FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& s
   std::vector<std::function<void()>> tasks = {
       [&] {
         const LookAlikes look_alikes = find_look_alikes(model);
-        find_dead_nodes(model, look_alikes, found[dead]);
+        std::vector<FindingList> parts(parts_for(model.rules.size()));
+        in_these_parts(model.rules.size(), parts.size(),
+                       [&](std::size_t part, std::size_t from, std::size_t to) {
+                         find_dead_premises(model, look_alikes, from, to, parts[part]);
+                       });
+        for (FindingList& part : parts) found[dead].append(std::move(part));
+        in_these_parts(model.nodes.size(), parts.size(),
+                       [&](std::size_t part, std::size_t from, std::size_t to) {
+                         find_unused_nodes(model, look_alikes, static_cast<NodeId>(from),
+                                           static_cast<NodeId>(to), parts[part]);
+                       });
+        for (FindingList& part : parts) found[dead].append(std::move(part));
         find_look_alike_nodes(model, look_alikes, found[look_alike]);
       },
       [&] { find_cycles(model, found[cycles]); },
       [&] { find_evaluation_blowups(model, found[blowups]); },
   };
-  const std::size_t nodes = model.nodes.size();
-  auto part_from = [nodes](std::size_t part) { return static_cast<NodeId>(nodes * part / kParts); };
+  const std::vector<NodeId> bounds = model.parts_by_rules(kParts);
+  auto part_from = [&bounds](std::size_t part) { return bounds[part]; };
   for (std::size_t part = 0; part < kParts; ++part)
     tasks.push_back([&, part] {
       const auto slot = static_cast<Slot>(repeats + part);
@@ -98,24 +112,46 @@ FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& s
 }
 
 void FindingsByCheck::put_in_line_order() {
+  // The lists sorted side by side: a list is sorted on its own, and most are sorted already.
+  const std::size_t parts =
+      std::clamp<std::size_t>(usable_processors(), 1, std::max<std::size_t>(checks.size(), 1));
+  in_these_parts(checks.size(), parts, [&](std::size_t, std::size_t from, std::size_t to) {
+    for (std::size_t c = from; c < to; ++c) checks[c].sort_by_line();
+  });
+  // Merged check by check: among findings of one line, the earlier check's come first. The
+  // lists that still have findings, in check order, each with the line of its next one.
+  struct Head {
+    std::uint32_t check;
+    std::uint32_t next;
+    long line;
+  };
+  std::vector<Head> heads;
   std::size_t total = 0;
-  for (FindingList& f : checks) {
-    f.sort_by_line();
-    total += f.size();
+  for (std::size_t c = 0; c < checks.size(); ++c) {
+    total += checks[c].size();
+    if (!checks[c].empty())
+      heads.push_back({static_cast<std::uint32_t>(c), 0, checks[c].view(0).line});
   }
-  // Merged check by check: among findings of one line, the earlier check's come first.
   order_.clear();
   order_.reserve(total);
-  std::vector<std::size_t> next(checks.size(), 0);
-  for (std::size_t k = 0; k < total; ++k) {
-    std::size_t best = checks.size();
-    for (std::size_t c = 0; c < checks.size(); ++c) {
-      if (next[c] == checks[c].size()) continue;
-      if (best == checks.size() ||
-          checks[c].view(next[c]).line < checks[best].view(next[best]).line)
-        best = c;
-    }
-    order_.push_back({static_cast<std::uint32_t>(best), static_cast<std::uint32_t>(next[best]++)});
+  while (!heads.empty()) {
+    std::size_t best = 0;
+    for (std::size_t h = 1; h < heads.size(); ++h)
+      if (heads[h].line < heads[best].line) best = h;
+    Head& head = heads[best];
+    const FindingList& list = checks[head.check];
+    // The findings of the best list up to the next line some other list has.
+    long bound = std::numeric_limits<long>::max();
+    for (std::size_t h = 0; h < heads.size(); ++h)
+      if (h != best) bound = std::min(bound, heads[h].line + (h < best ? 0 : 1));
+    // Of lists before best, a finding on the same line goes first: the bound is that line.
+    do {
+      order_.push_back({head.check, head.next++});
+    } while (head.next < list.size() && list.view(head.next).line < bound);
+    if (head.next == list.size())
+      heads.erase(heads.begin() + static_cast<std::ptrdiff_t>(best));
+    else
+      head.line = list.view(head.next).line;
   }
 }
 

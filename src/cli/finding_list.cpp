@@ -47,8 +47,9 @@ Finding FindingList::operator[](std::size_t i) const {
 }
 
 void FindingList::sort_by_line() {
-  std::stable_sort(records_.begin(), records_.end(),
-                   [](const Record& a, const Record& b) { return a.line < b.line; });
+  auto by_line = [](const Record& a, const Record& b) { return a.line < b.line; };
+  if (!std::is_sorted(records_.begin(), records_.end(), by_line))
+    std::stable_sort(records_.begin(), records_.end(), by_line);
 }
 
 void FindingList::append(FindingList&& other) {

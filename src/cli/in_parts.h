@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <future>
+#include <utility>
 #include <vector>
 
 #include "platform/cpu_count.h"
@@ -19,12 +20,11 @@ inline std::size_t parts_for(std::size_t n) {
   return std::clamp<std::size_t>(n / kSmallest, 1, std::min(usable_processors(), kMostParts));
 }
 
-// f(part, from, to) for each of parts_for(n) parts of [0, n) in order, the first on the calling
-// thread. Pre: the parts write to places of their own. Every part has ended when this returns or
-// throws.
+// f(part, from, to) for each of parts parts of [0, n) in order, the first on the calling thread.
+// Pre: parts >= 1, and the parts write to places of their own. Every part has ended when this
+// returns or throws.
 template <class F>
-void in_parts(std::size_t n, F&& f) {
-  const std::size_t parts = parts_for(n);
+void in_these_parts(std::size_t n, std::size_t parts, F&& f) {
   std::vector<std::future<void>> running;
   try {
     for (std::size_t p = 1; p < parts; ++p)
@@ -36,6 +36,12 @@ void in_parts(std::size_t n, F&& f) {
     wait_for_started(running);
     throw;
   }
+}
+
+// The same in parts_for(n) parts.
+template <class F>
+void in_parts(std::size_t n, F&& f) {
+  in_these_parts(n, parts_for(n), std::forward<F>(f));
 }
 
 }  // namespace vur::cli

@@ -6,7 +6,6 @@
 
 #include "cli/in_parts.h"
 #include "engine/kb/rule_kind.h"
-#include "engine/kb/rule_terms.h"
 #include "platform/cpu_count.h"
 
 namespace vur::cli {
@@ -28,41 +27,6 @@ RuleShape shape_of(const Rule& r) {
   }
   return chained_kind(r) ? RuleShape::relational : RuleShape::passed_over;
 }
-
-// The table position of a rule record from its address: the records of one block of the table
-// lie side by side, so a search over the blocks finds it.
-class RulePositions {
- public:
-  explicit RulePositions(const Table<Rule>& table) {
-    std::uint32_t position = 0;
-    for (const Rule& r : table) {
-      if (runs_.empty() || &r != runs_.back().first + runs_.back().count)
-        runs_.push_back({&r, 0, position});
-      ++runs_.back().count;
-      ++position;
-    }
-    std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) {
-      return std::less<const Rule*>()(a.first, b.first);
-    });
-  }
-
-  // Pre: the rule is a record of the table.
-  std::uint32_t of(const Rule* rule) const {
-    auto it = std::upper_bound(runs_.begin(), runs_.end(), rule, [](const Rule* r, const Run& run) {
-      return std::less<const Rule*>()(r, run.first);
-    });
-    --it;
-    return it->position + static_cast<std::uint32_t>(rule - it->first);
-  }
-
- private:
-  struct Run {
-    const Rule* first;
-    std::uint32_t count;
-    std::uint32_t position;
-  };
-  std::vector<Run> runs_;
-};
 
 // The node of each record's text, found on several threads.
 template <class Record>
@@ -102,31 +66,34 @@ void RuleSetModel::first_named(NodeId node, std::uint32_t line, std::uint8_t fie
   }
 }
 
-void RuleSetModel::build() {
+void RuleSetModel::list_rules() {
+  rules.assign(store.vur.size(), CheckedRule{});
+  in_parts(rules.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+    auto it = store.vur.iterator_at(from);
+    for (std::size_t i = from; i < to; ++i, ++it) {
+      CheckedRule& c = rules[i];
+      c.rule = &*it;
+      c.line = i < notes.vur_lines.size() ? notes.vur_lines[i] : 0;
+      c.shape = shape_of(*it);
+    }
+  });
+}
+
+void RuleSetModel::resolve() {
   const RuleIndex& ix = index();
   indexed_ = ix.size();
   nodes.assign(indexed_, NodeUse{});
-
-  rules.resize(store.vur.size());
-  {
-    std::size_t i = 0;
-    for (const Rule& r : store.vur) {
-      CheckedRule& c = rules[i];
-      c.rule = &r;
-      c.line = i < notes.vur_lines.size() ? notes.vur_lines[i] : 0;
-      c.shape = shape_of(r);
-      ++i;
-    }
-  }
-  const RulePositions positions(store.vur);
   // Each rule is under one conclusion: parts of the nodes fill their rules apart.
   in_parts(indexed_, [&](std::size_t, std::size_t from, std::size_t to) {
     for (NodeId n = static_cast<NodeId>(from); n < to; ++n) {
       for (const IndexedRule& r : ix.rules(n)) {
-        CheckedRule& c = rules[positions.of(r.rule)];
+        CheckedRule& c = rules[r.position];
         c.conclusion = n;
         c.premise1 = r.premise1;
         c.premise2 = r.premise2;
+        c.polarity1 = r.polarity1;
+        c.polarity2 = r.polarity2;
+        c.reversibility = r.reversibility;
         nodes[n].concluded = true;
       }
     }
@@ -166,11 +133,10 @@ void RuleSetModel::build() {
     for (std::size_t r = from; r < to; ++r) {
       CheckedRule& c = rules[r];
       if (c.shape == RuleShape::unknown || c.shape == RuleShape::passed_over) continue;
-      const RuleTerms terms = rule_terms(*c.rule);
       const double cf = c.rule->certainty;
-      bool usable = terms.reversibility != Reversibility::unknown &&
-                    terms.polarity1 != Polarity::unknown && cf >= 0.0 && cf <= 1.0;
-      if (has_two_premises(c.shape)) usable = usable && terms.polarity2 != Polarity::unknown;
+      bool usable = c.reversibility != Reversibility::unknown && c.polarity1 != Polarity::unknown &&
+                    cf >= 0.0 && cf <= 1.0;
+      if (has_two_premises(c.shape)) usable = usable && c.polarity2 != Polarity::unknown;
       for (NodeId p : {c.premise1, c.premise2})
         if (p != kNoNode) usable = usable && asked_or_concluded(nodes[p]);
       c.usable = usable;
@@ -188,6 +154,21 @@ void RuleSetModel::build() {
     for (std::uint32_t r = 0; r < rules.size(); ++r)
       if (rules[r].conclusion != kNoNode) by_conclusion_[next[rules[r].conclusion]++] = r;
   }
+}
+
+std::vector<NodeId> RuleSetModel::parts_by_rules(std::size_t parts) const {
+  std::vector<NodeId> bounds(parts + 1, static_cast<NodeId>(nodes.size()));
+  bounds[0] = 0;
+  const std::uint64_t total = conclusion_first_.empty() ? 0 : conclusion_first_.back();
+  for (std::size_t i = 1; i < parts; ++i) {
+    const std::uint64_t share = total * i / parts;
+    const auto at = std::lower_bound(conclusion_first_.begin(), conclusion_first_.end(), share);
+    bounds[i] =
+        std::max(bounds[i - 1],
+                 static_cast<NodeId>(std::min<std::ptrdiff_t>(
+                     at - conclusion_first_.begin(), static_cast<std::ptrdiff_t>(nodes.size()))));
+  }
+  return bounds;
 }
 
 std::vector<NodeId> RuleSetModel::in_file_order() const {

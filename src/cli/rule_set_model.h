@@ -12,6 +12,7 @@
 #include "engine/kb/fact_store.h"
 #include "engine/kb/line_notes.h"
 #include "engine/kb/rule_index.h"
+#include "engine/kb/rule_terms.h"
 
 namespace vur::cli {
 
@@ -40,6 +41,10 @@ struct CheckedRule {
   NodeId premise2 = kNoNode;    // AND and OR rules only
   std::uint32_t line = 0;
   RuleShape shape = RuleShape::unknown;
+  // The rule's flags as the chaining reads them; unknown for a rule the chaining never uses.
+  Polarity polarity1 = Polarity::unknown;
+  Polarity polarity2 = Polarity::unknown;
+  Reversibility reversibility = Reversibility::unknown;
   // It can give a value as the file means it: a kind, polarities and reversibility the chaining
   // knows, a certainty in [0, 1] and premises that can get a value. The checks of how rules
   // combine look at these rules only; every other one has a finding of its own.
@@ -76,8 +81,21 @@ class RuleSetModel {
             by_conclusion_.data() + conclusion_first_[n + 1]};
   }
 
+  // parts + 1 bounds of node ranges [bounds[i], bounds[i + 1]) with about as many rules each,
+  // from 0 to size(): parts of the checks per conclusion that take about as long.
+  std::vector<NodeId> parts_by_rules(std::size_t parts) const;
+
   // Pre: store and notes hold what the loader read. Resolves every rule and node.
-  void build();
+  void build() {
+    list_rules();
+    resolve();
+  }
+  // The two halves of build. list_rules fills the rule records with their rule, line and shape
+  // only, which needs no rule index; resolve builds the index (when the store has none yet) and
+  // the rest. While resolve runs, another thread may read the rule, line and shape of each record
+  // (resolve writes other members only).
+  void list_rules();
+  void resolve();
 
   const RuleIndex& index() const { return store.rule_index(); }
   std::string_view text(NodeId node) const {
