@@ -1,6 +1,7 @@
 #include "server/http_front.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <condition_variable>
 #include <deque>
@@ -104,6 +105,7 @@ struct HttpFront::Impl {
   HttpLimits limits;
   httplib::Server server;
   std::unique_ptr<SlowClientGuard> guard;
+  int listening = -1;  // the listening socket, once the library has made it
 
   Impl(Handler h, HttpLimits l) : handler(std::move(h)), limits(l) {}
 
@@ -130,6 +132,10 @@ HttpFront::HttpFront(Handler handler, HttpLimits limits)
   server.set_keep_alive_timeout(1);
   server.set_keep_alive_max_count(1000);
   server.set_tcp_nodelay(true);
+  server.set_socket_options([impl](int socket) {
+    httplib::default_socket_options(socket);
+    impl->listening = socket;
+  });
   server.set_default_headers(kSecurityHeaders);
   auto route = [impl](const httplib::Request& req, httplib::Response& res) {
     impl->handle(req, res);
@@ -168,6 +174,11 @@ int HttpFront::bind(const std::string& host, int port) {
     bound = -1;
   }
   if (bound <= 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+  // The library listens with a queue of 5 connections not yet accepted: when more clients
+  // connect at once than that, the kernel drops their handshakes and they wait for its
+  // retransmissions, seconds at a time. Listening again on the same socket only lengthens the
+  // queue.
+  if (impl_->listening >= 0) ::listen(impl_->listening, SOMAXCONN);
   impl_->guard = std::make_unique<SlowClientGuard>(
       bound, std::chrono::duration_cast<std::chrono::milliseconds>(impl_->limits.request_time));
   return bound;
