@@ -115,6 +115,10 @@ SqliteStore::SqliteStore(const std::string& path) {
     if (path != ":memory:") {
       reader_db_ = open_file(path);
       checkpoint_db_ = open_file(path);
+      // A connection reads nothing of the file until it is first used, and until then does not
+      // know the file is in WAL mode: its checkpoints would do nothing at all.
+      exec(checkpoint_db_, "PRAGMA journal_mode=WAL");
+      exec(checkpoint_db_, "PRAGMA synchronous=NORMAL");
       // The checkpoints are this store's own (the hook replaces SQLite's automatic ones).
       sqlite3_wal_hook(db_, &SqliteStore::on_wal_commit, this);
     }
