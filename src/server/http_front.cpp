@@ -136,8 +136,11 @@ HttpFront::HttpFront(Handler handler, HttpLimits limits)
   server.set_keep_alive_timeout(1);
   server.set_keep_alive_max_count(1000);
   server.set_tcp_nodelay(true);
+  // The library's own options would let a second server bind the same port (SO_REUSEPORT), and
+  // the kernel would then share the connections between the two without a word.
   server.set_socket_options([impl](int socket) {
-    httplib::default_socket_options(socket);
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     std::lock_guard lock(impl->listening_mutex);
     impl->listening = socket;
   });

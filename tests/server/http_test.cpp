@@ -169,6 +169,15 @@ TEST(HttpFront, StopBeforeRunEndsTheRun) {
   front.run();
 }
 
+// A port another server listens on is refused, rather than shared with it.
+TEST(HttpFront, RefusesAPortInUse) {
+  ServerFixture fixture;
+  server::HttpFront first(*fixture.api, {});
+  const int port = first.bind("127.0.0.1", 0);
+  server::HttpFront second(*fixture.api, {});
+  EXPECT_THROW(second.bind("127.0.0.1", port), std::runtime_error);
+}
+
 // A client that sends a byte now and then loses its connection; the others are served meanwhile.
 TEST_F(HttpTest, SlowClientIsCutOff) {
   Connection slow(port);
