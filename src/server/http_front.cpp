@@ -1,6 +1,7 @@
 #include "server/http_front.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <condition_variable>
 #include <deque>
@@ -104,6 +105,11 @@ struct HttpFront::Impl {
   HttpLimits limits;
   httplib::Server server;
   std::unique_ptr<SlowClientGuard> guard;
+  // The listening socket, once the library has made it; shut down by the first stop(), and
+  // no longer ours once run() is over (the library closes it).
+  std::mutex listening_mutex;
+  int listening = -1;
+  bool stopped = false;
 
   Impl(Handler h, HttpLimits l) : handler(std::move(h)), limits(l) {}
 
@@ -130,6 +136,14 @@ HttpFront::HttpFront(Handler handler, HttpLimits limits)
   server.set_keep_alive_timeout(1);
   server.set_keep_alive_max_count(1000);
   server.set_tcp_nodelay(true);
+  // The library's own options would let a second server bind the same port (SO_REUSEPORT), and
+  // the kernel would then share the connections between the two without a word.
+  server.set_socket_options([impl](int socket) {
+    int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    std::lock_guard lock(impl->listening_mutex);
+    impl->listening = socket;
+  });
   server.set_default_headers(kSecurityHeaders);
   auto route = [impl](const httplib::Request& req, httplib::Response& res) {
     impl->handle(req, res);
@@ -167,7 +181,16 @@ int HttpFront::bind(const std::string& host, int port) {
   } else if (!impl_->server.bind_to_port(host, port)) {
     bound = -1;
   }
-  if (bound <= 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+  std::lock_guard lock(impl_->listening_mutex);
+  if (bound <= 0) {
+    impl_->listening = -1;  // closed by the library
+    throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+  }
+  // The library listens with a queue of 5 connections not yet accepted: when more clients
+  // connect at once than that, the kernel drops their handshakes and they wait for its
+  // retransmissions, seconds at a time. Listening again on the same socket only lengthens the
+  // queue.
+  if (impl_->listening >= 0) ::listen(impl_->listening, SOMAXCONN);
   impl_->guard = std::make_unique<SlowClientGuard>(
       bound, std::chrono::duration_cast<std::chrono::milliseconds>(impl_->limits.request_time));
   return bound;
@@ -175,14 +198,22 @@ int HttpFront::bind(const std::string& host, int port) {
 
 void HttpFront::run() {
   impl_->server.listen_after_bind();
+  std::lock_guard lock(impl_->listening_mutex);
+  impl_->listening = -1;
 }
 
 void HttpFront::close_connections() {
   if (impl_->guard) impl_->guard->close_all();
 }
 
+// The library's own stop does nothing before its loop has started, and a stop lost so would
+// leave run() waiting for ever. A listening socket shut down instead makes the loop end at its
+// next accept, whenever it starts; the library then closes the socket itself.
 void HttpFront::stop() {
-  if (impl_->server.is_running()) impl_->server.stop();
+  std::lock_guard lock(impl_->listening_mutex);
+  if (impl_->stopped || impl_->listening < 0) return;
+  impl_->stopped = true;
+  ::shutdown(impl_->listening, SHUT_RDWR);
 }
 
 }  // namespace vur::server

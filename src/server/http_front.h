@@ -37,6 +37,7 @@ class HttpFront {
   int bind(const std::string& host, int port);
   // Serves until stop(); the requests under way are answered first.
   void run();
+  // Ends run(), also one that has not started yet (it then returns at once).
   void stop();
   // After stop(): closes the connections of clients still sending a request.
   void close_connections();

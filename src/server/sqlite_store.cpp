@@ -20,8 +20,14 @@ CREATE INDEX IF NOT EXISTS consultations_by_status ON consultations(status);
 CREATE TABLE IF NOT EXISTS inputs(
   consultation TEXT NOT NULL, seq INTEGER NOT NULL, kind TEXT NOT NULL, key TEXT NOT NULL,
   answer TEXT NOT NULL, value REAL, time REAL NOT NULL,
-  PRIMARY KEY(consultation, seq));
+  PRIMARY KEY(consultation, seq)) WITHOUT ROWID;
 )sql";
+
+// A consultation's row is written when it starts and when it ends; between the two, the time of
+// its last change is that of its last input.
+#define VUR_UPDATED                                                                              \
+  "MAX(updated, COALESCE((SELECT MAX(time) FROM inputs WHERE consultation = consultations.id), " \
+  "updated))"
 
 // The WAL is copied back into the database once it holds this many pages (4 KiB each), by the
 // checkpointing thread while the writer goes on.
@@ -83,15 +89,16 @@ struct SqliteStore::WriterStatements {
             db,
             "INSERT INTO consultations(id, rule_set, hash, status, created, updated, results) "
             "VALUES(?, ?, ?, ?, ?, ?, ?)"),
-        last_seq(db, "SELECT COALESCE(MAX(seq), 0) FROM inputs WHERE consultation = ?"),
+        // Only the next input of its consultation: the first, or the one after an input stored
+        // (a repeated one breaks the key).
         insert_input(db,
                      "INSERT INTO inputs(consultation, seq, kind, key, answer, value, time) "
-                     "VALUES(?, ?, ?, ?, ?, ?, ?)"),
-        touch(db, "UPDATE consultations SET updated = ? WHERE id = ?"),
+                     "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7 WHERE ?2 = 1 OR EXISTS("
+                     "SELECT 1 FROM inputs WHERE consultation = ?1 AND seq = ?2 - 1)"),
         set_status(db,
                    "UPDATE consultations SET status = ?, results = ?, updated = ? WHERE id = ?") {}
   SqliteStatement begin, commit, rollback;
-  SqliteStatement insert_version, insert_consultation, last_seq, insert_input, touch, set_status;
+  SqliteStatement insert_version, insert_consultation, insert_input, set_status;
 };
 
 SqliteStore::SqliteStore(const std::string& path) {
@@ -108,6 +115,10 @@ SqliteStore::SqliteStore(const std::string& path) {
     if (path != ":memory:") {
       reader_db_ = open_file(path);
       checkpoint_db_ = open_file(path);
+      // A connection reads nothing of the file until it is first used, and until then does not
+      // know the file is in WAL mode: its checkpoints would do nothing at all.
+      exec(checkpoint_db_, "PRAGMA journal_mode=WAL");
+      exec(checkpoint_db_, "PRAGMA synchronous=NORMAL");
       // The checkpoints are this store's own (the hook replaces SQLite's automatic ones).
       sqlite3_wal_hook(db_, &SqliteStore::on_wal_commit, this);
     }
@@ -309,11 +320,6 @@ void SqliteStore::append_input(const std::string& id, const StoredInput& input,
                                const std::optional<StoredEnd>& end) {
   write([&] {
     WriterStatements& s = *statements_;
-    SqliteStatement& last = s.last_seq.reset().bind(1, id);
-    last.step();
-    const int seq = last.integer(0);
-    last.reset();
-    if (seq + 1 != input.seq) throw StoreError("input out of sequence");
     s.insert_input.reset()
         .bind(1, id)
         .bind(2, input.seq)
@@ -323,6 +329,7 @@ void SqliteStore::append_input(const std::string& id, const StoredInput& input,
         .bind(6, input.value)
         .bind(7, input.time)
         .run();
+    if (sqlite3_changes(db_) != 1) throw StoreError("input out of sequence");
     if (end)
       s.set_status.reset()
           .bind(1, end->status)
@@ -330,8 +337,6 @@ void SqliteStore::append_input(const std::string& id, const StoredInput& input,
           .bind(3, input.time)
           .bind(4, id)
           .run();
-    else
-      s.touch.reset().bind(1, input.time).bind(2, id).run();
   });
 }
 
@@ -355,9 +360,9 @@ std::optional<StoredConsultation> SqliteStore::find(const std::string& id) {
     const bool own_transaction = sqlite3_get_autocommit(db) != 0;
     if (own_transaction) exec(db, "BEGIN");
     try {
-      SqliteStatement select(db,
-                             "SELECT rule_set, hash, status, created, updated, results "
-                             "FROM consultations WHERE id = ?");
+      SqliteStatement select(db, "SELECT rule_set, hash, status, created, " VUR_UPDATED
+                                 ", results "
+                                 "FROM consultations WHERE id = ?");
       select.bind(1, id);
       if (select.step()) {
         StoredConsultation c{id,
@@ -393,10 +398,9 @@ std::optional<StoredConsultation> SqliteStore::find(const std::string& id) {
 std::vector<StoredConsultation> SqliteStore::with_status(const std::string& status) {
   std::vector<StoredConsultation> out;
   read([&](sqlite3* db) {
-    SqliteStatement select(
-        db,
-        "SELECT id, rule_set, hash, created, updated, results FROM consultations "
-        "WHERE status = ? ORDER BY created, id");
+    SqliteStatement select(db, "SELECT id, rule_set, hash, created, " VUR_UPDATED
+                               ", results FROM consultations "
+                               "WHERE status = ? ORDER BY created, id");
     select.bind(1, status);
     while (select.step())
       out.push_back({select.text(0),

@@ -1,11 +1,14 @@
 // The server on a loopback port: the headers of every reply, the limits the HTTP layer enforces,
 // and a client that sends one byte at a time.
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "server/http_front.h"
@@ -123,6 +126,56 @@ TEST_F(HttpTest, AnswerOverTheSocket) {
       request("POST", "/api/consultations/" + id + "/answer", "{\"step\":0,\"answer\":\"да\"}"));
   EXPECT_EQ(answered.substr(9, 3), "200");
   EXPECT_NE(answered.find("\"step\":1"), std::string::npos);
+}
+
+// The longest queue of connections not yet accepted that a socket of this process listening on
+// the port allows; -1 when there is none.
+int listen_queue_of(int port) {
+  int found = -1;
+  DIR* dir = opendir("/proc/self/fd");
+  while (dirent* entry = readdir(dir)) {
+    const int fd = std::atoi(entry->d_name);
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    sockaddr_in local{};
+    socklen_t local_size = sizeof local;
+    if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening ||
+        getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
+        local.sin_family != AF_INET || ntohs(local.sin_port) != port)
+      continue;
+    tcp_info info{};
+    size = sizeof info;
+    // For a listening socket the kernel gives the queue's limit here.
+    if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0)
+      found = static_cast<int>(info.tcpi_sacked);
+  }
+  closedir(dir);
+  return found;
+}
+
+// Hundreds of clients connecting at once are all queued until they are accepted: a short queue
+// drops their handshakes, and each then waits a second or more for the kernel to try again.
+TEST_F(HttpTest, ListensWithALongQueue) {
+  EXPECT_GE(listen_queue_of(port), 512);
+}
+
+// A stop that comes before the server's loop has started (a signal right after the address is
+// printed) still ends it.
+TEST(HttpFront, StopBeforeRunEndsTheRun) {
+  ServerFixture fixture;
+  server::HttpFront front(*fixture.api, {});
+  front.bind("127.0.0.1", 0);
+  front.stop();
+  front.run();
+}
+
+// A port another server listens on is refused, rather than shared with it.
+TEST(HttpFront, RefusesAPortInUse) {
+  ServerFixture fixture;
+  server::HttpFront first(*fixture.api, {});
+  const int port = first.bind("127.0.0.1", 0);
+  server::HttpFront second(*fixture.api, {});
+  EXPECT_THROW(second.bind("127.0.0.1", port), std::runtime_error);
 }
 
 // A client that sends a byte now and then loses its connection; the others are served meanwhile.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <fstream>
 #include <thread>
 
@@ -110,6 +111,35 @@ TEST(SqliteStore, GroupCommitStoresWhatItAcknowledges) {
     ASSERT_EQ(c->inputs.size(), static_cast<std::size_t>(kInputs));
     for (int seq = 1; seq <= kInputs; ++seq) EXPECT_EQ(c->inputs[seq - 1].answer, "yes");
   }
+}
+
+// How many times the WAL has started again from its beginning: the checkpoint sequence number
+// of its header (bytes 12-15, big-endian).
+std::uint32_t wal_restarts(const std::string& database) {
+  std::ifstream wal(database + "-wal", std::ios::binary);
+  unsigned char header[16] = {};
+  wal.read(reinterpret_cast<char*>(header), sizeof header);
+  return std::uint32_t{header[12]} << 24 | std::uint32_t{header[13]} << 16 |
+         std::uint32_t{header[14]} << 8 | header[15];
+}
+
+// The WAL is copied back into the database by the store's own thread while the writes go on, so
+// that it starts again from its beginning long before the writer would have to copy it back
+// itself (at 8000 pages): a few thousand single commits, a page or more each, then a write now
+// and then until one finds the copy complete.
+TEST(SqliteStore, CopiesTheWalBackWhileWritesGoOn) {
+  TempDir dir;
+  const std::string path = (dir.path() / "c.sqlite").string();
+  server::SqliteStore store(path);
+  store.create({"c", "a.rul", "h", "open", 1, 1, "", {}});
+  int seq = 0;
+  while (seq < 1500)
+    store.append_input("c", {++seq, InputKind::answer, "n", "yes", std::nullopt, 2}, std::nullopt);
+  for (int tries = 0; tries < 200 && wal_restarts(path) == 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    store.append_input("c", {++seq, InputKind::answer, "n", "yes", std::nullopt, 2}, std::nullopt);
+  }
+  EXPECT_GT(wal_restarts(path), 0u);
 }
 
 // The store of the fuzz target: no file, every read through the writer.
