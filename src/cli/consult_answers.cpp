@@ -83,6 +83,15 @@ AnswersFile::AnswersFile(std::string_view text, const FactStore& store, UnknownK
 
 AnswersFile::AnswersFile(AnswerLines lines, const FactStore& store, UnknownKeys unknown)
     : text_(std::move(lines.text_)) {
+  add_lines(lines, store, unknown);
+}
+
+AnswersFile::AnswersFile(AnswerLines lines, const FactStore& store, std::set<std::string> variables)
+    : variables_(std::move(variables)), variables_found_(true), text_(std::move(lines.text_)) {
+  add_lines(lines, store, UnknownKeys::refused);
+}
+
+void AnswersFile::add_lines(const AnswerLines& lines, const FactStore& store, UnknownKeys unknown) {
   kept_.reserve(lines.lines_.size());
   std::size_t slots = 16;
   while (slots < 2 * (lines.lines_.size() + 1)) slots *= 2;
@@ -95,10 +104,7 @@ AnswersFile::AnswersFile(AnswerLines lines, const FactStore& store, UnknownKeys 
   const RuleIndex& index = store.rule_index();
   for (std::size_t from = 0; from < lines.lines_.size(); from += kBatch) {
     const std::size_t n = std::min(kBatch, lines.lines_.size() - from);
-    for (std::size_t i = 0; i < n; ++i) {
-      const AnswerLines::Line& line = lines.lines_[from + i];
-      keys[i] = std::string_view(text_).substr(line.key_at, line.key_size);
-    }
+    for (std::size_t i = 0; i < n; ++i) keys[i] = key_at(lines.lines_[from + i]);
     index.find_all(std::span<const std::string_view>(keys, n), std::span<NodeId>(ids, n));
     for (std::size_t i = 0; i < n; ++i) {
       const bool terminal = ids[i] != kNoNode && index.terminal(ids[i]);

@@ -116,6 +116,8 @@ class AnswersFile {
   // The same for lines cut already.
   AnswersFile(AnswerLines lines, const FactStore& store,
               UnknownKeys unknown = UnknownKeys::refused);
+  // The same with the variables of the store's formulas found already (formula_variables).
+  AnswersFile(AnswerLines lines, const FactStore& store, std::set<std::string> variables);
 
   // One answer more, the text of a line (CP866), as given on the command line: it takes the
   // place of an answer for the same key in the file. Throws AnswersFileError with line 0 as the
@@ -153,6 +155,8 @@ class AnswersFile {
   std::string_view key_of(const Kept& kept) const {
     return std::string_view(text_).substr(kept.key_at, kept.key_size);
   }
+  // The entries of the lines, in their order.
+  void add_lines(const AnswerLines& lines, const FactStore& store, UnknownKeys unknown);
   std::string_view key_at(const AnswerLines::Line& line) const;
   // Where the entry of the key is, or null.
   Kept* find(std::string_view key, bool node);

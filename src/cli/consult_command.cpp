@@ -5,10 +5,12 @@
 #include <charconv>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <set>
 
 #include "cli/case_file.h"
 #include "cli/consult_answers.h"
+#include "cli/consult_answers_ahead.h"
 #include "cli/consult_line_io.h"
 #include "cli/consult_protocol.h"
 #include "cli/consult_report.h"
@@ -194,6 +196,8 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
         << "Try '" << kName << " --help'.\n";
     return kConsultUsageError;
   }
+  std::optional<AnswersAhead> answers_ahead;
+  if (!options.answers_file.empty()) answers_ahead.emplace(options.answers_file, in);
   FactStore store;
   try {
     load_rule_store(store, options.rule_file, in);
@@ -206,7 +210,7 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
 
   AnswersFile answers;
   try {
-    if (!options.answers_file.empty()) answers = read_answers_file(options.answers_file, store, in);
+    if (answers_ahead) answers = answers_ahead->take(store);
   } catch (const OutOfMemoryError&) {
     throw;  // memory, not the file: ends the command (cli_main)
   } catch (const PlatformError& error) {
