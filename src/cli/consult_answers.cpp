@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <limits>
 #include <span>
 #include <sstream>
 #include <utility>
@@ -82,20 +81,18 @@ AnswerLines::AnswerLines(std::string cp866_text) : text_(std::move(cp866_text)) 
 AnswersFile::AnswersFile(std::string_view text, const FactStore& store, UnknownKeys unknown)
     : AnswersFile(AnswerLines(std::string(text)), store, unknown) {}
 
-AnswersFile::AnswersFile(AnswerLines lines, const FactStore& store, UnknownKeys unknown) {
+AnswersFile::AnswersFile(AnswerLines lines, const FactStore& store, UnknownKeys unknown)
+    : text_(std::move(lines.text_)) {
   add_lines(lines, store, unknown);
 }
 
 AnswersFile::AnswersFile(AnswerLines lines, const FactStore& store, std::set<std::string> variables)
-    : variables_(std::move(variables)), variables_found_(true) {
+    : variables_(std::move(variables)), variables_found_(true), text_(std::move(lines.text_)) {
   add_lines(lines, store, UnknownKeys::refused);
 }
 
-void AnswersFile::add_lines(AnswerLines& lines, const FactStore& store, UnknownKeys unknown) {
-  std::size_t words = 0;
-  for (const AnswerLines::Line& line : lines.lines_)
-    words += kHeaderWords + (line.key_size + 7) / 8;
-  records_.reserve(words);
+void AnswersFile::add_lines(const AnswerLines& lines, const FactStore& store, UnknownKeys unknown) {
+  kept_.reserve(lines.lines_.size());
   std::size_t slots = 16;
   while (slots < 2 * (lines.lines_.size() + 1)) slots *= 2;
   slots_.assign(slots, Slot{});
@@ -105,41 +102,47 @@ void AnswersFile::add_lines(AnswerLines& lines, const FactStore& store, UnknownK
   std::string_view keys[kBatch];
   NodeId ids[kBatch];
   const RuleIndex& index = store.rule_index();
-  const std::string_view text = lines.text_;
   for (std::size_t from = 0; from < lines.lines_.size(); from += kBatch) {
     const std::size_t n = std::min(kBatch, lines.lines_.size() - from);
-    for (std::size_t i = 0; i < n; ++i) {
-      const AnswerLines::Line& line = lines.lines_[from + i];
-      keys[i] = text.substr(line.key_at, line.key_size);
-    }
+    for (std::size_t i = 0; i < n; ++i) keys[i] = key_at(lines.lines_[from + i]);
     index.find_all(std::span<const std::string_view>(keys, n), std::span<NodeId>(ids, n));
     for (std::size_t i = 0; i < n; ++i) {
       const bool terminal = ids[i] != kNoNode && index.terminal(ids[i]);
-      add(read_entry(lines.text_, lines.lines_[from + i], terminal, store, unknown), false);
+      add(read_entry(lines.lines_[from + i], terminal, store, unknown), false);
     }
   }
   if (lines.error_) throw AnswersFileError(lines.error_line_, lines.error_);
 }
 
 void AnswersFile::add_answer(std::string_view line, const FactStore& store, UnknownKeys unknown) {
-  std::string text(line);
-  const char* refused = nullptr;
-  const auto cut = AnswerLines::cut(text, text.data(), 0, refused);
-  if (refused) throw AnswersFileError(0, refused);
-  if (!cut) return;  // a comment
-  const bool terminal =
-      store.is_terminal(std::string_view(text).substr(cut->key_at, cut->key_size));
-  add(read_entry(text, *cut, terminal, store, unknown), true);
+  // The line's text goes after the texts of the keys so far; a refused line is taken off again.
+  const std::size_t base = text_.size();
+  text_ += line;
+  try {
+    const char* refused = nullptr;
+    const auto cut =
+        AnswerLines::cut(std::string_view(text_).substr(base), text_.data(), 0, refused);
+    if (refused) throw AnswersFileError(0, refused);
+    if (!cut) {  // a comment
+      text_.resize(base);
+      return;
+    }
+    add(read_entry(*cut, store.is_terminal(key_at(*cut)), store, unknown), true);
+  } catch (...) {
+    text_.resize(base);
+    throw;
+  }
 }
 
-AnswersFile::Kept AnswersFile::read_entry(std::string& text, const AnswerLines::Line& line,
-                                          bool terminal, const FactStore& store,
-                                          UnknownKeys unknown) {
+std::string_view AnswersFile::key_at(const AnswerLines::Line& line) const {
+  return std::string_view(text_).substr(line.key_at, line.key_size);
+}
+
+AnswersFile::Kept AnswersFile::read_entry(const AnswerLines::Line& line, bool terminal,
+                                          const FactStore& store, UnknownKeys unknown) {
   const long number = line.number;
-  const std::string_view value = std::string_view(text).substr(line.value_at, line.value_size);
-  Kept kept;
-  kept.key = std::string_view(text).substr(line.key_at, line.key_size);
-  kept.line = number;
+  const std::string_view value = std::string_view(text_).substr(line.value_at, line.value_size);
+  Kept kept{line.key_at, number, 0, line.key_size, Answer::yes, false, false};
   // With unknown keys kept, a yes or no tells a node of another version of the rule set.
   const std::optional<Answer> word = yes_no_word(value);
   kept.node = terminal || (unknown == UnknownKeys::kept && word.has_value());
@@ -149,30 +152,31 @@ AnswersFile::Kept AnswersFile::read_entry(std::string& text, const AnswerLines::
     } else if (auto number_value = parse_typed_number(value)) {
       if (!(*number_value >= -1.0 && *number_value <= 1.0))
         throw AnswersFileError(number, "коэффициент " + cp866::to_utf8(value) + " для " +
-                                           in_quotes(kept.key) +
+                                           in_quotes(key_at(line)) +
                                            " не входит в интервал [-1.0...1.0]");
       kept.kind = Answer::certainty;
       kept.number = *number_value;
     } else {
-      throw AnswersFileError(number, "ответ для " + in_quotes(kept.key) +
+      throw AnswersFileError(number, "ответ для " + in_quotes(key_at(line)) +
                                          " должен быть да, нет или коэффициентом от -1 до 1");
     }
     return kept;
   }
   // A variable's key is kept lower-cased, in its place.
   for (std::size_t i = line.key_at; i < line.key_at + line.key_size; ++i)
-    text[i] = static_cast<char>(lower_case(static_cast<std::uint8_t>(text[i])));
+    text_[i] = static_cast<char>(lower_case(static_cast<std::uint8_t>(text_[i])));
+  const std::string_view key = key_at(line);
   if (unknown == UnknownKeys::refused) {
     if (!variables_found_) variables_ = formula_variables(store);
     variables_found_ = true;
-    if (!variables_.contains(std::string(kept.key)))
-      throw AnswersFileError(number, in_quotes(kept.key) +
+    if (!variables_.contains(std::string(key)))
+      throw AnswersFileError(number, in_quotes(key) +
                                          " не узел-факт этого набора правил и не переменная "
                                          "его формул");
   }
   const auto number_value = parse_typed_number(value, BarePoint::allowed);
   if (!number_value || !std::isfinite(*number_value))
-    throw AnswersFileError(number, in_quotes(kept.key) +
+    throw AnswersFileError(number, in_quotes(key) +
                                        " не узел-факт этого набора правил, а значение "
                                        "переменной должно быть числом");
   kept.number = *number_value;
@@ -190,30 +194,23 @@ std::uint32_t key_hash(std::string_view key, bool node) {
 
 void AnswersFile::add(const Kept& kept, bool replace) {
   if (slots_.empty()) grow_slots();
-  const std::uint32_t hash = key_hash(kept.key, kept.node);
+  const std::string_view key = key_of(kept);
+  const std::uint32_t hash = key_hash(key, kept.node);
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
-  for (; slots_[i].at_plus_one != 0; i = (i + 1) & mask) {
+  for (; slots_[i].kept_plus_one != 0; i = (i + 1) & mask) {
     if (slots_[i].hash != hash) continue;
-    const std::size_t at = slots_[i].at_plus_one - 1;
-    const Header old = header(at);
-    if (old.node != kept.node || key_of(at, old) != kept.key) continue;
+    Kept& old = kept_[slots_[i].kept_plus_one - 1];
+    if (old.node != kept.node || key_of(old) != key) continue;
     if (!replace)
-      throw AnswersFileError(kept.line, "ключ " + in_quotes(kept.key) + " уже был в строке " +
-                                            std::to_string(old.line));
-    set_header(at, Header{kept.line, kept.number, old.key_size,
-                          static_cast<std::uint8_t>(kept.kind), kept.node, false});
+      throw AnswersFileError(
+          kept.line, "ключ " + in_quotes(key) + " уже был в строке " + std::to_string(old.line));
+    old = kept;
     return;
   }
-  const std::size_t at = records_.size();
-  if (at + 1 > std::numeric_limits<std::uint32_t>::max())
-    throw std::length_error("answers file too large");
-  records_.resize(at + kHeaderWords + (kept.key.size() + 7) / 8, 0);
-  set_header(at, Header{kept.line, kept.number, static_cast<std::uint32_t>(kept.key.size()),
-                        static_cast<std::uint8_t>(kept.kind), kept.node, false});
-  std::memcpy(records_.data() + at + kHeaderWords, kept.key.data(), kept.key.size());
-  slots_[i] = Slot{hash, static_cast<std::uint32_t>(at + 1)};
-  if (2 * ++count_ >= slots_.size()) grow_slots();
+  kept_.push_back(kept);
+  slots_[i] = Slot{hash, static_cast<std::uint32_t>(kept_.size())};
+  if (2 * kept_.size() >= slots_.size()) grow_slots();
 }
 
 void AnswersFile::grow_slots() {
@@ -221,69 +218,65 @@ void AnswersFile::grow_slots() {
   old.swap(slots_);
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
-    if (slot.at_plus_one == 0) continue;
+    if (slot.kept_plus_one == 0) continue;
     std::size_t i = slot.hash & mask;
-    while (slots_[i].at_plus_one != 0) i = (i + 1) & mask;
+    while (slots_[i].kept_plus_one != 0) i = (i + 1) & mask;
     slots_[i] = slot;
   }
 }
 
-std::size_t AnswersFile::find(std::string_view key, bool node) const {
-  if (slots_.empty()) return std::string_view::npos;
+const AnswersFile::Kept* AnswersFile::find(std::string_view key, bool node) const {
+  if (slots_.empty()) return nullptr;
   const std::uint32_t hash = key_hash(key, node);
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask; slots_[i].at_plus_one != 0; i = (i + 1) & mask) {
+  for (std::size_t i = hash & mask; slots_[i].kept_plus_one != 0; i = (i + 1) & mask) {
     if (slots_[i].hash != hash) continue;
-    const std::size_t at = slots_[i].at_plus_one - 1;
-    const Header h = header(at);
-    if (h.node == node && key_of(at, h) == key) return at;
+    const Kept& kept = kept_[slots_[i].kept_plus_one - 1];
+    if (kept.node == node && key_of(kept) == key) return &kept;
   }
-  return std::string_view::npos;
+  return nullptr;
+}
+
+AnswersFile::Kept* AnswersFile::find(std::string_view key, bool node) {
+  return const_cast<Kept*>(std::as_const(*this).find(key, node));
 }
 
 std::optional<NodeAnswer> AnswersFile::node_answer(std::string_view node) const {
-  const std::size_t at = find(node, true);
-  if (at == std::string_view::npos) return std::nullopt;
-  return answer_of(header(at));
+  const Kept* kept = find(node, true);
+  return kept ? std::optional<NodeAnswer>(NodeAnswer{kept->kind, kept->number}) : std::nullopt;
 }
 
 std::optional<double> AnswersFile::variable(std::string_view name) const {
-  const std::size_t at = find(name, false);
-  if (at == std::string_view::npos) return std::nullopt;
-  return header(at).number;
+  const Kept* kept = find(name, false);
+  return kept ? std::optional<double>(kept->number) : std::nullopt;
 }
 
 std::optional<NodeAnswer> AnswersFile::take_node(std::string_view node) {
-  const std::size_t at = find(node, true);
-  if (at == std::string_view::npos) return std::nullopt;
-  Header h = header(at);
-  h.used = true;
-  set_header(at, h);
-  return answer_of(h);
+  Kept* kept = find(node, true);
+  if (!kept) return std::nullopt;
+  kept->used = true;
+  return NodeAnswer{kept->kind, kept->number};
 }
 
 std::optional<double> AnswersFile::take_variable(std::string_view name) {
-  const std::size_t at = find(name, false);
-  if (at == std::string_view::npos) return std::nullopt;
-  Header h = header(at);
-  h.used = true;
-  set_header(at, h);
-  return h.number;
+  Kept* kept = find(name, false);
+  if (!kept) return std::nullopt;
+  kept->used = true;
+  return kept->number;
 }
 
 std::vector<AnswersFile::Entry> AnswersFile::unused() const {
   std::vector<Entry> out;
-  for (std::size_t at = 0; at < records_.size(); at = next_record(at)) {
-    const Header h = header(at);
-    if (h.used) continue;
+  for (const Kept& kept : kept_) {
+    if (kept.used) continue;
     Entry& entry = out.emplace_back();
-    entry.key = std::string(key_of(at, h));
-    entry.line = static_cast<long>(h.line);
-    entry.node = h.node;
-    if (h.node)
-      entry.answer = answer_of(h);
+    entry.key = std::string(key_of(kept));
+    entry.line = kept.line;
+    entry.node = kept.node;
+    if (kept.node)
+      entry.answer = NodeAnswer{kept.kind, kept.number};
     else
-      entry.value = h.number;
+      entry.value = kept.number;
   }
   return out;
 }

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <istream>
 #include <map>
@@ -137,73 +136,49 @@ class AnswersFile {
   // visit(key, line) for the same entries, without a copy of any (line 0: given by add_answer).
   template <class Visit>
   void for_each_unused(Visit&& visit) const {
-    for (std::size_t at = 0; at < records_.size(); at = next_record(at)) {
-      const Header h = header(at);
-      if (!h.used) visit(key_of(at, h), static_cast<long>(h.line));
-    }
+    for (const Kept& kept : kept_)
+      if (!kept.used) visit(key_of(kept), kept.line);
   }
 
  private:
-  // An entry on its way in: the key (CP866) and what the line says of it.
+  // An entry as kept: its key is a piece of text_, so that a large file makes no string of its
+  // own for each line.
   struct Kept {
-    std::string_view key;
-    long line = 0;
-    double number = 0;  // the certainty of a node's answer, or the variable's value
-    Answer kind = Answer::yes;
-    bool node = false;
-  };
-  // The entries as kept, in file order: each a header followed by its key's bytes, padded to a
-  // whole word. A lookup reads one place for the key and the answer alike, and a large file makes
-  // no string of its own for each line.
-  struct Header {
-    std::int64_t line;
-    double number;
+    std::size_t key_at;
+    long line;
+    double number;  // the certainty of a node's answer, or the variable's value
     std::uint32_t key_size;
-    std::uint8_t kind;  // an Answer; node only
+    Answer kind;  // node only
     bool node;
     bool used;
   };
-  static constexpr std::size_t kHeaderWords = (sizeof(Header) + 7) / 8;
-  Header header(std::size_t at) const {
-    Header h;
-    std::memcpy(&h, records_.data() + at, sizeof h);
-    return h;
+  std::string_view key_of(const Kept& kept) const {
+    return std::string_view(text_).substr(kept.key_at, kept.key_size);
   }
-  void set_header(std::size_t at, const Header& h) {
-    std::memcpy(records_.data() + at, &h, sizeof h);
-  }
-  std::string_view key_of(std::size_t at, const Header& h) const {
-    return {reinterpret_cast<const char*>(records_.data() + at + kHeaderWords), h.key_size};
-  }
-  std::size_t next_record(std::size_t at) const {
-    return at + kHeaderWords + (header(at).key_size + 7) / 8;
-  }
-  static NodeAnswer answer_of(const Header& h) {
-    return NodeAnswer{static_cast<Answer>(h.kind), h.number};
-  }
-
   // The entries of the lines, in their order.
-  void add_lines(AnswerLines& lines, const FactStore& store, UnknownKeys unknown);
-  // The entry of a line cut already, its key and value at their places in text (a variable's key
-  // lower-cased there).
-  Kept read_entry(std::string& text, const AnswerLines::Line& line, bool terminal,
-                  const FactStore& store, UnknownKeys unknown);
+  void add_lines(const AnswerLines& lines, const FactStore& store, UnknownKeys unknown);
+  std::string_view key_at(const AnswerLines::Line& line) const;
+  // Where the entry of the key is, or null.
+  Kept* find(std::string_view key, bool node);
+  const Kept* find(std::string_view key, bool node) const;
+  // The entry of a line cut already, its key at key_at in text_ (a variable's lower-cased there).
+  Kept read_entry(const AnswerLines::Line& line, bool terminal, const FactStore& store,
+                  UnknownKeys unknown);
   void add(const Kept& kept, bool replace);
-  // Where the entry of the key begins in records_; npos for none.
-  std::size_t find(std::string_view key, bool node) const;
   void grow_slots();
 
   std::set<std::string> variables_;  // of the store's formulas, found once
   bool variables_found_ = false;
 
-  std::vector<std::uint64_t> records_;
-  std::size_t count_ = 0;
-  // Open addressing over the entries, a power of two long and at most half full: the key's hash
-  // and where its entry begins plus one (0: free). Node and variable keys live apart: a variable
-  // "x" and a node "x" do not collide.
+  // The texts of the keys: the file's text, then the lines given one by one.
+  std::string text_;
+  std::vector<Kept> kept_;
+  // Open addressing over kept_, a power of two long and at most half full: the key's hash and its
+  // entry's position plus one (0: free). Node and variable keys live apart: a variable "x" and a
+  // node "x" do not collide.
   struct Slot {
     std::uint32_t hash = 0;
-    std::uint32_t at_plus_one = 0;
+    std::uint32_t kept_plus_one = 0;
   };
   std::vector<Slot> slots_;
 };
