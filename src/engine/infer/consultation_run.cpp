@@ -1,6 +1,8 @@
 #include "engine/infer/consultation_run.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "engine/infer/answers.h"
@@ -93,9 +95,20 @@ RunNeed ConsultationRun::run() {
   return need_;
 }
 
+// The hypotheses' texts and ids are taken a batch at a time: the lookups of a large index
+// mostly wait for memory, and in a batch they wait side by side.
 void ConsultationRun::open_hypothesis() {
-  const Text& text = rules_.tables.hypotesis_node[hypothesis_++].text;
-  open_node(rules_.index.find(text), text);
+  const std::size_t slot = hypothesis_ % kHypothesisBatch;
+  if (slot == 0) {
+    const auto& table = rules_.tables.hypotesis_node;
+    const std::size_t n = std::min(kHypothesisBatch, table.size() - hypothesis_);
+    auto it = table.iterator_at(hypothesis_);
+    for (std::size_t i = 0; i < n; ++i, ++it) next_hypotheses_[i] = it->text.view();
+    rules_.index.find_all(std::span<const std::string_view>(next_hypotheses_.data(), n),
+                          std::span<NodeId>(next_hypothesis_ids_.data(), n));
+  }
+  ++hypothesis_;
+  open_node(next_hypothesis_ids_[slot], next_hypotheses_[slot]);
 }
 
 void ConsultationRun::open_node(NodeId node, std::string_view text) {
