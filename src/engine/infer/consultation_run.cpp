@@ -102,6 +102,10 @@ void ConsultationRun::open_hypothesis() {
   if (slot == 0) {
     const auto& table = rules_.tables.hypotesis_node;
     const std::size_t n = std::min(kHypothesisBatch, table.size() - hypothesis_);
+    if (next_hypotheses_.size() < n) {
+      next_hypotheses_.resize(n);
+      next_hypothesis_ids_.resize(n);
+    }
     auto it = table.iterator_at(hypothesis_);
     for (std::size_t i = 0; i < n; ++i, ++it) next_hypotheses_[i] = it->text.view();
     rules_.index.find_all(std::span<const std::string_view>(next_hypotheses_.data(), n),
@@ -374,6 +378,8 @@ void ConsultationRun::leave_levels() {
 std::size_t ConsultationRun::memory_bytes() const {
   return levels_.capacity() * sizeof(Level) + under_way_.memory_bytes() + answers_.memory_bytes() +
          hypotheses_.capacity() * sizeof(std::optional<double>) +
+         next_hypotheses_.capacity() * sizeof(std::string_view) +
+         next_hypothesis_ids_.capacity() * sizeof(NodeId) +
          root_values_.capacity() * sizeof(double);
 }
 

@@ -11,7 +11,6 @@
 // any thread.
 #pragma once
 
-#include <array>
 #include <atomic>
 #include <cstddef>
 #include <optional>
@@ -134,10 +133,11 @@ class ConsultationRun {
   std::string_view question_;
   bool whole_consultation_ = false;
   std::size_t hypothesis_ = 0;  // the next hypothesis record to evaluate
-  // The texts and ids of the hypotheses from the last multiple of the batch on.
+  // The texts and ids of the hypotheses from the last multiple of the batch on, as many as the
+  // rule set has up to the batch's size.
   static constexpr std::size_t kHypothesisBatch = 256;
-  std::array<std::string_view, kHypothesisBatch> next_hypotheses_;
-  std::array<NodeId, kHypothesisBatch> next_hypothesis_ids_;
+  std::vector<std::string_view> next_hypotheses_;
+  std::vector<NodeId> next_hypothesis_ids_;
   std::vector<std::optional<double>> hypotheses_;
   std::vector<double> root_values_;
   bool keep_root_values_ = false;
