@@ -95,24 +95,29 @@ RunNeed ConsultationRun::run() {
   return need_;
 }
 
-// The hypotheses' texts and ids are taken a batch at a time: the lookups of a large index
+// The hypotheses of a large rule set are looked up a batch at a time: the lookups of a large index
 // mostly wait for memory, and in a batch they wait side by side.
 void ConsultationRun::open_hypothesis() {
-  const std::size_t slot = hypothesis_ % kHypothesisBatch;
-  if (slot == 0) {
-    const auto& table = rules_.tables.hypotesis_node;
-    const std::size_t n = std::min(kHypothesisBatch, table.size() - hypothesis_);
-    if (next_hypotheses_.size() < n) {
-      next_hypotheses_.resize(n);
-      next_hypothesis_ids_.resize(n);
-    }
-    auto it = table.iterator_at(hypothesis_);
-    for (std::size_t i = 0; i < n; ++i, ++it) next_hypotheses_[i] = it->text.view();
-    rules_.index.find_all(std::span<const std::string_view>(next_hypotheses_.data(), n),
-                          std::span<NodeId>(next_hypothesis_ids_.data(), n));
+  const auto& table = rules_.tables.hypotesis_node;
+  if (table.size() < kHypothesisBatch) {
+    const Text& text = table[hypothesis_++].text;
+    return open_node(rules_.index.find(text), text);
   }
+  const std::size_t slot = hypothesis_ % kHypothesisBatch;
+  if (slot == 0) look_up_hypotheses();
   ++hypothesis_;
   open_node(next_hypothesis_ids_[slot], next_hypotheses_[slot]);
+}
+
+void ConsultationRun::look_up_hypotheses() {
+  const auto& table = rules_.tables.hypotesis_node;
+  const std::size_t n = std::min(kHypothesisBatch, table.size() - hypothesis_);
+  next_hypotheses_.resize(kHypothesisBatch);
+  next_hypothesis_ids_.resize(kHypothesisBatch);
+  auto it = table.iterator_at(hypothesis_);
+  for (std::size_t i = 0; i < n; ++i, ++it) next_hypotheses_[i] = it->text.view();
+  rules_.index.find_all(std::span<const std::string_view>(next_hypotheses_.data(), n),
+                        std::span<NodeId>(next_hypothesis_ids_.data(), n));
 }
 
 void ConsultationRun::open_node(NodeId node, std::string_view text) {
