@@ -78,6 +78,15 @@ AnswerLines::AnswerLines(std::string cp866_text) : text_(std::move(cp866_text)) 
   });
 }
 
+namespace {
+
+std::uint32_t key_hash(std::string_view key, bool node) {
+  const std::size_t h = std::hash<std::string_view>{}(key) ^ (node ? 0x9E3779B97F4A7C15ull : 0);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
 AnswersFile::AnswersFile(std::string_view text, const FactStore& store, UnknownKeys unknown)
     : AnswersFile(AnswerLines(std::string(text)), store, unknown) {}
 
@@ -101,15 +110,19 @@ void AnswersFile::add_lines(const AnswerLines& lines, const FactStore& store, Un
   constexpr std::size_t kBatch = 1024;
   std::string_view keys[kBatch];
   NodeId ids[kBatch];
+  bool terminal[kBatch];
   const RuleIndex& index = store.rule_index();
   for (std::size_t from = 0; from < lines.lines_.size(); from += kBatch) {
     const std::size_t n = std::min(kBatch, lines.lines_.size() - from);
     for (std::size_t i = 0; i < n; ++i) keys[i] = key_at(lines.lines_[from + i]);
     index.find_all(std::span<const std::string_view>(keys, n), std::span<NodeId>(ids, n));
-    for (std::size_t i = 0; i < n; ++i) {
-      const bool terminal = ids[i] != kNoNode && index.terminal(ids[i]);
-      add(read_entry(lines.lines_[from + i], terminal, store, unknown), false);
-    }
+    // What each key's entry reads that lies far apart in memory is fetched for the whole batch
+    // first, so that these reads, too, wait side by side.
+    for (std::size_t i = 0; i < n; ++i) terminal[i] = ids[i] != kNoNode && index.terminal(ids[i]);
+    for (std::size_t i = 0; i < n; ++i)
+      __builtin_prefetch(&slots_[key_hash(keys[i], terminal[i]) & (slots_.size() - 1)]);
+    for (std::size_t i = 0; i < n; ++i)
+      add(read_entry(lines.lines_[from + i], terminal[i], store, unknown), false);
   }
   if (lines.error_) throw AnswersFileError(lines.error_line_, lines.error_);
 }
@@ -182,15 +195,6 @@ AnswersFile::Kept AnswersFile::read_entry(const AnswerLines::Line& line, bool te
   kept.number = *number_value;
   return kept;
 }
-
-namespace {
-
-std::uint32_t key_hash(std::string_view key, bool node) {
-  const std::size_t h = std::hash<std::string_view>{}(key) ^ (node ? 0x9E3779B97F4A7C15ull : 0);
-  return static_cast<std::uint32_t>(h ^ (h >> 32));
-}
-
-}  // namespace
 
 void AnswersFile::add(const Kept& kept, bool replace) {
   if (slots_.empty()) grow_slots();
