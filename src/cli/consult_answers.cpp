@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <span>
 #include <sstream>
+#include <utility>
 
 #include "cli/formula_variables.h"
 #include "cli/input_files.h"
@@ -18,13 +20,14 @@ namespace vur::cli {
 
 namespace {
 
-std::string in_quotes(const std::string& cp866) {
+std::string in_quotes(std::string_view cp866) {
   return "«" + cp866::to_utf8(cp866) + "»";
 }
 
 }  // namespace
 
 std::optional<Answer> yes_no_word(std::string_view cp866) {
+  if (cp866.size() > 3) return std::nullopt;  // longer than every word
   const std::string word = lower_case(cp866);
   if (word == "да"_cp || word == "yes") return Answer::yes;
   if (word == "нет"_cp || word == "no") return Answer::no;
@@ -43,122 +46,242 @@ std::string_view unquoted_key(std::string_view trimmed) {
   return trimmed;
 }
 
-AnswersFile::AnswersFile(std::string_view text, const FactStore& store, UnknownKeys unknown) {
-  // About one entry a line: a large file is not rehashed and moved as it grows.
-  const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  entries_.reserve(lines + 1);
-  node_index_.reserve(lines + 1);
-  for_each_answers_line(text, [&](std::string_view line, long number) {
-    if (auto entry = read_line(line, number, store, unknown)) add(std::move(*entry), false);
+std::optional<AnswerLines::Line> AnswerLines::cut(std::string_view line, const char* base,
+                                                  long number, const char*& refused) {
+  refused = nullptr;
+  line = trim_blanks(line);
+  if (line.empty() || line.front() == '#') return std::nullopt;
+  const std::size_t eq = line.rfind('=');
+  if (eq == std::string_view::npos) {
+    refused = "ожидается КЛЮЧ = ЗНАЧЕНИЕ";
+    return std::nullopt;
+  }
+  const std::string_view key = unquoted_key(trim_blanks(line.substr(0, eq)));
+  if (key.empty()) {
+    refused = "пустой ключ перед «=»";
+    return std::nullopt;
+  }
+  const std::string_view value = trim_blanks(line.substr(eq + 1));
+  return Line{static_cast<std::size_t>(key.data() - base),
+              static_cast<std::size_t>(value.data() - base), number,
+              static_cast<std::uint32_t>(key.size()), static_cast<std::uint32_t>(value.size())};
+}
+
+AnswerLines::AnswerLines(std::string cp866_text) : text_(std::move(cp866_text)) {
+  lines_.reserve(static_cast<std::size_t>(std::count(text_.begin(), text_.end(), '\n')) + 1);
+  for_each_answers_line(text_, [&](std::string_view line, long number) {
+    if (error_) return;  // the lines after a refused one are not read
+    if (auto cut_line = cut(line, text_.data(), number, error_))
+      lines_.push_back(*cut_line);
+    else if (error_)
+      error_line_ = number;
   });
 }
 
-void AnswersFile::add_answer(std::string_view line, const FactStore& store, UnknownKeys unknown) {
-  if (auto entry = read_line(line, 0, store, unknown)) add(std::move(*entry), true);
+namespace {
+
+std::uint32_t key_hash(std::string_view key, bool node) {
+  const std::size_t h = std::hash<std::string_view>{}(key) ^ (node ? 0x9E3779B97F4A7C15ull : 0);
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-std::optional<AnswersFile::Entry> AnswersFile::read_line(std::string_view line, long number,
-                                                         const FactStore& store,
-                                                         UnknownKeys unknown) {
-  line = trim_blanks(line);
-  if (line.empty() || line.front() == '#') return std::nullopt;
+}  // namespace
 
-  const std::size_t eq = line.rfind('=');
-  if (eq == std::string_view::npos) throw AnswersFileError(number, "ожидается КЛЮЧ = ЗНАЧЕНИЕ");
-  Entry entry;
-  entry.line = number;
-  entry.key = std::string(unquoted_key(trim_blanks(line.substr(0, eq))));
-  const std::string value(trim_blanks(line.substr(eq + 1)));
-  if (entry.key.empty()) throw AnswersFileError(number, "пустой ключ перед «=»");
+AnswersFile::AnswersFile(std::string_view text, const FactStore& store, UnknownKeys unknown)
+    : AnswersFile(AnswerLines(std::string(text)), store, unknown) {}
+
+AnswersFile::AnswersFile(AnswerLines lines, const FactStore& store, UnknownKeys unknown)
+    : text_(std::move(lines.text_)) {
+  add_lines(lines, store, unknown);
+}
+
+AnswersFile::AnswersFile(AnswerLines lines, const FactStore& store, std::set<std::string> variables)
+    : variables_(std::move(variables)), variables_found_(true), text_(std::move(lines.text_)) {
+  add_lines(lines, store, UnknownKeys::refused);
+}
+
+void AnswersFile::add_lines(const AnswerLines& lines, const FactStore& store, UnknownKeys unknown) {
+  kept_.reserve(lines.lines_.size());
+  std::size_t slots = 16;
+  while (slots < 2 * (lines.lines_.size() + 1)) slots *= 2;
+  slots_.assign(slots, Slot{});
+  // The keys are looked up in the rule index a batch at a time: each lookup of a large index
+  // mostly waits for memory, and in a batch they wait side by side.
+  constexpr std::size_t kBatch = 1024;
+  std::string_view keys[kBatch];
+  NodeId ids[kBatch];
+  bool terminal[kBatch];
+  const RuleIndex& index = store.rule_index();
+  for (std::size_t from = 0; from < lines.lines_.size(); from += kBatch) {
+    const std::size_t n = std::min(kBatch, lines.lines_.size() - from);
+    for (std::size_t i = 0; i < n; ++i) keys[i] = key_at(lines.lines_[from + i]);
+    index.find_all(std::span<const std::string_view>(keys, n), std::span<NodeId>(ids, n));
+    // What each key's entry reads that lies far apart in memory is fetched for the whole batch
+    // first, so that these reads, too, wait side by side.
+    for (std::size_t i = 0; i < n; ++i) terminal[i] = ids[i] != kNoNode && index.terminal(ids[i]);
+    for (std::size_t i = 0; i < n; ++i)
+      __builtin_prefetch(&slots_[key_hash(keys[i], terminal[i]) & (slots_.size() - 1)]);
+    for (std::size_t i = 0; i < n; ++i)
+      add(read_entry(lines.lines_[from + i], terminal[i], store, unknown), false);
+  }
+  if (lines.error_) throw AnswersFileError(lines.error_line_, lines.error_);
+}
+
+void AnswersFile::add_answer(std::string_view line, const FactStore& store, UnknownKeys unknown) {
+  // The line's text goes after the texts of the keys so far; a refused line is taken off again.
+  const std::size_t base = text_.size();
+  text_ += line;
+  try {
+    const char* refused = nullptr;
+    const auto cut =
+        AnswerLines::cut(std::string_view(text_).substr(base), text_.data(), 0, refused);
+    if (refused) throw AnswersFileError(0, refused);
+    if (!cut) {  // a comment
+      text_.resize(base);
+      return;
+    }
+    add(read_entry(*cut, store.is_terminal(key_at(*cut)), store, unknown), true);
+  } catch (...) {
+    text_.resize(base);
+    throw;
+  }
+}
+
+std::string_view AnswersFile::key_at(const AnswerLines::Line& line) const {
+  return std::string_view(text_).substr(line.key_at, line.key_size);
+}
+
+AnswersFile::Kept AnswersFile::read_entry(const AnswerLines::Line& line, bool terminal,
+                                          const FactStore& store, UnknownKeys unknown) {
+  const long number = line.number;
+  const std::string_view value = std::string_view(text_).substr(line.value_at, line.value_size);
+  Kept kept{line.key_at, number, 0, line.key_size, Answer::yes, false, false};
   // With unknown keys kept, a yes or no tells a node of another version of the rule set.
-  entry.node = store.is_terminal(entry.key) ||
-               (unknown == UnknownKeys::kept && yes_no_word(value).has_value());
-  if (entry.node) {
-    if (auto word = yes_no_word(value)) {
-      entry.answer = NodeAnswer{*word};
+  const std::optional<Answer> word = yes_no_word(value);
+  kept.node = terminal || (unknown == UnknownKeys::kept && word.has_value());
+  if (kept.node) {
+    if (word) {
+      kept.kind = *word;
     } else if (auto number_value = parse_typed_number(value)) {
       if (!(*number_value >= -1.0 && *number_value <= 1.0))
         throw AnswersFileError(number, "коэффициент " + cp866::to_utf8(value) + " для " +
-                                           in_quotes(entry.key) +
+                                           in_quotes(key_at(line)) +
                                            " не входит в интервал [-1.0...1.0]");
-      entry.answer = NodeAnswer{Answer::certainty, *number_value};
+      kept.kind = Answer::certainty;
+      kept.number = *number_value;
     } else {
-      throw AnswersFileError(number, "ответ для " + in_quotes(entry.key) +
+      throw AnswersFileError(number, "ответ для " + in_quotes(key_at(line)) +
                                          " должен быть да, нет или коэффициентом от -1 до 1");
     }
-    return entry;
+    return kept;
   }
-  entry.key = lower_case(entry.key);
+  // A variable's key is kept lower-cased, in its place.
+  for (std::size_t i = line.key_at; i < line.key_at + line.key_size; ++i)
+    text_[i] = static_cast<char>(lower_case(static_cast<std::uint8_t>(text_[i])));
+  const std::string_view key = key_at(line);
   if (unknown == UnknownKeys::refused) {
     if (!variables_found_) variables_ = formula_variables(store);
     variables_found_ = true;
-    if (!variables_.contains(entry.key))
-      throw AnswersFileError(number, in_quotes(entry.key) +
+    if (!variables_.contains(std::string(key)))
+      throw AnswersFileError(number, in_quotes(key) +
                                          " не узел-факт этого набора правил и не переменная "
                                          "его формул");
   }
   const auto number_value = parse_typed_number(value, BarePoint::allowed);
   if (!number_value || !std::isfinite(*number_value))
-    throw AnswersFileError(number, in_quotes(entry.key) +
+    throw AnswersFileError(number, in_quotes(key) +
                                        " не узел-факт этого набора правил, а значение "
                                        "переменной должно быть числом");
-  entry.value = *number_value;
-  return entry;
+  kept.number = *number_value;
+  return kept;
 }
 
-void AnswersFile::add(Entry entry, bool replace) {
-  auto& index = entry.node ? node_index_ : variable_index_;
-  const auto [it, fresh] = index.emplace(entry.key, entries_.size());
-  if (fresh) {
-    entries_.push_back(std::move(entry));
-  } else if (replace) {
-    entries_[it->second] = std::move(entry);
-  } else {
-    throw AnswersFileError(entry.line, "ключ " + in_quotes(entry.key) + " уже был в строке " +
-                                           std::to_string(entries_[it->second].line));
+void AnswersFile::add(const Kept& kept, bool replace) {
+  if (slots_.empty()) grow_slots();
+  const std::string_view key = key_of(kept);
+  const std::uint32_t hash = key_hash(key, kept.node);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  for (; slots_[i].kept_plus_one != 0; i = (i + 1) & mask) {
+    if (slots_[i].hash != hash) continue;
+    Kept& old = kept_[slots_[i].kept_plus_one - 1];
+    if (old.node != kept.node || key_of(old) != key) continue;
+    if (!replace)
+      throw AnswersFileError(
+          kept.line, "ключ " + in_quotes(key) + " уже был в строке " + std::to_string(old.line));
+    old = kept;
+    return;
+  }
+  kept_.push_back(kept);
+  slots_[i] = Slot{hash, static_cast<std::uint32_t>(kept_.size())};
+  if (2 * kept_.size() >= slots_.size()) grow_slots();
+}
+
+void AnswersFile::grow_slots() {
+  std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size(), Slot{});
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.kept_plus_one == 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].kept_plus_one != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
   }
 }
 
-AnswersFile::Entry* AnswersFile::find(std::string_view key, bool node) {
-  const auto& index = node ? node_index_ : variable_index_;
-  auto it = index.find(key);
-  return it == index.end() ? nullptr : &entries_[it->second];
+const AnswersFile::Kept* AnswersFile::find(std::string_view key, bool node) const {
+  if (slots_.empty()) return nullptr;
+  const std::uint32_t hash = key_hash(key, node);
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask; slots_[i].kept_plus_one != 0; i = (i + 1) & mask) {
+    if (slots_[i].hash != hash) continue;
+    const Kept& kept = kept_[slots_[i].kept_plus_one - 1];
+    if (kept.node == node && key_of(kept) == key) return &kept;
+  }
+  return nullptr;
 }
 
-const AnswersFile::Entry* AnswersFile::find(std::string_view key, bool node) const {
-  const auto& index = node ? node_index_ : variable_index_;
-  auto it = index.find(key);
-  return it == index.end() ? nullptr : &entries_[it->second];
+AnswersFile::Kept* AnswersFile::find(std::string_view key, bool node) {
+  return const_cast<Kept*>(std::as_const(*this).find(key, node));
 }
 
 std::optional<NodeAnswer> AnswersFile::node_answer(std::string_view node) const {
-  const Entry* entry = find(node, true);
-  return entry ? std::optional<NodeAnswer>(entry->answer) : std::nullopt;
+  const Kept* kept = find(node, true);
+  return kept ? std::optional<NodeAnswer>(NodeAnswer{kept->kind, kept->number}) : std::nullopt;
 }
 
 std::optional<double> AnswersFile::variable(std::string_view name) const {
-  const Entry* entry = find(name, false);
-  return entry ? std::optional<double>(entry->value) : std::nullopt;
+  const Kept* kept = find(name, false);
+  return kept ? std::optional<double>(kept->number) : std::nullopt;
 }
 
-std::optional<NodeAnswer> AnswersFile::take_node(const std::string& node) {
-  Entry* entry = find(node, true);
-  if (!entry) return std::nullopt;
-  entry->used = true;
-  return entry->answer;
+std::optional<NodeAnswer> AnswersFile::take_node(std::string_view node) {
+  Kept* kept = find(node, true);
+  if (!kept) return std::nullopt;
+  kept->used = true;
+  return NodeAnswer{kept->kind, kept->number};
 }
 
-std::optional<double> AnswersFile::take_variable(const std::string& name) {
-  Entry* entry = find(name, false);
-  if (!entry) return std::nullopt;
-  entry->used = true;
-  return entry->value;
+std::optional<double> AnswersFile::take_variable(std::string_view name) {
+  Kept* kept = find(name, false);
+  if (!kept) return std::nullopt;
+  kept->used = true;
+  return kept->number;
 }
 
 std::vector<AnswersFile::Entry> AnswersFile::unused() const {
   std::vector<Entry> out;
-  for (const Entry& e : entries_)
-    if (!e.used) out.push_back(e);
+  for (const Kept& kept : kept_) {
+    if (kept.used) continue;
+    Entry& entry = out.emplace_back();
+    entry.key = std::string(key_of(kept));
+    entry.line = kept.line;
+    entry.node = kept.node;
+    if (kept.node)
+      entry.answer = NodeAnswer{kept.kind, kept.number};
+    else
+      entry.value = kept.number;
+  }
   return out;
 }
 
@@ -167,8 +290,12 @@ std::string answers_text(std::string bytes, const std::string& name) {
                         name == kStandardInput ? "стандартный ввод"_cp : cp866::from_utf8(name));
 }
 
+AnswerLines read_answer_lines(const std::string& name, std::istream& in) {
+  return AnswerLines(answers_text(read_input_bytes(name, in), name));
+}
+
 AnswersFile read_answers_file(const std::string& name, const FactStore& store, std::istream& in) {
-  return AnswersFile(answers_text(read_input_bytes(name, in), name), store);
+  return AnswersFile(read_answer_lines(name, in), store);
 }
 
 AnswersFile read_answers_file(const std::string& name, const FactStore& store) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <istream>
 #include <map>
@@ -62,6 +63,36 @@ void for_each_answers_line(std::string_view text, Visit&& visit) {
 // yes or no, else as a variable.
 enum class UnknownKeys { refused, kept };
 
+// An answers text cut into its answer lines (KEY and VALUE, blanks and quotes taken off), before
+// any of them is matched against a rule set: the part of the reading that needs no rule set, so
+// that a large file can be read while the rule set loads. Comments and empty lines are left out.
+// It stops at the first line without "=" or with an empty KEY; AnswersFile throws its error after
+// those of the lines before it.
+class AnswerLines {
+ public:
+  explicit AnswerLines(std::string cp866_text);
+  std::size_t size() const { return lines_.size(); }
+
+ private:
+  friend class AnswersFile;
+  struct Line {
+    std::size_t key_at;
+    std::size_t value_at;
+    long number;
+    std::uint32_t key_size;
+    std::uint32_t value_size;
+  };
+  // The line's KEY and VALUE as places in the text at base; none for a comment or an empty
+  // line, and none with refused set to the reason for a line that cannot be cut.
+  static std::optional<Line> cut(std::string_view line, const char* base, long number,
+                                 const char*& refused);
+
+  std::string text_;
+  std::vector<Line> lines_;
+  long error_line_ = 0;  // 0: every line could be cut
+  const char* error_ = nullptr;
+};
+
 class AnswersFile {
  public:
   struct Entry {
@@ -82,6 +113,11 @@ class AnswersFile {
   // are comments.
   AnswersFile(std::string_view text, const FactStore& store,
               UnknownKeys unknown = UnknownKeys::refused);
+  // The same for lines cut already.
+  AnswersFile(AnswerLines lines, const FactStore& store,
+              UnknownKeys unknown = UnknownKeys::refused);
+  // The same with the variables of the store's formulas found already (formula_variables).
+  AnswersFile(AnswerLines lines, const FactStore& store, std::set<std::string> variables);
 
   // One answer more, the text of a line (CP866), as given on the command line: it takes the
   // place of an answer for the same key in the file. Throws AnswersFileError with line 0 as the
@@ -90,44 +126,73 @@ class AnswersFile {
                   UnknownKeys unknown = UnknownKeys::refused);
 
   // The answer for a node, marked as used; none when the file has none.
-  std::optional<NodeAnswer> take_node(const std::string& node);
-  std::optional<double> take_variable(const std::string& name);
+  std::optional<NodeAnswer> take_node(std::string_view node);
+  std::optional<double> take_variable(std::string_view name);
   // The same without marking it used.
   std::optional<NodeAnswer> node_answer(std::string_view node) const;
   std::optional<double> variable(std::string_view name) const;
   // Entries the consultation never asked for, in file order.
   std::vector<Entry> unused() const;
+  // visit(key, line) for the same entries, without a copy of any (line 0: given by add_answer).
+  template <class Visit>
+  void for_each_unused(Visit&& visit) const {
+    for (const Kept& kept : kept_)
+      if (!kept.used) visit(key_of(kept), kept.line);
+  }
 
  private:
-  Entry* find(std::string_view key, bool node);
-  const Entry* find(std::string_view key, bool node) const;
-  // The entry of a line that is no comment; none for a comment or an empty line.
-  std::optional<Entry> read_line(std::string_view line, long number, const FactStore& store,
-                                 UnknownKeys unknown);
-  void add(Entry entry, bool replace);
+  // An entry as kept: its key is a piece of text_, so that a large file makes no string of its
+  // own for each line.
+  struct Kept {
+    std::size_t key_at;
+    long line;
+    double number;  // the certainty of a node's answer, or the variable's value
+    std::uint32_t key_size;
+    Answer kind;  // node only
+    bool node;
+    bool used;
+  };
+  std::string_view key_of(const Kept& kept) const {
+    return std::string_view(text_).substr(kept.key_at, kept.key_size);
+  }
+  // The entries of the lines, in their order.
+  void add_lines(const AnswerLines& lines, const FactStore& store, UnknownKeys unknown);
+  std::string_view key_at(const AnswerLines::Line& line) const;
+  // Where the entry of the key is, or null.
+  Kept* find(std::string_view key, bool node);
+  const Kept* find(std::string_view key, bool node) const;
+  // The entry of a line cut already, its key at key_at in text_ (a variable's lower-cased there).
+  Kept read_entry(const AnswerLines::Line& line, bool terminal, const FactStore& store,
+                  UnknownKeys unknown);
+  void add(const Kept& kept, bool replace);
+  void grow_slots();
 
   std::set<std::string> variables_;  // of the store's formulas, found once
   bool variables_found_ = false;
 
-  std::vector<Entry> entries_;
-  // Node and variable keys live apart: a variable "x" and a node "x" do not collide.
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const noexcept {
-      return std::hash<std::string_view>{}(key);
-    }
+  // The texts of the keys: the file's text, then the lines given one by one.
+  std::string text_;
+  std::vector<Kept> kept_;
+  // Open addressing over kept_, a power of two long and at most half full: the key's hash and its
+  // entry's position plus one (0: free). Node and variable keys live apart: a variable "x" and a
+  // node "x" do not collide.
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t kept_plus_one = 0;
   };
-  using KeyIndex = std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>>;
-  KeyIndex node_index_;
-  KeyIndex variable_index_;
+  std::vector<Slot> slots_;
 };
 
 // The CP866 text of an answers file's bytes, UTF-8 or CP866 told apart as for a rule file.
 // Throws PlatformError (naming the file) for a UTF-8 character without a CP866 form.
 std::string answers_text(std::string bytes, const std::string& name);
 
-// The answers file of that name (as given on the command line; "-" is in). Throws PlatformError
-// when it cannot be read, AnswersFileError as the constructor.
+// The lines of the answers file of that name (as given on the command line; "-" is in), cut
+// before a rule set is at hand. Throws PlatformError when it cannot be read.
+AnswerLines read_answer_lines(const std::string& name, std::istream& in);
+
+// The answers file of that name. Throws PlatformError when it cannot be read, AnswersFileError as
+// the constructor.
 AnswersFile read_answers_file(const std::string& name, const FactStore& store, std::istream& in);
 AnswersFile read_answers_file(const std::string& name, const FactStore& store);
 

@@ -2,12 +2,15 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <iostream>
 #include <new>
+#include <optional>
 #include <set>
 
 #include "cli/case_file.h"
 #include "cli/consult_answers.h"
+#include "cli/consult_answers_ahead.h"
 #include "cli/consult_line_io.h"
 #include "cli/consult_protocol.h"
 #include "cli/consult_report.h"
@@ -138,6 +141,37 @@ std::string case_text(const std::string& rule_file, const FactStore& store,
   return text;
 }
 
+// A warning for each answer never asked, made in pieces of some kilobytes each written at once:
+// standard error is unbuffered, and a large answers file may leave many answers unused.
+void write_unused_warnings(std::ostream& err, const AnswersFile& answers,
+                           const std::string& answers_file) {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  std::string piece;
+  piece.reserve(kPiece + 1024);
+  const auto write = [&] {
+    err.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    piece.clear();
+  };
+  answers.for_each_unused([&](std::string_view key, long line) {
+    piece += kName;
+    piece += ": предупреждение: ";
+    if (line > 0) {
+      piece += answers_file;
+      piece += ':';
+      char digits[24];
+      piece.append(digits, std::to_chars(digits, digits + sizeof digits, line).ptr);
+      piece += ": ";
+    } else {
+      piece += "--answer: ";
+    }
+    piece += "«";
+    cp866::append_utf8_text(piece, key);
+    piece += "» не спрашивался\n";
+    if (piece.size() >= kPiece) write();
+  });
+  if (!piece.empty()) write();
+}
+
 }  // namespace
 
 int run_consult(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -162,6 +196,8 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
         << "Try '" << kName << " --help'.\n";
     return kConsultUsageError;
   }
+  std::optional<AnswersAhead> answers_ahead;
+  if (!options.answers_file.empty()) answers_ahead.emplace(options.answers_file, in);
   FactStore store;
   try {
     load_rule_store(store, options.rule_file, in);
@@ -174,7 +210,7 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
 
   AnswersFile answers;
   try {
-    if (!options.answers_file.empty()) answers = read_answers_file(options.answers_file, store, in);
+    if (answers_ahead) answers = answers_ahead->take(store);
   } catch (const OutOfMemoryError&) {
     throw;  // memory, not the file: ends the command (cli_main)
   } catch (const PlatformError& error) {
@@ -237,21 +273,7 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
     err << kName << ": " << kMemoryExhaustedText << '\n';
     return kConsultOutOfMemory;
   }
-  // Made in one piece and written once: standard error is unbuffered, and a large answers file
-  // may leave many answers unused.
-  std::string unused;
-  for (const AnswersFile::Entry& entry : answers.unused()) {
-    unused += kName;
-    unused += ": предупреждение: ";
-    if (entry.line > 0)
-      unused += options.answers_file + ':' + std::to_string(entry.line) + ": ";
-    else
-      unused += "--answer: ";
-    unused += "«";
-    cp866::append_utf8_text(unused, entry.key);
-    unused += "» не спрашивался\n";
-  }
-  err.write(unused.data(), static_cast<std::streamsize>(unused.size()));
+  write_unused_warnings(err, answers, options.answers_file);
   if (!options.save_case.empty()) {
     try {
       save_text_file(cp866::from_utf8(options.save_case),

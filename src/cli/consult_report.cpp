@@ -121,26 +121,52 @@ void write_json_report(std::ostream& out, const ConsultReport& report, bool how)
   w.member("file", report.file);
   w.key("questions");
   w.begin_array();
-  for (const AskedQuestion& q : report.questions)
-    w.value({{"node", utf8(q.node)},
-             {"answer", answer_name(q.answer)},
-             {"certainty", json_number(q.certainty)}});
+  // The members of the long lists written one by one: no Json value made for each entry.
+  for (const AskedQuestion& q : report.questions) {
+    w.begin_object();
+    w.key("node");
+    w.cp866_string(q.node);
+    w.key("answer");
+    w.string(answer_name(q.answer));
+    w.key("certainty");
+    w.number(json_number(q.certainty));
+    w.end_object();
+  }
   w.end_array();
   w.key("variables");
   w.begin_array();
-  for (const AskedVariable& v : report.variables)
-    w.value({{"name", utf8(v.name)}, {"value", v.value ? Json(json_number(*v.value)) : Json()}});
+  for (const AskedVariable& v : report.variables) {
+    w.begin_object();
+    w.key("name");
+    w.cp866_string(v.name);
+    w.key("value");
+    if (v.value)
+      w.number(json_number(*v.value));
+    else
+      w.null();
+    w.end_object();
+  }
   w.end_array();
   w.key("results");
   w.begin_array();
   for (std::size_t i = 0; i < report.values.size(); ++i) {
     const Text& hypothesis = report.store.hypotesis_node[i].text;
     const auto& value = report.values[i];
-    Json result = {{"hypothesis", utf8(hypothesis)},
-                   {"certainty", value ? Json(json_number(*value)) : Json()},
-                   {"text", value ? Json(real_to_text(*value)) : Json()}};
-    if (how) result["how"] = how_json(report.store, *applications, report.questions, hypothesis);
-    w.value(result);
+    w.begin_object();
+    w.key("hypothesis");
+    w.cp866_string(hypothesis);
+    w.key("certainty");
+    if (value)
+      w.number(json_number(*value));
+    else
+      w.null();
+    w.key("text");
+    if (value)
+      w.string(real_to_text(*value));
+    else
+      w.null();
+    if (how) w.member("how", how_json(report.store, *applications, report.questions, hypothesis));
+    w.end_object();
   }
   w.end_array();
   if (report.why_not) w.member("why_not", *report.why_not);

@@ -1,11 +1,52 @@
 #include "cli/json_writer.h"
 
+#include "platform/cp866.h"
+
 namespace vur::cli {
 
 namespace {
 
 constexpr std::size_t kPiece = std::size_t{1} << 16;
 constexpr std::size_t kIndent = 2;
+
+// Whether the text is valid UTF-8 (no overlong form, no surrogate, nothing past U+10FFFF) with
+// no byte the dump writes otherwise than as it is: a control character, '"' or '\\'.
+bool written_as_it_is(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* const end = p + text.size();
+  const auto continuation = [&](std::size_t n, unsigned char low, unsigned char high) {
+    if (static_cast<std::size_t>(end - p) <= n) return false;
+    if (p[1] < low || p[1] > high) return false;
+    for (std::size_t i = 2; i <= n; ++i)
+      if (p[i] < 0x80 || p[i] > 0xBF) return false;
+    p += n + 1;
+    return true;
+  };
+  while (p < end) {
+    const unsigned char b = *p;
+    if (b < 0x80) {
+      if (b < 0x20 || b == '"' || b == '\\') return false;
+      ++p;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      if (!continuation(1, 0x80, 0xBF)) return false;
+    } else if (b == 0xE0) {
+      if (!continuation(2, 0xA0, 0xBF)) return false;
+    } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
+      if (!continuation(2, 0x80, 0xBF)) return false;
+    } else if (b == 0xED) {
+      if (!continuation(2, 0x80, 0x9F)) return false;
+    } else if (b == 0xF0) {
+      if (!continuation(3, 0x90, 0xBF)) return false;
+    } else if (b >= 0xF1 && b <= 0xF3) {
+      if (!continuation(3, 0x80, 0xBF)) return false;
+    } else if (b == 0xF4) {
+      if (!continuation(3, 0x80, 0x8F)) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -45,9 +86,50 @@ void JsonWriter::before_value() {
 
 void JsonWriter::key(std::string_view name) {
   before_value();
-  scalar(Json(name));
+  buffer_ += '"';
+  const std::size_t from = buffer_.size();
+  buffer_ += name;
+  close_quote(from);
   buffer_ += ": ";
   after_key_ = true;
+}
+
+void JsonWriter::string(std::string_view utf8) {
+  before_value();
+  buffer_ += '"';
+  const std::size_t from = buffer_.size();
+  buffer_ += utf8;
+  close_quote(from);
+}
+
+void JsonWriter::cp866_string(std::string_view cp866) {
+  before_value();
+  buffer_ += '"';
+  const std::size_t from = buffer_.size();
+  cp866::append_utf8_text(buffer_, cp866);
+  close_quote(from);
+}
+
+void JsonWriter::close_quote(std::size_t from) {
+  const std::string_view text = std::string_view(buffer_).substr(from);
+  if (written_as_it_is(text)) {
+    buffer_ += '"';
+    return;
+  }
+  // Escapes, or bytes that are no UTF-8: written by the dump itself.
+  scratch_.assign(text);
+  buffer_.resize(from - 1);
+  scalar(Json(scratch_));
+}
+
+void JsonWriter::number(double value) {
+  before_value();
+  scalar(Json(value));
+}
+
+void JsonWriter::null() {
+  before_value();
+  buffer_ += "null";
 }
 
 void JsonWriter::begin_object() {

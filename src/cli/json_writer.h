@@ -33,6 +33,13 @@ class JsonWriter {
     key(name);
     value(v);
   }
+  // Scalar values written straight from what they are made of, without a Json value: a string
+  // (UTF-8; as dump writes it, U+FFFD for the bytes of a text that is no valid UTF-8), the
+  // UTF-8 form of a CP866 text, a number as a Json double, null.
+  void string(std::string_view utf8);
+  void cp866_string(std::string_view cp866);
+  void number(double value);
+  void null();
   // Everything written so far handed to the stream.
   void flush();
 
@@ -40,9 +47,12 @@ class JsonWriter {
   void before_value();
   void new_line();
   void scalar(const Json& value);
+  // Ends the string appended to buffer_ after its opening quote (from `from` to the end).
+  void close_quote(std::size_t from);
 
   std::ostream& out_;
   std::string buffer_;
+  std::string scratch_;  // a text's UTF-8 form on its way to the buffer
   // Numbers and strings as nlohmann writes them (a text that is no valid UTF-8 gets U+FFFD for
   // its bad bytes, as the whole dump gives it), appended to buffer_.
   nlohmann::detail::serializer<Json> scalars_;

@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/formula_variables.h"
@@ -82,6 +83,10 @@ TEST(AnswersFile, EveryErrorNamesItsLine) {
       // Line ends of any kind count lines alike.
       {"Жар = да\r\rЖар = нет\r", 3, "уже был в строке 1"},
       {"Жар = да\r\n\r\nЖар = нет\r\n", 3, "уже был в строке 1"},
+      // The first faulty line is named, whatever its fault, and nothing after it is read.
+      {"Жар = может быть\nбез знака равенства\n", 1, "должен быть да, нет или коэффициентом"},
+      {"Жар = да\n= да\nЖар = нет\n", 2, "пустой ключ"},
+      {"x = 1\nбез знака равенства\ny = 1\n", 2, "КЛЮЧ = ЗНАЧЕНИЕ"},
   };
   const FactStore store = nodes({"Жар"}, "x + price > 0");
   for (const Case& c : cases) {
@@ -135,6 +140,63 @@ TEST(AnswersFile, AnAnswerFromTheCommandLineTakesThePlaceOfTheFilesOne) {
     }
   }
   EXPECT_EQ(file.node_answer("T"), NodeAnswer{Answer::no});  // a refused answer changes nothing
+}
+
+TEST(AnswersFile, UnusedAnswersAreVisitedInFileOrderWithoutCopies) {
+  const FactStore store = nodes({"T", "U", "V"}, "x > 1");
+  AnswersFile file(cp("T = да\nX = 2\nU = 0.5\nV = нет\n"), store);
+  file.add_answer("U = -0.5", store);  // in U's place, from the command line
+  EXPECT_EQ(file.take_node("T"), NodeAnswer{Answer::yes});
+  std::vector<std::pair<std::string, long>> visited;
+  file.for_each_unused(
+      [&](std::string_view key, long line) { visited.emplace_back(std::string(key), line); });
+  const std::vector<std::pair<std::string, long>> expected = {{"x", 2}, {"U", 0}, {"V", 4}};
+  EXPECT_EQ(visited, expected);
+  const auto unused = file.unused();
+  ASSERT_EQ(unused.size(), 3u);
+  EXPECT_EQ(unused[1].answer, (NodeAnswer{Answer::certainty, -0.5}));
+  EXPECT_EQ(unused[0].value, 2.0);
+  EXPECT_FALSE(unused[0].node);
+}
+
+TEST(AnswersFile, AnswersGivenOneByOneWithoutAFileAreAllKept) {
+  // More answers than the first table holds, given on the command line alone.
+  std::vector<std::string> terminals;
+  for (int i = 0; i < 300; ++i) terminals.push_back("узел " + std::to_string(i));
+  const FactStore store = nodes(terminals, "x > 1");
+  AnswersFile file;
+  for (int i = 0; i < 300; ++i)
+    file.add_answer(cp("узел " + std::to_string(i) + " = " + (i % 2 ? "да" : "нет")), store);
+  file.add_answer("x = 3", store);
+  for (int i = 0; i < 300; ++i)
+    EXPECT_EQ(file.node_answer(cp("узел " + std::to_string(i))),
+              NodeAnswer{i % 2 ? Answer::yes : Answer::no})
+        << i;
+  EXPECT_EQ(file.variable("x"), 3.0);
+  EXPECT_EQ(file.node_answer("x"), std::nullopt);
+  EXPECT_EQ(file.unused().size(), 301u);
+}
+
+TEST(AnswersFile, LinesCutBeforeTheRuleSetIsThereReadAsTheText) {
+  const FactStore store = nodes({"T", "U"}, "цена > 1");
+  const std::string text = cp("# c\nT = да\r\n  Цена = 4\rU=нет");
+  AnswerLines lines{text};
+  EXPECT_EQ(lines.size(), 3u);
+  AnswersFile cut(std::move(lines), store, formula_variables(store));
+  AnswersFile whole(text, store);
+  EXPECT_EQ(cut.unused().size(), 3u);
+  for (AnswersFile* file : {&cut, &whole}) {
+    EXPECT_EQ(file->take_node("T"), NodeAnswer{Answer::yes});
+    EXPECT_EQ(file->take_node("U"), NodeAnswer{Answer::no});
+    EXPECT_EQ(file->take_variable(cp("цена")), 4.0);
+  }
+  // Variables found already are what the keys are checked against.
+  try {
+    AnswersFile refused(AnswerLines(cp("Цена = 4\n")), store, std::set<std::string>{"вес"});
+    ADD_FAILURE() << "no error";
+  } catch (const AnswersFileError& error) {
+    EXPECT_EQ(error.line(), 1);
+  }
 }
 
 TEST(AnswersFile, KeysOfNothingAreKeptAsVariablesWhenAsked) {

@@ -323,6 +323,23 @@ TEST(Consult, ErrorsConsultNothing) {
   }
 }
 
+// The answers file is read while the rule file loads; a rule file that cannot be used is still the
+// one error told, whatever the answers file holds.
+TEST(Consult, TheRuleFilesErrorComesBeforeTheAnswersFiles) {
+  test::TempDir dir;
+  dir.write("bad.rul", "hypotesis_node(\"h\")\r\nnot a fact\r\n");
+  dir.write("bad.answers", "no equals sign\n");
+  for (const char* rules : {"missing.rul", "bad.rul"}) {
+    for (const char* answers : {"missing.answers", "bad.answers"}) {
+      SCOPED_TRACE(std::string(rules) + " " + answers);
+      const ConsultRun run = consult({rules, "--answers", answers});
+      EXPECT_EQ(run.status, kConsultRuleFileError);
+      EXPECT_NE(run.err.find(rules), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find(answers), std::string::npos) << run.err;
+    }
+  }
+}
+
 TEST(Consult, RuleAndAnswersFilesFromStandardInputPipesAndTheCommandLine) {
   const std::string golden = test::fixture_bytes("cli/car.txt");
   const std::string car = test::fixture_bytes("../../data/examples/car.rul");

@@ -1,6 +1,8 @@
 #include "engine/infer/consultation_run.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "engine/infer/answers.h"
@@ -93,9 +95,29 @@ RunNeed ConsultationRun::run() {
   return need_;
 }
 
+// The hypotheses of a large rule set are looked up a batch at a time: the lookups of a large index
+// mostly wait for memory, and in a batch they wait side by side.
 void ConsultationRun::open_hypothesis() {
-  const Text& text = rules_.tables.hypotesis_node[hypothesis_++].text;
-  open_node(rules_.index.find(text), text);
+  const auto& table = rules_.tables.hypotesis_node;
+  if (table.size() < kHypothesisBatch) {
+    const Text& text = table[hypothesis_++].text;
+    return open_node(rules_.index.find(text), text);
+  }
+  const std::size_t slot = hypothesis_ % kHypothesisBatch;
+  if (slot == 0) look_up_hypotheses();
+  ++hypothesis_;
+  open_node(next_hypothesis_ids_[slot], next_hypotheses_[slot]);
+}
+
+void ConsultationRun::look_up_hypotheses() {
+  const auto& table = rules_.tables.hypotesis_node;
+  const std::size_t n = std::min(kHypothesisBatch, table.size() - hypothesis_);
+  next_hypotheses_.resize(kHypothesisBatch);
+  next_hypothesis_ids_.resize(kHypothesisBatch);
+  auto it = table.iterator_at(hypothesis_);
+  for (std::size_t i = 0; i < n; ++i, ++it) next_hypotheses_[i] = it->text.view();
+  rules_.index.find_all(std::span<const std::string_view>(next_hypotheses_.data(), n),
+                        std::span<NodeId>(next_hypothesis_ids_.data(), n));
 }
 
 void ConsultationRun::open_node(NodeId node, std::string_view text) {
@@ -361,6 +383,8 @@ void ConsultationRun::leave_levels() {
 std::size_t ConsultationRun::memory_bytes() const {
   return levels_.capacity() * sizeof(Level) + under_way_.memory_bytes() + answers_.memory_bytes() +
          hypotheses_.capacity() * sizeof(std::optional<double>) +
+         next_hypotheses_.capacity() * sizeof(std::string_view) +
+         next_hypothesis_ids_.capacity() * sizeof(NodeId) +
          root_values_.capacity() * sizeof(double);
 }
 

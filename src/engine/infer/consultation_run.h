@@ -101,6 +101,8 @@ class ConsultationRun {
 
   void open_node(NodeId node, std::string_view text);
   void open_hypothesis();
+  // The texts and ids of the next batch of hypotheses, from hypothesis_ on.
+  void look_up_hypotheses();
   void deliver(double value);
   void deliver_nothing();
   void step_node();
@@ -133,6 +135,11 @@ class ConsultationRun {
   std::string_view question_;
   bool whole_consultation_ = false;
   std::size_t hypothesis_ = 0;  // the next hypothesis record to evaluate
+  // The texts and ids of the hypotheses from the last multiple of the batch on, for a rule set
+  // with a batch of them or more.
+  static constexpr std::size_t kHypothesisBatch = 256;
+  std::vector<std::string_view> next_hypotheses_;
+  std::vector<NodeId> next_hypothesis_ids_;
   std::vector<std::optional<double>> hypotheses_;
   std::vector<double> root_values_;
   bool keep_root_values_ = false;

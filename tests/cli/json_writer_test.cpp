@@ -1,0 +1,111 @@
+#include "cli/json_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/cp866.h"
+
+namespace vur::cli {
+namespace {
+
+// Texts whose form in a document depends on every rule of the dump: plain and non-ASCII UTF-8,
+// the escaped characters, other control characters, DEL, and byte runs that are no UTF-8 (an
+// overlong form, a surrogate, a code point past U+10FFFF, a cut sequence, a lone continuation).
+const std::vector<std::string> kTexts = {
+    "",
+    "plain",
+    "Жар 12 «да»",
+    "€ and 😀",
+    "quote \" only",
+    "backslash \\ only, and a slash /",
+    "tab\tnew line\ncarriage\rback\bfeed\f",
+    std::string("nul \0 one \x01 unit \x1f", 19),
+    "del \x7f",
+    "overlong \xc0\x80",
+    "overlong \xe0\x80\x80",
+    "surrogate \xed\xa0\x80",
+    "past \xf4\x90\x80\x80",
+    "cut \xd0",
+    "cut \xe2\x82",
+    "lone \x80",
+    "bad lead \xff",
+};
+
+std::string written(void (*write)(JsonWriter&)) {
+  std::ostringstream out;
+  {
+    JsonWriter w(out);
+    write(w);
+  }
+  return out.str();
+}
+
+// Every scalar written straight reads as the dump of the same document made of Json values.
+TEST(JsonWriter, ScalarsWrittenStraightAreTheDumpsBytes) {
+  Json expected = Json::object();
+  Json strings = Json::array();
+  for (const std::string& text : kTexts) strings.push_back(text);
+  expected["strings"] = strings;
+  expected[kTexts[2]] = kTexts[4];  // keys are strings too
+  expected["ключ \x01"] = nullptr;
+  const std::vector<double> numbers = {0.0,  1.0,    -1.0, 0.1,  -0.3,     1e300,
+                                       1e-7, 123.25, 0.6,  12.0, 1.0 / 3.0};
+  Json number_list = Json::array();
+  for (double n : numbers) number_list.push_back(n);
+  expected["numbers"] = number_list;
+  expected["not numbers"] = Json::array({std::nan(""), std::numeric_limits<double>::infinity()});
+  expected["cp866"] = cp866::to_utf8("Жар \x01 \"к\""_cp);
+
+  std::ostringstream out;
+  {
+    JsonWriter w(out);
+    w.begin_object();
+    w.key("strings");
+    w.begin_array();
+    for (const std::string& text : kTexts) w.string(text);
+    w.end_array();
+    w.key(kTexts[2]);
+    w.string(kTexts[4]);
+    w.key("ключ \x01");
+    w.null();
+    w.key("numbers");
+    w.begin_array();
+    for (double n : numbers) w.number(n);
+    w.end_array();
+    w.key("not numbers");
+    w.begin_array();
+    w.number(std::nan(""));
+    w.number(std::numeric_limits<double>::infinity());
+    w.end_array();
+    w.key("cp866");
+    w.cp866_string("Жар \x01 \"к\""_cp);
+    w.end_object();
+  }
+  EXPECT_EQ(out.str(), expected.dump(2, ' ', false, Json::error_handler_t::replace));
+}
+
+TEST(JsonWriter, EmptyContainersAndNesting) {
+  const std::string text = written([](JsonWriter& w) {
+    w.begin_array();
+    w.begin_object();
+    w.end_object();
+    w.begin_array();
+    w.end_array();
+    w.begin_object();
+    w.key("a");
+    w.begin_array();
+    w.null();
+    w.end_array();
+    w.end_object();
+    w.end_array();
+  });
+  EXPECT_EQ(text, Json::parse(R"([{}, [], {"a": [null]}])").dump(2));
+}
+
+}  // namespace
+}  // namespace vur::cli
