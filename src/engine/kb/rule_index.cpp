@@ -10,9 +10,13 @@ namespace vur {
 
 namespace {
 
+constexpr std::size_t kFirstSlots = 64;
+
+}  // namespace
+
 // A hash of the bytes taken eight at a time; node texts are short, and most differ in their
 // last bytes (a number), which every step mixes into all bits.
-std::uint32_t text_hash(std::string_view text) {
+std::uint32_t node_text_hash(std::string_view text) {
   constexpr std::uint64_t kMul1 = 0xbf58476d1ce4e5b9u;
   constexpr std::uint64_t kMul2 = 0x94d049bb133111ebu;
   std::uint64_t h = 0x9e3779b97f4a7c15u ^ text.size();
@@ -32,9 +36,22 @@ std::uint32_t text_hash(std::string_view text) {
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-constexpr std::size_t kFirstSlots = 64;
+void NodeTextHashes::add(const Table<Rule>& rule_table, const Table<TerminalNode>& terminal_table) {
+  rules.reserve(rules.size() + 3 * rule_table.size());
+  for (const Rule& r : rule_table) {
+    rules.push_back(node_text_hash(r.conclusion));
+    rules.push_back(node_text_hash(r.premise1));
+    rules.push_back(node_text_hash(r.premise2));
+  }
+  terminals.reserve(terminals.size() + terminal_table.size());
+  for (const TerminalNode& t : terminal_table) terminals.push_back(node_text_hash(t.text));
+}
 
-}  // namespace
+void NodeTextHashes::append(NodeTextHashes&& other) {
+  rules.insert(rules.end(), other.rules.begin(), other.rules.end());
+  terminals.insert(terminals.end(), other.terminals.begin(), other.terminals.end());
+  other = NodeTextHashes{};
+}
 
 // Pre: count is a power of two above twice the number of ids.
 void RuleIndex::grow_slots(std::size_t count) {
@@ -80,14 +97,23 @@ class RuleIndex::InternBatch {
   explicit InternBatch(RuleIndex& index) : index_(index) {}
   // The id of the text is written to id by the next flush at the latest.
   void add(const Text& text, NodeId& id) {
-    pending_[size_++] = {&text, &id, 0};
+    pending_[size_++] = {&text, &id, 0, false};
+    if (size_ == kSize) flush();
+  }
+  // The same for a text whose hash is known.
+  void add(const Text& text, NodeId& id, std::uint32_t hash) {
+    pending_[size_++] = {&text, &id, hash, true};
     if (size_ == kSize) flush();
   }
   void flush() {
     const std::size_t mask = index_.slots_.size() - 1;
     for (std::size_t i = 0; i < size_; ++i) {
-      pending_[i].hash = text_hash(pending_[i].text->view());
-      __builtin_prefetch(&index_.slots_[pending_[i].hash & mask]);
+      Pending& p = pending_[i];
+      if (p.hashed)
+        __builtin_prefetch(p.text->data());  // for the comparison with the slot's text
+      else
+        p.hash = node_text_hash(p.text->view());
+      __builtin_prefetch(&index_.slots_[p.hash & mask]);
     }
     // Then the text of the slot each lookup will most likely compare with.
     for (std::size_t i = 0; i < size_; ++i) {
@@ -105,14 +131,21 @@ class RuleIndex::InternBatch {
     const Text* text;
     NodeId* id;
     std::uint32_t hash;
+    bool hashed;
   };
   RuleIndex& index_;
   std::array<Pending, kSize> pending_;
   std::size_t size_ = 0;
 };
 
-void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& terminals) {
+void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& terminals,
+                      const NodeTextHashes* hashes) {
   clear();
+  if (hashes &&
+      (hashes->rules.size() != 3 * rules.size() || hashes->terminals.size() != terminals.size()))
+    hashes = nullptr;
+  const std::uint32_t* rule_hash = hashes ? hashes->rules.data() : nullptr;
+  const std::uint32_t* terminal_hash = hashes ? hashes->terminals.data() : nullptr;
   struct Placed {
     NodeId conclusion;
     IndexedRule rule;
@@ -125,7 +158,15 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
   nodes_.reserve((rules.size() + terminals.size()) / 2);
   InternBatch batch(*this);
   std::uint32_t position = 0;
+  auto add = [&](const Text& text, NodeId& id, const std::uint32_t* hash) {
+    if (hash)
+      batch.add(text, id, *hash);
+    else
+      batch.add(text, id);
+  };
   for (const Rule& r : rules) {
+    const std::uint32_t* hash = rule_hash;
+    if (rule_hash) rule_hash += 3;
     const auto kind = chained_kind(r);
     if (!kind) {
       ++position;
@@ -136,15 +177,18 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
         placed.emplace_back(Placed{kNoNode,
                                    {&r, kNoNode, kNoNode, terms.certainty, terms.polarity1,
                                     terms.polarity2, terms.reversibility, *kind, position++}});
-    batch.add(r.conclusion, p.conclusion);
-    if (*kind != ChainedKind::relational) batch.add(r.premise1, p.rule.premise1);
+    add(r.conclusion, p.conclusion, hash);
+    if (*kind != ChainedKind::relational) add(r.premise1, p.rule.premise1, hash ? hash + 1 : hash);
     if (*kind == ChainedKind::conjunction || *kind == ChainedKind::disjunction)
-      batch.add(r.premise2, p.rule.premise2);
+      add(r.premise2, p.rule.premise2, hash ? hash + 2 : hash);
   }
   batch.flush();
   std::vector<NodeId> terminal_ids(terminals.size());
   std::size_t t = 0;
-  for (const TerminalNode& terminal : terminals) batch.add(terminal.text, terminal_ids[t++]);
+  for (const TerminalNode& terminal : terminals) {
+    add(terminal.text, terminal_ids[t], terminal_hash ? terminal_hash + t : nullptr);
+    ++t;
+  }
   batch.flush();
   for (NodeId id : terminal_ids) nodes_[id].terminal = true;
 
@@ -183,7 +227,7 @@ void RuleIndex::find_all(std::span<const std::string_view> texts, std::span<Node
   for (std::size_t from = 0; from < texts.size(); from += kAhead) {
     const std::size_t n = std::min(kAhead, texts.size() - from);
     for (std::size_t i = 0; i < n; ++i) {
-      hashes[i] = text_hash(texts[from + i]);
+      hashes[i] = node_text_hash(texts[from + i]);
       __builtin_prefetch(&slots_[hashes[i] & mask]);
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -199,7 +243,7 @@ void RuleIndex::find_all(std::span<const std::string_view> texts, std::span<Node
 
 NodeId RuleIndex::find(std::string_view text) const {
   if (slots_.empty()) return kNoNode;
-  const Slot* slot = slot_of(text, text_hash(text));
+  const Slot* slot = slot_of(text, node_text_hash(text));
   return slot->id_plus_one == 0 ? kNoNode : slot->id_plus_one - 1;
 }
 
