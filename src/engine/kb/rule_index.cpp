@@ -139,19 +139,18 @@ class RuleIndex::InternBatch {
 };
 
 void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& terminals,
-                      const NodeTextHashes* hashes) {
+                      NodeTextHashes* hashes) {
   clear();
   if (hashes &&
       (hashes->rules.size() != 3 * rules.size() || hashes->terminals.size() != terminals.size()))
     hashes = nullptr;
   const std::uint32_t* rule_hash = hashes ? hashes->rules.data() : nullptr;
   const std::uint32_t* terminal_hash = hashes ? hashes->terminals.data() : nullptr;
-  struct Placed {
-    NodeId conclusion;
-    IndexedRule rule;
-  };
-  std::vector<Placed> placed;
-  placed.reserve(rules.size());
+  // The chained rules in table order, each with the id of its conclusion beside it.
+  std::vector<IndexedRule> chained;
+  chained.reserve(rules.size());
+  std::vector<NodeId> conclusions;
+  conclusions.reserve(rules.size());
   // A rule set names about one node for every two rules and terminal nodes; more nodes grow it.
   grow_slots(std::bit_ceil(std::max<std::size_t>(kFirstSlots, rules.size() + terminals.size())));
   texts_.reserve((rules.size() + terminals.size()) / 2);
@@ -173,14 +172,13 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
       continue;
     }
     const RuleTerms terms = rule_terms(r);
-    Placed& p =
-        placed.emplace_back(Placed{kNoNode,
-                                   {&r, kNoNode, kNoNode, terms.certainty, terms.polarity1,
-                                    terms.polarity2, terms.reversibility, *kind, position++}});
-    add(r.conclusion, p.conclusion, hash);
-    if (*kind != ChainedKind::relational) add(r.premise1, p.rule.premise1, hash ? hash + 1 : hash);
+    IndexedRule& indexed =
+        chained.emplace_back(IndexedRule{&r, kNoNode, kNoNode, terms.certainty, terms.polarity1,
+                                         terms.polarity2, terms.reversibility, *kind, position++});
+    add(r.conclusion, conclusions.emplace_back(kNoNode), hash);
+    if (*kind != ChainedKind::relational) add(r.premise1, indexed.premise1, hash ? hash + 1 : hash);
     if (*kind == ChainedKind::conjunction || *kind == ChainedKind::disjunction)
-      add(r.premise2, p.rule.premise2, hash ? hash + 2 : hash);
+      add(r.premise2, indexed.premise2, hash ? hash + 2 : hash);
   }
   batch.flush();
   std::vector<NodeId> terminal_ids(terminals.size());
@@ -191,17 +189,23 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
   }
   batch.flush();
   for (NodeId id : terminal_ids) nodes_[id].terminal = true;
+  terminal_ids = {};
+  if (hashes) *hashes = NodeTextHashes{};
 
-  auto slot_of_rule = [](const Placed& p) {
-    return p.conclusion * kChainedKindCount + static_cast<std::size_t>(p.rule.kind);
+  // Counting sort by slot (node * kinds + kind), which keeps the table order within a slot.
+  // first_[slot + 1] counts the slot's rules, then first_[slot] is where they begin.
+  auto slot_of_rule = [&](std::size_t i) {
+    return conclusions[i] * kChainedKindCount + static_cast<std::size_t>(chained[i].kind);
   };
-  // Counting sort by slot keeps the table order within a slot.
   first_.assign(texts_.size() * kChainedKindCount + 1, 0);
-  for (const Placed& p : placed) ++first_[slot_of_rule(p) + 1];
+  for (std::size_t i = 0; i < chained.size(); ++i) ++first_[slot_of_rule(i) + 1];
   for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
-  std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
-  rules_.resize(placed.size());
-  for (const Placed& p : placed) rules_[next[slot_of_rule(p)]++] = p.rule;
+  // first_[slot] moves on to the end of its slot as the slot is filled, which is where the next
+  // slot begins; it is moved back after.
+  rules_.resize(chained.size());
+  for (std::size_t i = 0; i < chained.size(); ++i) rules_[first_[slot_of_rule(i)]++] = chained[i];
+  for (std::size_t slot = first_.size() - 1; slot > 0; --slot) first_[slot] = first_[slot - 1];
+  first_[0] = 0;
   for (std::size_t node = 0; node < nodes_.size(); ++node) {
     nodes_[node].first = first_[node * kChainedKindCount];
     nodes_[node].end = first_[(node + 1) * kChainedKindCount];

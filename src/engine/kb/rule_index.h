@@ -57,9 +57,10 @@ class RuleIndex {
  public:
   // Points into the records of both tables, which must stay in place while the index is used.
   // A relational rule is indexed only when its second premise and polarity are both "empty".
-  // hashes, when given, are those of exactly these records (see NodeTextHashes).
+  // hashes, when given, are those of exactly these records (see NodeTextHashes); they are given
+  // up (left empty) as soon as they have been used.
   void build(const Table<Rule>& rules, const Table<TerminalNode>& terminals,
-             const NodeTextHashes* hashes = nullptr);
+             NodeTextHashes* hashes = nullptr);
   void clear();
 
   // kNoNode for a text that no rule and no terminal node names.
