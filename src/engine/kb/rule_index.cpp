@@ -37,21 +37,53 @@ std::uint32_t node_text_hash(std::string_view text) {
 }
 
 void NodeTextHashes::add(const Table<Rule>& rule_table, const Table<TerminalNode>& terminal_table) {
-  rules.reserve(rules.size() + 3 * rule_table.size());
+  std::vector<std::uint32_t>& rule_part = rules.emplace_back();
+  rule_part.reserve(3 * rule_table.size());
   for (const Rule& r : rule_table) {
-    rules.push_back(node_text_hash(r.conclusion));
-    rules.push_back(node_text_hash(r.premise1));
-    rules.push_back(node_text_hash(r.premise2));
+    rule_part.push_back(node_text_hash(r.conclusion));
+    rule_part.push_back(node_text_hash(r.premise1));
+    rule_part.push_back(node_text_hash(r.premise2));
   }
-  terminals.reserve(terminals.size() + terminal_table.size());
-  for (const TerminalNode& t : terminal_table) terminals.push_back(node_text_hash(t.text));
+  rule_count += rule_part.size();
+  std::vector<std::uint32_t>& terminal_part = terminals.emplace_back();
+  terminal_part.reserve(terminal_table.size());
+  for (const TerminalNode& t : terminal_table) terminal_part.push_back(node_text_hash(t.text));
+  terminal_count += terminal_part.size();
 }
 
 void NodeTextHashes::append(NodeTextHashes&& other) {
-  rules.insert(rules.end(), other.rules.begin(), other.rules.end());
-  terminals.insert(terminals.end(), other.terminals.begin(), other.terminals.end());
+  for (auto& part : other.rules) rules.push_back(std::move(part));
+  for (auto& part : other.terminals) terminals.push_back(std::move(part));
+  rule_count += other.rule_count;
+  terminal_count += other.terminal_count;
   other = NodeTextHashes{};
 }
+
+namespace {
+
+// Reads the hashes of one kind part after part, a record's hashes at a time.
+class HashCursor {
+ public:
+  explicit HashCursor(const std::vector<std::vector<std::uint32_t>>* parts) : parts_(parts) {}
+  // The next record's hashes (per_record of them), null without hashes.
+  const std::uint32_t* next(std::size_t per_record) {
+    if (!parts_) return nullptr;
+    while (at_ == (*parts_)[part_].size()) {
+      ++part_;
+      at_ = 0;
+    }
+    const std::uint32_t* hashes = (*parts_)[part_].data() + at_;
+    at_ += per_record;
+    return hashes;
+  }
+
+ private:
+  const std::vector<std::vector<std::uint32_t>>* parts_;
+  std::size_t part_ = 0;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
 
 // Pre: count is a power of two above twice the number of ids.
 void RuleIndex::grow_slots(std::size_t count) {
@@ -142,10 +174,10 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
                       NodeTextHashes* hashes) {
   clear();
   if (hashes &&
-      (hashes->rules.size() != 3 * rules.size() || hashes->terminals.size() != terminals.size()))
+      (hashes->rule_count != 3 * rules.size() || hashes->terminal_count != terminals.size()))
     hashes = nullptr;
-  const std::uint32_t* rule_hash = hashes ? hashes->rules.data() : nullptr;
-  const std::uint32_t* terminal_hash = hashes ? hashes->terminals.data() : nullptr;
+  HashCursor rule_hashes(hashes ? &hashes->rules : nullptr);
+  HashCursor terminal_hashes(hashes ? &hashes->terminals : nullptr);
   // The chained rules in table order, each with the id of its conclusion beside it.
   std::vector<IndexedRule> chained;
   chained.reserve(rules.size());
@@ -164,8 +196,7 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
       batch.add(text, id);
   };
   for (const Rule& r : rules) {
-    const std::uint32_t* hash = rule_hash;
-    if (rule_hash) rule_hash += 3;
+    const std::uint32_t* hash = rule_hashes.next(3);
     const auto kind = chained_kind(r);
     if (!kind) {
       ++position;
@@ -183,10 +214,8 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
   batch.flush();
   std::vector<NodeId> terminal_ids(terminals.size());
   std::size_t t = 0;
-  for (const TerminalNode& terminal : terminals) {
-    add(terminal.text, terminal_ids[t], terminal_hash ? terminal_hash + t : nullptr);
-    ++t;
-  }
+  for (const TerminalNode& terminal : terminals)
+    add(terminal.text, terminal_ids[t++], terminal_hashes.next(1));
   batch.flush();
   for (NodeId id : terminal_ids) nodes_[id].terminal = true;
   terminal_ids = {};

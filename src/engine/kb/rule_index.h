@@ -42,9 +42,12 @@ std::uint32_t node_text_hash(std::string_view text);
 // The hashes of the node texts of a rule table and a terminal table, made while the texts were
 // still in the cache (by the threads that read them from a file): the conclusion, first and
 // second premise of each rule in table order, then each terminal node.
+// Kept in parts as they were made, so that joining them copies nothing.
 struct NodeTextHashes {
-  std::vector<std::uint32_t> rules;      // three for each rule
-  std::vector<std::uint32_t> terminals;  // one for each terminal node
+  std::vector<std::vector<std::uint32_t>> rules;      // three for each rule
+  std::vector<std::vector<std::uint32_t>> terminals;  // one for each terminal node
+  std::size_t rule_count = 0;                         // of hashes in rules
+  std::size_t terminal_count = 0;                     // of hashes in terminals
 
   // Appends the hashes of the records of both tables.
   void add(const Table<Rule>& rule_table, const Table<TerminalNode>& terminal_table);
