@@ -48,6 +48,8 @@ class FactStore : public RuleTables, public ConsultationTables {
   // made beside the reading), for the next build of the index; any change of either table
   // before that build makes them unused.
   void keep_node_text_hashes(NodeTextHashes hashes);
+  // Those hashes while they still stand for the two tables, else none; the store keeps none.
+  NodeTextHashes take_node_text_hashes();
 
  private:
   mutable IndexCache<std::unordered_map<std::string, std::vector<const Rule*>>> rule_index_;

@@ -72,6 +72,24 @@ TEST(RuleIndexFromTheLoad, IsTheIndexOfTheTextsForEverySplitOfTheFile) {
   }
 }
 
+TEST(RuleIndexFromTheLoad, ARuleSetToShareIsIndexedAsItsTextsAre) {
+  test::TempDir dir;
+  dir.write("t.rul", rule_file(1500));
+  const auto shared = read_rule_set("t.rul");
+  RuleIndex want;
+  want.build(shared->tables().vur, shared->tables().terminal_node);
+  expect_same_index(shared->index(), want);
+  // The same after a change between the load and the sharing.
+  FactStore store;
+  read_all(store, "t.rul", LoadSplit{1000, 2});
+  // As many rules as the load read, one of them another.
+  store.vur.remove_last();
+  store.vur.add_last(Rule{"s", "r", "node 2", "pos", "another", "empty", "empty", 0.5});
+  const auto changed = share_rule_set(std::move(store));
+  want.build(changed->tables().vur, changed->tables().terminal_node);
+  expect_same_index(changed->index(), want);
+}
+
 TEST(RuleIndexFromTheLoad, TablesChangedAfterTheLoadAreIndexedFromTheirTexts) {
   test::TempDir dir;
   dir.write("t.rul", rule_file(600));
