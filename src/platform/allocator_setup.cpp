@@ -13,7 +13,7 @@ namespace vur {
 
 namespace {
 
-constexpr std::size_t kLargestPad = std::size_t{64} << 20;
+constexpr std::size_t kLargestPad = std::size_t{8} << 20;
 constexpr std::size_t kSmallestPad = std::size_t{128} << 10;  // the C library's own
 
 }  // namespace

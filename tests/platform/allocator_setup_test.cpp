@@ -16,8 +16,8 @@ TEST(AllocatorSetup, TheHeapsStepIsLargeWithoutALimitAndASmallShareOfOne) {
     std::size_t limit;
     std::size_t pad;
   } cases[] = {
-      {0, 64 * kMiB},           {std::size_t{1} << 40, 64 * kMiB}, {4096 * kMiB, 64 * kMiB},
-      {1024 * kMiB, 32 * kMiB}, {30 * kMiB, 30 * kMiB / 32},       {2 * kMiB, 128 * 1024},
+      {0, 8 * kMiB},          {std::size_t{1} << 40, 8 * kMiB}, {4096 * kMiB, 8 * kMiB},
+      {128 * kMiB, 4 * kMiB}, {30 * kMiB, 30 * kMiB / 32},      {2 * kMiB, 128 * 1024},
   };
   for (const auto& c : cases) EXPECT_EQ(heap_pad_for(c.limit), c.pad) << c.limit;
 }
