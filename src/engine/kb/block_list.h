@@ -235,9 +235,7 @@ class BlockList {
   }
 
  private:
-  // The last block emptied is kept for the next one needed: a table filled and emptied over and
-  // over (one record at a time, say) allocates nothing after the first time.
-  // A stack that goes up and down across the edge of its first block reuses the spare one.
+  // The capacity of a new block at the end where beside is (null: the list is empty).
   static std::uint32_t next_capacity(const Block* beside) {
     if (!beside) return kFirstCapacity;
     if (beside->capacity < kCapacity) return kCapacity;
