@@ -17,6 +17,7 @@
 #include "cli/graph_consult.h"
 #include "cli/list_command.h"
 #include "cli/test_command.h"
+#include "platform/allocator_setup.h"
 #include "platform/cp866.h"
 #include "platform/platform_error.h"
 #include "platform/system_services.h"
@@ -356,6 +357,9 @@ std::optional<int> run_command_line(const std::vector<std::string>& args, std::o
 }
 
 std::optional<int> run_command_line(int argc, char** argv) {
+  // A command of this front end is the whole process (the screen program and the other front
+  // ends keep the C library's settings).
+  if (argc >= 2 && find_subcommand(argv[1]) != nullptr) set_up_allocator_for_large_loads();
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   auto status = run_command_line(args, std::cin, std::cout, std::cerr, !isatty(STDIN_FILENO));
   std::cout.flush();

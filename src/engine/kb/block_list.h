@@ -30,11 +30,15 @@ class BlockList {
   using Blocks = std::deque<Block>;
 
  public:
-  // About 8 KiB a block; the first block of a list is small, so that the many small tables of
-  // many consultations hold little.
+  // The first block of a list is small, so that the many small tables of many consultations hold
+  // little; the next one holds about 8 KiB, and each further one twice the one beside it up to
+  // about 64 KiB, so that a table of a million records (filled on several threads at once, all
+  // taking their blocks from one heap) needs few allocations.
   static constexpr std::uint32_t kCapacity =
       static_cast<std::uint32_t>(std::max<std::size_t>(16, 8192 / sizeof(T)));
   static constexpr std::uint32_t kFirstCapacity = 16;
+  static constexpr std::uint32_t kLargestCapacity =
+      static_cast<std::uint32_t>(std::max<std::size_t>(kCapacity, 65536 / sizeof(T)));
 
   class const_iterator {
    public:
@@ -231,11 +235,11 @@ class BlockList {
   }
 
  private:
-  // The last block emptied is kept for the next one needed: a table filled and emptied over and
-  // over (one record at a time, say) allocates nothing after the first time.
-  // A stack that goes up and down across the edge of its first block reuses the spare one.
+  // The capacity of a new block at the end where beside is (null: the list is empty).
   static std::uint32_t next_capacity(const Block* beside) {
-    return beside ? kCapacity : kFirstCapacity;
+    if (!beside) return kFirstCapacity;
+    if (beside->capacity < kCapacity) return kCapacity;
+    return std::min(2 * beside->capacity, kLargestCapacity);
   }
   // A block to fill from its end (at_front) or from its start. The largest block emptied is
   // kept for the next one needed, whatever its size, so that a table filled and emptied over and

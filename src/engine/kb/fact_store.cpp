@@ -54,9 +54,23 @@ bool FactStore::is_terminal(std::string_view node) const {
   return id != kNoNode && index.terminal(id);
 }
 
+void FactStore::keep_node_text_hashes(NodeTextHashes hashes) {
+  kept_hashes_ = {std::move(hashes), vur.version(), terminal_node.version()};
+}
+
+NodeTextHashes FactStore::take_node_text_hashes() {
+  KeptHashes kept = std::exchange(kept_hashes_, KeptHashes{});
+  if (kept.rules_version != vur.version() || kept.terminals_version != terminal_node.version())
+    return {};
+  return std::move(kept.hashes);
+}
+
 const RuleIndex& FactStore::rule_index() const {
   if (node_index_.version != vur.version() || node_index_terminals_ != terminal_node.version()) {
-    node_index_.map.build(vur, terminal_node);
+    const bool hashed = kept_hashes_.rules_version == vur.version() &&
+                        kept_hashes_.terminals_version == terminal_node.version();
+    node_index_.map.build(vur, terminal_node, hashed ? &kept_hashes_.hashes : nullptr);
+    kept_hashes_ = KeptHashes{};
     node_index_.version = vur.version();
     node_index_terminals_ = terminal_node.version();
   }

@@ -44,11 +44,25 @@ class FactStore : public RuleTables, public ConsultationTables {
   // The rule tables with their index, for a consultation over them.
   RuleSetView rule_set_view() const { return {*this, rule_index()}; }
 
+  // The hashes of the node texts of the rule and terminal tables as they are now (a loader's,
+  // made beside the reading), for the next build of the index; any change of either table
+  // before that build makes them unused.
+  void keep_node_text_hashes(NodeTextHashes hashes);
+  // Those hashes while they still stand for the two tables, else none; the store keeps none.
+  NodeTextHashes take_node_text_hashes();
+
  private:
   mutable IndexCache<std::unordered_map<std::string, std::vector<const Rule*>>> rule_index_;
   // Valid when its version is the rule table's and node_index_terminals_ the terminal table's.
   mutable IndexCache<RuleIndex> node_index_;
   mutable std::uint64_t node_index_terminals_ = 0;
+  struct KeptHashes {
+    NodeTextHashes hashes;
+    std::uint64_t rules_version = IndexCache<RuleIndex>::kStale;
+    std::uint64_t terminals_version = IndexCache<RuleIndex>::kStale;
+  };
+  // Given up by the build that uses them.
+  mutable KeptHashes kept_hashes_;
 };
 
 // Calls visit(kind, table) for the 13 tables of a fact store in kind order (the order of a rule

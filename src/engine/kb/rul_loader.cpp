@@ -56,6 +56,8 @@ struct ParsedPiece {
   bool out_of_memory = false;
   // A check's reading: refused lines are noted here instead of failing the piece.
   LineNotes notes;
+  // Of the facts read, made while their texts are in this thread's cache.
+  NodeTextHashes hashes;
   Piece spent;  // the bytes, handed back to be read into again
 };
 
@@ -97,7 +99,7 @@ void parse_converted(ParsedPiece& out, std::string_view text, const std::string&
 
 // The encoding is known only at the end of the file; while the bytes are well-formed UTF-8 the
 // piece is read as UTF-8, and the join finds out whether that was right.
-ParsedPiece parse_piece(Piece piece, const std::string& file_name, bool noting) {
+ParsedPiece parse_piece_facts(Piece& piece, const std::string& file_name, bool noting) {
   ParsedPiece out(piece.offset);
   try {
     std::string_view text = piece.text();
@@ -113,7 +115,6 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name, bool noting) 
         out.guess.feed_converted(text, letters);
         out.decoded = true;
         parse_converted(out, std::string_view(piece.converted.get(), *size), file_name, noting);
-        out.spent = std::move(piece);
         return out;
       }
     }
@@ -125,7 +126,6 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name, bool noting) 
         // Line by line, so that a character without a CP866 form refuses its line only.
         parse_utf8_noting(out.facts, text, piece.offset == 0, file_name, out.notes);
         out.line_ends = std::count(text.begin(), text.end(), '\n');
-        out.spent = std::move(piece);
         return out;
       }
       try {
@@ -136,7 +136,6 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name, bool noting) 
         // No line of a later piece matters after this error: its lines are not counted (nor can
         // they be, the bytes being half converted).
         out.decode_error = e;
-        out.spent = std::move(piece);
         return out;
       }
       text = piece.text();
@@ -147,7 +146,19 @@ ParsedPiece parse_piece(Piece piece, const std::string& file_name, bool noting) 
     // Emptied in place: a new store would need memory of its own.
     out.facts.clear_knowledge_base();
   }
+  return out;
+}
+
+ParsedPiece parse_piece(Piece piece, const std::string& file_name, bool noting) {
+  ParsedPiece out = parse_piece_facts(piece, file_name, noting);
   out.spent = std::move(piece);
+  if (out.out_of_memory || out.decode_error || out.parse_error) return out;
+  try {
+    out.hashes.add(out.facts.vur, out.facts.terminal_node);
+  } catch (const std::bad_alloc&) {
+    out.out_of_memory = true;
+    out.facts.clear_knowledge_base();
+  }
   return out;
 }
 
@@ -254,11 +265,17 @@ class PieceJoin {
     lines_ += p.line_ends;
     // A malformed line of a piece that is no UTF-8 is the error of the file, whatever follows.
     settled_ = settled_ || p.out_of_memory || (p.parse_error && !p.guess.well_formed_utf8());
-    if (!failed())
+    if (!failed()) {
       loaded_.append(std::move(p.facts));
-    else if (!loaded_.empty())
+      hashes_.append(std::move(p.hashes));
+    } else if (!loaded_.empty()) {
       loaded_ = FactStore{};
+      hashes_ = NodeTextHashes{};
+    }
   }
+
+  // The hashes of the node texts of the facts joined.
+  NodeTextHashes take_hashes() { return std::move(hashes_); }
 
   // Nothing the rest of the file holds can change the outcome.
   bool settled() const { return settled_; }
@@ -284,6 +301,7 @@ class PieceJoin {
 
   FactStore& loaded_;
   LineNotes* notes_;
+  NodeTextHashes hashes_;
   EncodingGuess guess_;
   long lines_ = 0;
   bool decoded_ = false;
@@ -293,8 +311,9 @@ class PieceJoin {
   std::optional<PlatformError> parse_error_;
 };
 
-std::optional<TextEncoding> load_in_pieces(FactStore& loaded, const std::string& cp866_name,
-                                           const LoadSplit& split, LineNotes* notes) {
+std::optional<TextEncoding> load_in_pieces(FactStore& loaded, NodeTextHashes& hashes,
+                                           const std::string& cp866_name, const LoadSplit& split,
+                                           LineNotes* notes) {
   FileReader file(existing_fs_path(cp866_name), cp866_name);
   PieceCutter cutter(file, std::max<std::size_t>(split.piece_size, 1));
   PieceJoin joined(loaded, notes);
@@ -304,7 +323,9 @@ std::optional<TextEncoding> load_in_pieces(FactStore& loaded, const std::string&
   if (cutter.at_end()) {
     ParsedPiece only = parse_piece(std::move(first), cp866_name, noting);
     joined.take(only);
-    return joined.finish();
+    const std::optional<TextEncoding> encoding = joined.finish();
+    hashes = joined.take_hashes();
+    return encoding;
   }
 
   const unsigned threads =
@@ -345,7 +366,9 @@ std::optional<TextEncoding> load_in_pieces(FactStore& loaded, const std::string&
     wait_for_started(running);
     throw;
   }
-  return joined.finish();
+  const std::optional<TextEncoding> encoding = joined.finish();
+  hashes = joined.take_hashes();
+  return encoding;
 }
 
 // The whole file at once: for a file read as UTF-8 piece by piece that turned out to be CP866.
@@ -366,17 +389,19 @@ TextEncoding load_whole(FactStore& loaded, const std::string& cp866_name, LineNo
 // A file read into a store of its own, so that a file that fails part-way adds nothing.
 struct LoadedFile {
   FactStore facts;
-  LineNotes notes;  // a check's reading
+  LineNotes notes;        // a check's reading
+  NodeTextHashes hashes;  // of facts, when the pieces made them
   TextEncoding encoding = TextEncoding::cp866;
 };
 
 LoadedFile load_file(const std::string& cp866_name, const LoadSplit& split, bool noting) {
   LoadedFile loaded;
-  std::optional<TextEncoding> encoding =
-      load_in_pieces(loaded.facts, cp866_name, split, noting ? &loaded.notes : nullptr);
+  std::optional<TextEncoding> encoding = load_in_pieces(loaded.facts, loaded.hashes, cp866_name,
+                                                        split, noting ? &loaded.notes : nullptr);
   if (!encoding) {
     loaded.facts = FactStore{};
     loaded.notes = LineNotes{};
+    loaded.hashes = NodeTextHashes{};
     encoding = load_whole(loaded.facts, cp866_name, noting ? &loaded.notes : nullptr);
   }
   loaded.encoding = *encoding;
@@ -398,7 +423,10 @@ TextEncoding read_all(FactStore& store, const std::string& cp866_name, const Loa
     if (!loaded)
       loaded.emplace(load_file(cp866_name, LoadSplit{split.piece_size, 1}, notes != nullptr));
     if (notes) notes->append(std::move(loaded->notes), 0);
+    // The hashes stand for the rule and terminal tables only when these hold nothing else.
+    const bool only_these = store.vur.empty() && store.terminal_node.empty();
     store.append(std::move(loaded->facts));
+    if (only_these) store.keep_node_text_hashes(std::move(loaded->hashes));
     return loaded->encoding;
   } catch (const std::bad_alloc&) {
     throw unreadable_for_memory(cp866_name);

@@ -10,9 +10,13 @@ namespace vur {
 
 namespace {
 
+constexpr std::size_t kFirstSlots = 64;
+
+}  // namespace
+
 // A hash of the bytes taken eight at a time; node texts are short, and most differ in their
 // last bytes (a number), which every step mixes into all bits.
-std::uint32_t text_hash(std::string_view text) {
+std::uint32_t node_text_hash(std::string_view text) {
   constexpr std::uint64_t kMul1 = 0xbf58476d1ce4e5b9u;
   constexpr std::uint64_t kMul2 = 0x94d049bb133111ebu;
   std::uint64_t h = 0x9e3779b97f4a7c15u ^ text.size();
@@ -32,7 +36,52 @@ std::uint32_t text_hash(std::string_view text) {
   return static_cast<std::uint32_t>(h ^ (h >> 32));
 }
 
-constexpr std::size_t kFirstSlots = 64;
+void NodeTextHashes::add(const Table<Rule>& rule_table, const Table<TerminalNode>& terminal_table) {
+  std::vector<std::uint32_t>& rule_part = rules.emplace_back();
+  rule_part.reserve(3 * rule_table.size());
+  for (const Rule& r : rule_table) {
+    rule_part.push_back(node_text_hash(r.conclusion));
+    rule_part.push_back(node_text_hash(r.premise1));
+    rule_part.push_back(node_text_hash(r.premise2));
+  }
+  rule_count += rule_part.size();
+  std::vector<std::uint32_t>& terminal_part = terminals.emplace_back();
+  terminal_part.reserve(terminal_table.size());
+  for (const TerminalNode& t : terminal_table) terminal_part.push_back(node_text_hash(t.text));
+  terminal_count += terminal_part.size();
+}
+
+void NodeTextHashes::append(NodeTextHashes&& other) {
+  for (auto& part : other.rules) rules.push_back(std::move(part));
+  for (auto& part : other.terminals) terminals.push_back(std::move(part));
+  rule_count += other.rule_count;
+  terminal_count += other.terminal_count;
+  other = NodeTextHashes{};
+}
+
+namespace {
+
+// Reads the hashes of one kind part after part, a record's hashes at a time.
+class HashCursor {
+ public:
+  explicit HashCursor(const std::vector<std::vector<std::uint32_t>>* parts) : parts_(parts) {}
+  // The next record's hashes (per_record of them), null without hashes.
+  const std::uint32_t* next(std::size_t per_record) {
+    if (!parts_) return nullptr;
+    while (at_ == (*parts_)[part_].size()) {
+      ++part_;
+      at_ = 0;
+    }
+    const std::uint32_t* hashes = (*parts_)[part_].data() + at_;
+    at_ += per_record;
+    return hashes;
+  }
+
+ private:
+  const std::vector<std::vector<std::uint32_t>>* parts_;
+  std::size_t part_ = 0;
+  std::size_t at_ = 0;
+};
 
 }  // namespace
 
@@ -80,14 +129,23 @@ class RuleIndex::InternBatch {
   explicit InternBatch(RuleIndex& index) : index_(index) {}
   // The id of the text is written to id by the next flush at the latest.
   void add(const Text& text, NodeId& id) {
-    pending_[size_++] = {&text, &id, 0};
+    pending_[size_++] = {&text, &id, 0, false};
+    if (size_ == kSize) flush();
+  }
+  // The same for a text whose hash is known.
+  void add(const Text& text, NodeId& id, std::uint32_t hash) {
+    pending_[size_++] = {&text, &id, hash, true};
     if (size_ == kSize) flush();
   }
   void flush() {
     const std::size_t mask = index_.slots_.size() - 1;
     for (std::size_t i = 0; i < size_; ++i) {
-      pending_[i].hash = text_hash(pending_[i].text->view());
-      __builtin_prefetch(&index_.slots_[pending_[i].hash & mask]);
+      Pending& p = pending_[i];
+      if (p.hashed)
+        __builtin_prefetch(p.text->data());  // for the comparison with the slot's text
+      else
+        p.hash = node_text_hash(p.text->view());
+      __builtin_prefetch(&index_.slots_[p.hash & mask]);
     }
     // Then the text of the slot each lookup will most likely compare with.
     for (std::size_t i = 0; i < size_; ++i) {
@@ -105,59 +163,78 @@ class RuleIndex::InternBatch {
     const Text* text;
     NodeId* id;
     std::uint32_t hash;
+    bool hashed;
   };
   RuleIndex& index_;
   std::array<Pending, kSize> pending_;
   std::size_t size_ = 0;
 };
 
-void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& terminals) {
+void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& terminals,
+                      NodeTextHashes* hashes) {
   clear();
-  struct Placed {
-    NodeId conclusion;
-    IndexedRule rule;
-  };
-  std::vector<Placed> placed;
-  placed.reserve(rules.size());
+  if (hashes &&
+      (hashes->rule_count != 3 * rules.size() || hashes->terminal_count != terminals.size()))
+    hashes = nullptr;
+  HashCursor rule_hashes(hashes ? &hashes->rules : nullptr);
+  HashCursor terminal_hashes(hashes ? &hashes->terminals : nullptr);
+  // The chained rules in table order, each with the id of its conclusion beside it.
+  std::vector<IndexedRule> chained;
+  chained.reserve(rules.size());
+  std::vector<NodeId> conclusions;
+  conclusions.reserve(rules.size());
   // A rule set names about one node for every two rules and terminal nodes; more nodes grow it.
   grow_slots(std::bit_ceil(std::max<std::size_t>(kFirstSlots, rules.size() + terminals.size())));
   texts_.reserve((rules.size() + terminals.size()) / 2);
   nodes_.reserve((rules.size() + terminals.size()) / 2);
   InternBatch batch(*this);
   std::uint32_t position = 0;
+  auto add = [&](const Text& text, NodeId& id, const std::uint32_t* hash) {
+    if (hash)
+      batch.add(text, id, *hash);
+    else
+      batch.add(text, id);
+  };
   for (const Rule& r : rules) {
+    const std::uint32_t* hash = rule_hashes.next(3);
     const auto kind = chained_kind(r);
     if (!kind) {
       ++position;
       continue;
     }
     const RuleTerms terms = rule_terms(r);
-    Placed& p =
-        placed.emplace_back(Placed{kNoNode,
-                                   {&r, kNoNode, kNoNode, terms.certainty, terms.polarity1,
-                                    terms.polarity2, terms.reversibility, *kind, position++}});
-    batch.add(r.conclusion, p.conclusion);
-    if (*kind != ChainedKind::relational) batch.add(r.premise1, p.rule.premise1);
+    IndexedRule& indexed =
+        chained.emplace_back(IndexedRule{&r, kNoNode, kNoNode, terms.certainty, terms.polarity1,
+                                         terms.polarity2, terms.reversibility, *kind, position++});
+    add(r.conclusion, conclusions.emplace_back(kNoNode), hash);
+    if (*kind != ChainedKind::relational) add(r.premise1, indexed.premise1, hash ? hash + 1 : hash);
     if (*kind == ChainedKind::conjunction || *kind == ChainedKind::disjunction)
-      batch.add(r.premise2, p.rule.premise2);
+      add(r.premise2, indexed.premise2, hash ? hash + 2 : hash);
   }
   batch.flush();
   std::vector<NodeId> terminal_ids(terminals.size());
   std::size_t t = 0;
-  for (const TerminalNode& terminal : terminals) batch.add(terminal.text, terminal_ids[t++]);
+  for (const TerminalNode& terminal : terminals)
+    add(terminal.text, terminal_ids[t++], terminal_hashes.next(1));
   batch.flush();
   for (NodeId id : terminal_ids) nodes_[id].terminal = true;
+  terminal_ids = {};
+  if (hashes) *hashes = NodeTextHashes{};
 
-  auto slot_of_rule = [](const Placed& p) {
-    return p.conclusion * kChainedKindCount + static_cast<std::size_t>(p.rule.kind);
+  // Counting sort by slot (node * kinds + kind), which keeps the table order within a slot.
+  // first_[slot + 1] counts the slot's rules, then first_[slot] is where they begin.
+  auto slot_of_rule = [&](std::size_t i) {
+    return conclusions[i] * kChainedKindCount + static_cast<std::size_t>(chained[i].kind);
   };
-  // Counting sort by slot keeps the table order within a slot.
   first_.assign(texts_.size() * kChainedKindCount + 1, 0);
-  for (const Placed& p : placed) ++first_[slot_of_rule(p) + 1];
+  for (std::size_t i = 0; i < chained.size(); ++i) ++first_[slot_of_rule(i) + 1];
   for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
-  std::vector<std::uint32_t> next(first_.begin(), first_.end() - 1);
-  rules_.resize(placed.size());
-  for (const Placed& p : placed) rules_[next[slot_of_rule(p)]++] = p.rule;
+  // first_[slot] moves on to the end of its slot as the slot is filled, which is where the next
+  // slot begins; it is moved back after.
+  rules_.resize(chained.size());
+  for (std::size_t i = 0; i < chained.size(); ++i) rules_[first_[slot_of_rule(i)]++] = chained[i];
+  for (std::size_t slot = first_.size() - 1; slot > 0; --slot) first_[slot] = first_[slot - 1];
+  first_[0] = 0;
   for (std::size_t node = 0; node < nodes_.size(); ++node) {
     nodes_[node].first = first_[node * kChainedKindCount];
     nodes_[node].end = first_[(node + 1) * kChainedKindCount];
@@ -183,7 +260,7 @@ void RuleIndex::find_all(std::span<const std::string_view> texts, std::span<Node
   for (std::size_t from = 0; from < texts.size(); from += kAhead) {
     const std::size_t n = std::min(kAhead, texts.size() - from);
     for (std::size_t i = 0; i < n; ++i) {
-      hashes[i] = text_hash(texts[from + i]);
+      hashes[i] = node_text_hash(texts[from + i]);
       __builtin_prefetch(&slots_[hashes[i] & mask]);
     }
     for (std::size_t i = 0; i < n; ++i) {
@@ -199,7 +276,7 @@ void RuleIndex::find_all(std::span<const std::string_view> texts, std::span<Node
 
 NodeId RuleIndex::find(std::string_view text) const {
   if (slots_.empty()) return kNoNode;
-  const Slot* slot = slot_of(text, text_hash(text));
+  const Slot* slot = slot_of(text, node_text_hash(text));
   return slot->id_plus_one == 0 ? kNoNode : slot->id_plus_one - 1;
 }
 

@@ -36,13 +36,34 @@ struct IndexedRule {
 };
 static_assert(sizeof(IndexedRule) == 32, "the position fills what was padding");
 
+// The hash the index keeps of a node text.
+std::uint32_t node_text_hash(std::string_view text);
+
+// The hashes of the node texts of a rule table and a terminal table, made while the texts were
+// still in the cache (by the threads that read them from a file): the conclusion, first and
+// second premise of each rule in table order, then each terminal node.
+// Kept in parts as they were made, so that joining them copies nothing.
+struct NodeTextHashes {
+  std::vector<std::vector<std::uint32_t>> rules;      // three for each rule
+  std::vector<std::vector<std::uint32_t>> terminals;  // one for each terminal node
+  std::size_t rule_count = 0;                         // of hashes in rules
+  std::size_t terminal_count = 0;                     // of hashes in terminals
+
+  // Appends the hashes of the records of both tables.
+  void add(const Table<Rule>& rule_table, const Table<TerminalNode>& terminal_table);
+  void append(NodeTextHashes&& other);
+};
+
 // Once built, find, find_all, text, terminal, rules and size only read, and may be called from
 // several threads at once; build and clear must not run beside any other call.
 class RuleIndex {
  public:
   // Points into the records of both tables, which must stay in place while the index is used.
   // A relational rule is indexed only when its second premise and polarity are both "empty".
-  void build(const Table<Rule>& rules, const Table<TerminalNode>& terminals);
+  // hashes, when given, are those of exactly these records (see NodeTextHashes); they are given
+  // up (left empty) as soon as they have been used.
+  void build(const Table<Rule>& rules, const Table<TerminalNode>& terminals,
+             NodeTextHashes* hashes = nullptr);
   void clear();
 
   // kNoNode for a text that no rule and no terminal node names.

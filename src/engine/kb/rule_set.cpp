@@ -52,8 +52,8 @@ std::size_t ConsultationTables::handle_bytes() const {
          table_bytes(stackvalue) + table_bytes(tdbvur) + table_bytes(varvalue);
 }
 
-RuleSet::RuleSet(RuleTables tables) : tables_(std::move(tables)) {
-  index_.build(tables_.vur, tables_.terminal_node);
+RuleSet::RuleSet(RuleTables tables, NodeTextHashes hashes) : tables_(std::move(tables)) {
+  index_.build(tables_.vur, tables_.terminal_node, &hashes);
   // The definitions' lookup is built on first use: use it now, while nobody else can.
   tables_.define.find(std::string_view{});
 }

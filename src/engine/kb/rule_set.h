@@ -59,8 +59,9 @@ struct RuleSetView {
 
 class RuleSet {
  public:
-  // Takes the tables over and builds the index (and every lookup over the definitions).
-  explicit RuleSet(RuleTables tables);
+  // Takes the tables over and builds the index (and every lookup over the definitions), from
+  // the hashes of their node texts when these are given (see NodeTextHashes).
+  explicit RuleSet(RuleTables tables, NodeTextHashes hashes = {});
   RuleSet(const RuleSet&) = delete;
   RuleSet& operator=(const RuleSet&) = delete;
 

@@ -11,7 +11,10 @@ std::shared_ptr<const RuleSet> read_rule_set(const std::string& cp866_name) {
 }
 
 std::shared_ptr<const RuleSet> share_rule_set(FactStore&& store) {
-  return std::make_shared<const RuleSet>(std::move(static_cast<RuleTables&>(store)));
+  // Taken before the tables move: their versions go with them, the store's start anew.
+  NodeTextHashes hashes = store.take_node_text_hashes();
+  return std::make_shared<const RuleSet>(std::move(static_cast<RuleTables&>(store)),
+                                         std::move(hashes));
 }
 
 }  // namespace vur
