@@ -18,6 +18,7 @@
 #include "cli/input_files.h"
 #include "cli/node_names.h"
 #include "cli/sensitivity.h"
+#include "cli/store_at_exit.h"
 #include "cli/why_not.h"
 #include "engine/infer/consultation.h"
 #include "engine/kb/rul_file.h"
@@ -302,6 +303,8 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
     write_json_report(out, report, options.how);
   else
     write_text_report(out, report, options.how);
+  out.flush();
+  leave_large_store_to_process_end(store);
   return kConsultDone;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "cli/store_at_exit.h"
 #include "engine/kb/rul_file.h"
 #include "platform/any_file_read.h"
 #include "platform/cp866.h"
@@ -41,6 +42,7 @@ int run(const std::filesystem::path& file, const Consult* consult, std::ostream&
   }
   write_rule_network_dot(out, store, values ? &*values : nullptr);
   out.flush();
+  if (!values) cli::leave_large_store_to_process_end(store);
   return out ? 0 : 1;
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/input_files.h"
 #include "cli/ordered_pieces.h"
+#include "cli/store_at_exit.h"
 #include "engine/kb/fact_store.h"
 #include "engine/kb/listing.h"
 #include "engine/kb/rul_file.h"
@@ -58,6 +59,8 @@ int run_list(const std::string& file, std::istream& in, std::ostream& out, std::
       [&](const std::string& utf8) {
         out.write(utf8.data(), static_cast<std::streamsize>(utf8.size()));
       });
+  out.flush();
+  leave_large_store_to_process_end(store);
   return 0;
 }
 
