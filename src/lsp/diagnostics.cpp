@@ -16,11 +16,14 @@ namespace {
 constexpr int kError = 1;
 constexpr int kWarning = 2;
 
+// Member by member: a braced list would copy each member once more.
 nlohmann::json diagnostic(const Range& range, int severity, const std::string& cp866_text) {
-  return {{"range", to_json(range)},
-          {"severity", severity},
-          {"source", "vurshell"},
-          {"message", cp866::to_utf8(cp866_text)}};
+  nlohmann::json made = nlohmann::json::object();
+  made["range"] = to_json(range);
+  made["severity"] = severity;
+  made["source"] = "vurshell";
+  made["message"] = cp866::to_utf8(cp866_text);
+  return made;
 }
 
 Range whole_line(const Document& document, long line) {
@@ -52,6 +55,7 @@ nlohmann::json diagnostics(const Document& document) {
   const std::vector<long> starts = loader_line_starts(document.text().units);
   const cli::Findings findings = cli::check_rule_text(std::string(text));
   nlohmann::json out = nlohmann::json::array();
+  out.get_ref<nlohmann::json::array_t&>().reserve(findings.size());
   for (const cli::Finding& finding : findings) {
     const auto loader_line = static_cast<std::size_t>(std::max(finding.line, 1L)) - 1;
     const long line = starts[std::min(loader_line, starts.size() - 1)];

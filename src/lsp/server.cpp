@@ -224,10 +224,18 @@ void Server::publish_pending() {
   }
 }
 
-void Server::publish(const std::string& uri, const json& diagnostics, const Document* doc) {
-  json params = {{"uri", uri}, {"diagnostics", diagnostics}};
+// Built member by member, so that the diagnostics (thousands of objects) are moved in, not copied
+// as a braced list would copy them.
+void Server::publish(const std::string& uri, json diagnostics, const Document* doc) {
+  json params = json::object();
+  params["uri"] = uri;
+  params["diagnostics"] = std::move(diagnostics);
   if (doc) params["version"] = doc->version();
-  send({{"jsonrpc", "2.0"}, {"method", "textDocument/publishDiagnostics"}, {"params", params}});
+  json message = json::object();
+  message["jsonrpc"] = "2.0";
+  message["method"] = "textDocument/publishDiagnostics";
+  message["params"] = std::move(params);
+  send(message);
 }
 
 void Server::reply(const json& id, json result) {

@@ -53,7 +53,7 @@ class Server {
 
   void reply(const nlohmann::json& id, nlohmann::json result);
   void reply_error(const nlohmann::json& id, int code, const std::string& message);
-  void publish(const std::string& uri, const nlohmann::json& diagnostics, const Document* doc);
+  void publish(const std::string& uri, nlohmann::json diagnostics, const Document* doc);
   void send(const nlohmann::json& message);
 
   std::ostream& out_;

@@ -135,9 +135,12 @@ TEST_P(ScriptedClient, OpenChangeHoverDefinitionCompletionSymbolsShutdown) {
   EXPECT_EQ(published[0]["version"], 1);
   using Found = std::vector<std::pair<long, int>>;
   EXPECT_EQ(lines_and_severities(published[0]), (Found{{3, 2}, {5, 2}, {9, 1}}));
+  // A diagnostic whole: no member missing, none more.
   const json& out_of_range = published[0]["diagnostics"][1];
-  EXPECT_EQ(out_of_range["range"], range_json(5, 0, units(line[5])));
-  EXPECT_EQ(out_of_range["message"], "коэффициент определенности правила 1.5 вне [0, 1]");
+  EXPECT_EQ(out_of_range, (json{{"range", range_json(5, 0, units(line[5]))},
+                                {"severity", 2},
+                                {"source", "vurshell"},
+                                {"message", "коэффициент определенности правила 1.5 вне [0, 1]"}}));
   EXPECT_EQ(published[1]["version"], 2);
   // With the certainty mended the rule counts: «ель» now reaches the hypothesis by two paths.
   EXPECT_EQ(lines_and_severities(published[1]), (Found{{2, 2}, {3, 2}, {9, 1}}));
