@@ -85,11 +85,7 @@ void JsonWriter::before_value() {
 }
 
 void JsonWriter::key(std::string_view name) {
-  before_value();
-  buffer_ += '"';
-  const std::size_t from = buffer_.size();
-  buffer_ += name;
-  close_quote(from);
+  string(name);
   buffer_ += ": ";
   after_key_ = true;
 }

@@ -1,13 +1,13 @@
 #include "platform/allocator_setup.h"
 
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdlib>  // defines __GLIBC__ where the C library is glibc
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+
+#include "platform/memory_use.h"
 
 namespace vur {
 
@@ -27,10 +27,7 @@ std::size_t heap_pad_for(std::size_t address_space_limit) {
 
 void set_up_allocator_for_large_loads() {
 #if defined(__GLIBC__)
-  std::size_t limit = 0;
-  rlimit as{};
-  if (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
-    limit = static_cast<std::size_t>(as.rlim_cur);
+  const auto limit = static_cast<std::size_t>(address_space_limit());
   // A heap of its own per thread grows by what each allocation needs, changing the protection
   // of its mapping every time; the one heap of the process grows by the pad, and the lock the
   // threads then share is seldom taken: the loader allocates in large blocks.

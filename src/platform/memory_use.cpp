@@ -57,11 +57,14 @@ MemoryLimit memory_limit_of_machine() {
   const std::uint64_t physical =
       pages > 0 && page > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page)
                             : 0;
-  std::uint64_t address_space = 0;
+  return memory_limit_for(physical, address_space_limit());
+}
+
+std::uint64_t address_space_limit() {
   rlimit as{};
   if (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY)
-    address_space = static_cast<std::uint64_t>(as.rlim_cur);
-  return memory_limit_for(physical, address_space);
+    return static_cast<std::uint64_t>(as.rlim_cur);
+  return 0;
 }
 
 bool exceeds(const MemoryUse& use, const MemoryLimit& limit) {

@@ -25,6 +25,8 @@ MemoryUse read_memory_use();
 // -v) the address space may grow to that limit less a margin (an eighth of it, at least 64 MiB), so
 // that the stop comes before an allocation fails.
 MemoryLimit memory_limit_of_machine();
+// The soft RLIMIT_AS in bytes (ulimit -v); 0 when the address space is unlimited.
+std::uint64_t address_space_limit();
 // The same from the given figures (bytes; 0 for an unlimited address space).
 MemoryLimit memory_limit_for(std::uint64_t physical_memory, std::uint64_t address_space_limit);
 
