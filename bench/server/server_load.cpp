@@ -6,7 +6,10 @@
 // Prints answers per second and the 50th and 99th percentile latency of an answer, each as a
 // ratio to the fixed reply, and the memory per open consultation.
 //
-// usage: vur_server_bench [--cpus N] [--seconds S] [--examples DIR]
+// usage: vur_server_bench [--cpus N] [--seconds S] [--examples DIR] [--only PART]
+// PART (for profiling one part alone): http, served (http without the fixed reply), engine, api
+// or memory; --clients N loads with N
+// clients only.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -30,6 +33,7 @@
 
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
+#include "reply_fields.h"
 #include "seam/consultation_session.h"
 #include "server/api.h"
 #include "server/consultation_service.h"
@@ -42,27 +46,97 @@ namespace {
 using Json = nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
-const std::map<std::string, Json> kAnswers = {{"стартер крутит", "нет"},
-                                              {"фары горят", "0.3"},
-                                              {"были просрочки", "нет"},
-                                              {"постоянная работа", "да"},
-                                              {"платеж", 30},
-                                              {"доход", 100},
-                                              {"кредит", 50},
-                                              {"залог", 100}};
+const std::map<std::string, Json, std::less<>> kAnswers = {{"стартер крутит", "нет"},
+                                                           {"фары горят", "0.3"},
+                                                           {"были просрочки", "нет"},
+                                                           {"постоянная работа", "да"},
+                                                           {"платеж", 30},
+                                                           {"доход", 100},
+                                                           {"кредит", 50},
+                                                           {"залог", 100}};
+
+// The scripted input for a need: the member of the answer's body and its value.
+std::pair<const char*, Json> scripted_input(std::string_view need_type, std::string_view key) {
+  if (need_type == "question") {
+    auto it = kAnswers.find(key);
+    return {"answer", it == kAnswers.end() ? Json("да") : it->second};
+  }
+  if (need_type == "variable") {
+    auto it = kAnswers.find(key);
+    return {"value", it == kAnswers.end() ? Json(1) : it->second};
+  }
+  return {"next", true};
+}
 
 Json input_for(const Json& need) {
   const std::string type = need.at("type");
-  if (type == "question") {
-    auto it = kAnswers.find(need.at("node").get<std::string>());
-    return {{"answer", it == kAnswers.end() ? Json("да") : it->second}};
-  }
-  if (type == "variable") {
-    auto it = kAnswers.find(need.at("name").get<std::string>());
-    return {{"value", it == kAnswers.end() ? Json(1) : it->second}};
-  }
-  return {{"next", true}};
+  const char* key = type == "variable" ? "name" : "node";
+  auto [member, value] =
+      scripted_input(type, need.contains(key) ? need.at(key).get<std::string>() : "");
+  return {{member, value}};
 }
+
+// The body of an answer to `fields`' open need, as the API reads it: {"answer": ..., "step": N}.
+std::string answer_body(const vur::bench::ReplyFields& fields) {
+  auto [member, value] = scripted_input(fields.need_type, fields.need_key);
+  return std::string("{\"") + member + "\":" + value.dump() +
+         ",\"step\":" + std::to_string(*fields.step) + "}";
+}
+
+struct Reply {
+  int status = 0;
+  std::string body;
+};
+
+// What a reply's text says, read by the reader of the few members needed; the rare text it
+// leaves (an escaped string) is read as a document, whose strings `doc` then holds. Every
+// `check_every`th reply is read both ways and the two compared.
+class ReplyCheck {
+ public:
+  std::optional<vur::bench::ReplyFields> read(const std::string& body, Json& doc) {
+    auto fields = vur::bench::ReplyReader::read(body);
+    const bool compare = ++count_ % kCheckEvery == 0;
+    if (fields && !compare) return fields;
+    doc = Json::parse(body, nullptr, false);
+    if (!doc.is_object()) {
+      if (fields) ++mismatches_;
+      return std::nullopt;
+    }
+    vur::bench::ReplyFields from_doc = fields_of(doc);
+    if (fields && !same(*fields, from_doc)) ++mismatches_;
+    return from_doc;
+  }
+  std::size_t mismatches() const { return mismatches_; }
+
+ private:
+  static constexpr std::size_t kCheckEvery = 64;
+
+  static std::string_view text(const Json& doc, const char* key) {
+    auto it = doc.find(key);
+    return it != doc.end() && it->is_string() ? std::string_view(it->get_ref<const std::string&>())
+                                              : std::string_view();
+  }
+  static vur::bench::ReplyFields fields_of(const Json& doc) {
+    vur::bench::ReplyFields f;
+    f.id = text(doc, "id");
+    f.status = text(doc, "status");
+    f.type = text(doc, "type");
+    if (auto it = doc.find("step"); it != doc.end() && it->is_number_integer())
+      f.step = it->get<long long>();
+    if (auto need = doc.find("need"); need != doc.end() && need->is_object()) {
+      f.need_type = text(*need, "type");
+      f.need_key = text(*need, need->contains("name") ? "name" : "node");
+    }
+    return f;
+  }
+  static bool same(const vur::bench::ReplyFields& a, const vur::bench::ReplyFields& b) {
+    return a.id == b.id && a.status == b.status && a.step == b.step && a.type == b.type &&
+           a.need_type == b.need_type && a.need_key == b.need_key;
+  }
+
+  std::size_t count_ = 0;
+  std::size_t mismatches_ = 0;
+};
 
 // One kept-alive connection; it connects again when the server closed it.
 class Client {
@@ -70,9 +144,9 @@ class Client {
   explicit Client(int port) : port_(port) {}
   ~Client() { disconnect(); }
 
-  // The body of the reply, or none when the exchange failed twice.
-  std::optional<std::string> exchange(const std::string& method, const std::string& path,
-                                      const std::string& body) {
+  // The reply, or none when the exchange failed twice.
+  std::optional<Reply> exchange(const std::string& method, const std::string& path,
+                                const std::string& body) {
     const std::string request = method + " " + path +
                                 " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json"
                                 "\r\nContent-Length: " +
@@ -107,7 +181,7 @@ class Client {
     fd_ = -1;
     buffer_.clear();
   }
-  std::optional<std::string> try_exchange(const std::string& request) {
+  std::optional<Reply> try_exchange(const std::string& request) {
     if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) !=
         static_cast<ssize_t>(request.size()))
       return std::nullopt;
@@ -119,12 +193,15 @@ class Client {
     const std::size_t length = std::stoul(buffer_.substr(length_at + 16));
     while (buffer_.size() < header_end + 4 + length)
       if (!fill()) return std::nullopt;
-    std::string body = buffer_.substr(header_end + 4, length);
+    Reply reply;
+    if (buffer_.compare(0, 9, "HTTP/1.1 ") != 0) return std::nullopt;
+    reply.status = std::atoi(buffer_.c_str() + 9);
+    reply.body = buffer_.substr(header_end + 4, length);
     const bool closing =
         buffer_.substr(0, header_end).find("Connection: close") != std::string::npos;
     buffer_.erase(0, header_end + 4 + length);
     if (closing) disconnect();
-    return body;
+    return reply;
   }
   bool fill() {
     char chunk[16384];
@@ -143,6 +220,7 @@ struct Tally {
   std::vector<double> latencies;  // seconds, of each answer (or fixed request)
   std::vector<double> starts;     // seconds, of each start of a consultation
   std::size_t failures = 0;
+  std::size_t mismatches = 0;  // replies the two readers read differently
 };
 
 struct Figures {
@@ -152,6 +230,7 @@ struct Figures {
   double p50_ms = 0;
   double p99_ms = 0;
   std::size_t failures = 0;
+  std::size_t mismatches = 0;
 };
 
 Figures figures_of(std::vector<Tally>& tallies, double seconds) {
@@ -162,6 +241,7 @@ Figures figures_of(std::vector<Tally>& tallies, double seconds) {
     starts.insert(starts.end(), t.starts.begin(), t.starts.end());
     all.insert(all.end(), t.latencies.begin(), t.latencies.end());
     f.failures += t.failures;
+    f.mismatches += t.mismatches;
   }
   std::sort(all.begin(), all.end());
   std::sort(starts.begin(), starts.end());
@@ -197,52 +277,66 @@ Figures load(int clients, double seconds, Work work) {
   return figures_of(tallies, seconds);
 }
 
+void refused(Tally& tally, const std::optional<Reply>& reply) {
+  if (tally.failures++ == 0)
+    std::fprintf(stderr, "refused: %d %s\n", reply ? reply->status : 0,
+                 reply ? reply->body.c_str() : "(no reply)");
+}
+
+// Every reply is checked alike for both servers: its status, and the members the next request
+// needs (for the fixed reply, its status and step).
 void consultations(int port, int client, Clock::time_point deadline, Tally& tally) {
   Client c(port);
-  const char* sets[] = {"car.rul", "loan.rul"};
+  ReplyCheck check;
+  Json doc;
+  const char* sets[] = {R"({"rule_set":"car.rul"})", R"({"rule_set":"loan.rul"})"};
   int n = client;
   while (Clock::now() < deadline) {
     const auto begin = Clock::now();
-    auto started =
-        c.exchange("POST", "/api/consultations", Json{{"rule_set", sets[n++ % 2]}}.dump());
+    auto started = c.exchange("POST", "/api/consultations", sets[n++ % 2]);
     tally.starts.push_back(std::chrono::duration<double>(Clock::now() - begin).count());
-    if (!started) {
-      ++tally.failures;
+    auto fields = started && started->status == 201 ? check.read(started->body, doc) : std::nullopt;
+    if (!fields || fields->id.empty() || !fields->step) {
+      refused(tally, started);
       continue;
     }
-    Json doc = Json::parse(*started, nullptr, false);
-    while (doc.is_object() && doc.value("status", "") == "open" && Clock::now() < deadline) {
-      Json input = input_for(doc.at("need"));
-      input["step"] = doc.at("step");
+    const std::string id(fields->id);
+    bool open = fields->status == "open";
+    std::string body = open ? answer_body(*fields) : "";
+    while (open && Clock::now() < deadline) {
       const auto begin = Clock::now();
-      auto reply =
-          c.exchange("POST", "/api/consultations/" + doc.at("id").get<std::string>() + "/answer",
-                     input.dump());
+      auto reply = c.exchange("POST", "/api/consultations/" + id + "/answer", body);
       const double took = std::chrono::duration<double>(Clock::now() - begin).count();
-      Json next = reply ? Json::parse(*reply, nullptr, false) : Json();
-      if (!next.is_object() || next.value("type", "") == "error") {
-        if (tally.failures++ == 0)
-          std::fprintf(stderr, "refused: %s\n", reply ? reply->c_str() : "(no reply)");
+      fields = reply && reply->status == 200 ? check.read(reply->body, doc) : std::nullopt;
+      if (!fields || fields->id != id || !fields->step ||
+          (fields->status == "open" && fields->need_type.empty())) {
+        refused(tally, reply);
         break;
       }
       tally.latencies.push_back(took);
-      doc = std::move(next);
+      open = fields->status == "open";
+      if (open) body = answer_body(*fields);
     }
   }
+  tally.mismatches += check.mismatches();
 }
 
 void fixed_requests(int port, Clock::time_point deadline, Tally& tally) {
   Client c(port);
-  const std::string body = Json{{"step", 0}, {"answer", "да"}}.dump();
+  ReplyCheck check;
+  Json doc;
+  const std::string body = R"({"answer":"да","step":0})";
   while (Clock::now() < deadline) {
     const auto begin = Clock::now();
     auto reply = c.exchange("POST", "/fixed", body);
     const double took = std::chrono::duration<double>(Clock::now() - begin).count();
-    if (reply)
+    auto fields = reply && reply->status == 200 ? check.read(reply->body, doc) : std::nullopt;
+    if (fields && fields->status == "open" && fields->step == 1)
       tally.latencies.push_back(took);
     else
-      ++tally.failures;
+      refused(tally, reply);
   }
+  tally.mismatches += check.mismatches();
 }
 
 // The same consultations through the session in this process, one per processor.
@@ -359,11 +453,15 @@ int main(int argc, char** argv) {
   unsigned cpus = 0;
   double seconds = 3;
   std::filesystem::path examples = VUR_EXAMPLES_DIR;
+  std::string only;
+  std::vector<int> client_counts = {50, 500};
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--cpus") cpus = static_cast<unsigned>(std::stoul(argv[i + 1]));
     if (option == "--seconds") seconds = std::stod(argv[i + 1]);
     if (option == "--examples") examples = argv[i + 1];
+    if (option == "--only") only = argv[i + 1];
+    if (option == "--clients") client_counts = {std::stoi(argv[i + 1])};
   }
   if (cpus != 0) {
     cpu_set_t set;
@@ -372,6 +470,7 @@ int main(int argc, char** argv) {
     sched_setaffinity(0, sizeof set, &set);
   }
   const unsigned cpu_count = processors();
+  const auto runs = [&](const char* part) { return only.empty() || only == part; };
 
   const auto scratch =
       std::filesystem::temp_directory_path() / ("vur-server-bench-" + std::to_string(getpid()));
@@ -404,10 +503,12 @@ int main(int argc, char** argv) {
                 seconds);
     std::printf("%-8s %14s %9s %9s %9s %12s %9s %9s %9s\n", "clients", "fixed req/s", "p50 ms",
                 "p99 ms", "answers/s", "x fixed", "p50 ms", "p99 ms", "p99 x");
-    for (int clients : {50, 500}) {
-      const Figures floor = load(clients, seconds, [&](int, Clock::time_point d, Tally& t) {
-        fixed_requests(fixed_port, d, t);
-      });
+    for (int clients : client_counts) {
+      if (!runs("http") && only != "served") break;
+      Figures floor;
+      if (only != "served")
+        floor = load(clients, seconds,
+                     [&](int, Clock::time_point d, Tally& t) { fixed_requests(fixed_port, d, t); });
       const Figures served = load(clients, seconds, [&](int i, Clock::time_point d, Tally& t) {
         consultations(port, i, d, t);
       });
@@ -417,17 +518,21 @@ int main(int argc, char** argv) {
                   served.p99_ms / floor.p99_ms);
       std::printf("%-8s consultations started: %.0f/s, p50 %.2f ms\n", "", served.starts_per_second,
                   served.start_p50_ms);
+      if (floor.mismatches + served.mismatches != 0)
+        std::printf("  replies the two readers read differently: fixed %zu, consultations %zu\n",
+                    floor.mismatches, served.mismatches);
       if (floor.failures + served.failures != 0) {
         // A request that found its kept-alive connection closed by the server twice in a row.
         std::printf("  exchanges without a reply: fixed %zu, consultations %zu\n", floor.failures,
                     served.failures);
       }
     }
-    const double engine = engine_answers_per_second(examples, cpu_count, seconds);
-    std::printf("engine alone (sessions in this process, %u threads): %.0f answers/s\n", cpu_count,
-                engine);
-
-    {
+    if (runs("engine")) {
+      const double engine = engine_answers_per_second(examples, cpu_count, seconds);
+      std::printf("engine alone (sessions in this process, %u threads): %.0f answers/s\n",
+                  cpu_count, engine);
+    }
+    if (runs("api")) {
       vur::server::SqliteStore sqlite((scratch / "inproc.sqlite").string());
       NullStore none;
       std::printf(
@@ -437,16 +542,19 @@ int main(int argc, char** argv) {
           api_answers_per_second(none, examples, 50, seconds));
     }
 
-    // Memory: 10,000 consultations of car.rul open at once, each at its first question.
-    const std::size_t before = resident_bytes();
-    std::vector<std::string> open;
-    for (int i = 0; i < 10000; ++i) {
-      auto reply = api.handle({"POST", "/api/consultations", R"({"rule_set":"car.rul"})"});
-      open.push_back(reply.body);
+    if (runs("memory")) {
+      // 10,000 consultations of car.rul open at once, each at its first question.
+      const std::size_t before = resident_bytes();
+      std::vector<std::string> open;
+      for (int i = 0; i < 10000; ++i) {
+        auto reply = api.handle({"POST", "/api/consultations", R"({"rule_set":"car.rul"})"});
+        open.push_back(reply.body);
+      }
+      const std::size_t after = resident_bytes();
+      std::printf(
+          "memory per open consultation of car.rul: %.0f bytes (10,000 open; resident set)\n",
+          static_cast<double>(after - before) / 10000);
     }
-    const std::size_t after = resident_bytes();
-    std::printf("memory per open consultation of car.rul: %.0f bytes (10,000 open; resident set)\n",
-                static_cast<double>(after - before) / 10000);
     front.stop();
     fixed.stop();
     serving.join();
