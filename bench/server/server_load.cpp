@@ -413,16 +413,16 @@ double api_answers_per_second(vur::server::ConsultationStore& store,
   for (int i = 0; i < clients; ++i)
     threads.emplace_back([&, i] {
       const char* sets[] = {R"({"rule_set":"car.rul"})", R"({"rule_set":"loan.rul"})"};
+      ReplyCheck check;
+      Json doc;
       for (int n = i; Clock::now() < deadline; ++n) {
-        Json doc = Json::parse(api.handle({"POST", "/api/consultations", sets[n % 2]}).body);
-        while (doc.value("status", "") == "open" && Clock::now() < deadline) {
-          Json input = input_for(doc.at("need"));
-          input["step"] = doc.at("step");
-          doc = Json::parse(
-              api.handle({"POST",
-                          "/api/consultations/" + doc.at("id").get<std::string>() + "/answer",
-                          input.dump()})
-                  .body);
+        vur::server::ApiResponse reply = api.handle({"POST", "/api/consultations", sets[n % 2]});
+        auto fields = check.read(reply.body, doc);
+        if (!fields || fields->id.empty()) break;
+        const std::string path = "/api/consultations/" + std::string(fields->id) + "/answer";
+        while (fields && fields->status == "open" && Clock::now() < deadline) {
+          reply = api.handle({"POST", path, answer_body(*fields)});
+          fields = reply.status == 200 ? check.read(reply.body, doc) : std::nullopt;
           tallies[i].latencies.push_back(0);
         }
       }
@@ -509,15 +509,20 @@ int main(int argc, char** argv) {
       if (only != "served")
         floor = load(clients, seconds,
                      [&](int, Clock::time_point d, Tally& t) { fixed_requests(fixed_port, d, t); });
+      const std::size_t commits_before = store.transactions();
       const Figures served = load(clients, seconds, [&](int i, Clock::time_point d, Tally& t) {
         consultations(port, i, d, t);
       });
+      const std::size_t commits = store.transactions() - commits_before;
       std::printf("%-8d %14.0f %9.2f %9.2f %9.0f %12.2f %9.2f %9.2f %9.2f\n", clients,
                   floor.per_second, floor.p50_ms, floor.p99_ms, served.per_second,
                   served.per_second / floor.per_second, served.p50_ms, served.p99_ms,
                   served.p99_ms / floor.p99_ms);
-      std::printf("%-8s consultations started: %.0f/s, p50 %.2f ms\n", "", served.starts_per_second,
-                  served.start_p50_ms);
+      std::printf(
+          "%-8s consultations started: %.0f/s, p50 %.2f ms; %.0f commits/s, %.1f writes each\n", "",
+          served.starts_per_second, served.start_p50_ms, commits / seconds,
+          commits == 0 ? 0.0
+                       : (served.per_second + served.starts_per_second) * seconds / commits);
       if (floor.mismatches + served.mismatches != 0)
         std::printf("  replies the two readers read differently: fixed %zu, consultations %zu\n",
                     floor.mismatches, served.mismatches);
