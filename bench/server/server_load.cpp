@@ -6,10 +6,11 @@
 // Prints answers per second and the 50th and 99th percentile latency of an answer, each as a
 // ratio to the fixed reply, and the memory per open consultation.
 //
-// usage: vur_server_bench [--cpus N] [--seconds S] [--examples DIR] [--only PART]
+// usage: [VUR_BENCH_NULL_STORE=1] vur_server_bench [--cpus N] [--seconds S] [--examples DIR]
+//        [--only PART] [--clients N]
 // PART (for profiling one part alone): http, served (http without the fixed reply), engine, api
-// or memory; --clients N loads with N
-// clients only.
+// or memory; --clients N loads with N clients only. VUR_BENCH_NULL_STORE serves the loads with a
+// store that keeps nothing: what HTTP and the API cost without the commit.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -479,10 +480,15 @@ int main(int argc, char** argv) {
     vur::server::SqliteStore store(std::getenv("VUR_BENCH_MEMORY_DB")
                                        ? std::string(":memory:")
                                        : (scratch / "c.sqlite").string());
+    // VUR_BENCH_NULL_STORE: the served load with a store that keeps nothing, to see what the
+    // commit costs beside HTTP and the API (not the figure of the server).
+    NullStore none;
+    const bool keep_nothing = std::getenv("VUR_BENCH_NULL_STORE") != nullptr;
     vur::server::RuleCatalog catalog({examples / "car.rul", examples / "loan.rul"});
     vur::server::ServiceLimits limits;
     limits.max_open = 20000;
-    vur::server::ConsultationService service(catalog, store, limits);
+    vur::server::ConsultationService service(
+        catalog, keep_nothing ? static_cast<vur::server::ConsultationStore&>(none) : store, limits);
     vur::server::Api api(service, std::nullopt);
     vur::server::HttpLimits http;
     http.workers = 520;  // the library keeps one worker per open connection
@@ -499,8 +505,8 @@ int main(int argc, char** argv) {
     const int fixed_port = fixed.bind("127.0.0.1", 0);
     std::thread fixed_serving([&] { fixed.run(); });
 
-    std::printf("Server load, %u processors, %.0f s per run (every answer committed)\n", cpu_count,
-                seconds);
+    std::printf("Server load, %u processors, %.0f s per run (%s)\n", cpu_count, seconds,
+                keep_nothing ? "a store that keeps nothing" : "every answer committed");
     std::printf("%-8s %14s %9s %9s %9s %12s %9s %9s %9s\n", "clients", "fixed req/s", "p50 ms",
                 "p99 ms", "answers/s", "x fixed", "p50 ms", "p99 ms", "p99 x");
     for (int clients : client_counts) {
@@ -521,8 +527,7 @@ int main(int argc, char** argv) {
       std::printf(
           "%-8s consultations started: %.0f/s, p50 %.2f ms; %.0f commits/s, %.1f writes each\n", "",
           served.starts_per_second, served.start_p50_ms, commits / seconds,
-          commits == 0 ? 0.0
-                       : (served.per_second + served.starts_per_second) * seconds / commits);
+          commits == 0 ? 0.0 : (served.per_second + served.starts_per_second) * seconds / commits);
       if (floor.mismatches + served.mismatches != 0)
         std::printf("  replies the two readers read differently: fixed %zu, consultations %zu\n",
                     floor.mismatches, served.mismatches);
