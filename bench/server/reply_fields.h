@@ -12,7 +12,7 @@ namespace vur::bench {
 
 struct ReplyFields {
   std::string_view id;
-  std::string_view status;
+  std::string_view status;  // of the consultation: "open", "finished", ...
   std::optional<long long> step;
   std::string_view type;       // of the reply itself: "error" for an error
   std::string_view need_type;  // "question", "variable", "formula_done"; empty without a need
@@ -38,7 +38,8 @@ class ReplyReader {
 
   bool top_member(std::string_view key, ReplyFields& f) {
     if (key == "id") return plain_string(f.id);
-    if (key == "status") return plain_string(f.status);
+    // An error's "status" is its HTTP status, a number.
+    if (key == "status" && peek() == '"') return plain_string(f.status);
     if (key == "type") return plain_string(f.type);
     if (key == "step") return integer(f.step);
     if (key == "need" && peek() == '{')
