@@ -90,8 +90,8 @@ struct Reply {
 };
 
 // What a reply's text says, read by the reader of the few members needed; the rare text it
-// leaves (an escaped string) is read as a document, whose strings `doc` then holds. Every
-// `check_every`th reply is read both ways and the two compared.
+// leaves (an escaped string) is read as a document, whose strings `doc` then holds. Every 64th
+// reply is read both ways and the two compared.
 class ReplyCheck {
  public:
   std::optional<vur::bench::ReplyFields> read(const std::string& body, Json& doc) {
@@ -532,9 +532,10 @@ int main(int argc, char** argv) {
         std::printf("  replies the two readers read differently: fixed %zu, consultations %zu\n",
                     floor.mismatches, served.mismatches);
       if (floor.failures + served.failures != 0) {
-        // A request that found its kept-alive connection closed by the server twice in a row.
-        std::printf("  exchanges without a reply: fixed %zu, consultations %zu\n", floor.failures,
-                    served.failures);
+        // A request that found its kept-alive connection closed by the server twice in a row, or
+        // a reply of another status or without the members expected.
+        std::printf("  exchanges without a good reply: fixed %zu, consultations %zu\n",
+                    floor.failures, served.failures);
       }
     }
     if (runs("engine")) {
