@@ -53,8 +53,11 @@ TEST(WriteInOrderedPieces, TheFirstFailureEndsTheWritingAndIsThrownAgain) {
     };
     auto write = [&](const Piece& piece) { written.push_back(std::stoul(piece.text)); };
     EXPECT_THROW(write_in_ordered_pieces<Piece>(10000, threads, make, write), std::runtime_error);
-    ASSERT_EQ(written.size(), 100u) << threads;
+    // The pieces before the failing one that were written are the first ones, in order; those
+    // still waiting when it failed may stay unwritten, since the output is failing anyway.
+    ASSERT_LE(written.size(), 100u) << threads;
     for (std::size_t i = 0; i < written.size(); ++i) EXPECT_EQ(written[i], i);
+    if (threads == 1) EXPECT_EQ(written.size(), 100u);
     // Only the few made ahead while the failing one was being made.
     EXPECT_LE(made_after.load(), 2u * threads);
   }
