@@ -83,6 +83,40 @@ std::optional<Condition> intersection(const Condition& a, const Condition& b) {
   return std::nullopt;
 }
 
+// The texts of the findings a large rule set has by the hundred thousand, made when they are
+// read: from the conclusion and an earlier rule's line, or from the two rules.
+void write_same_premises(const RuleSetModel& model, std::uint32_t conclusion,
+                         std::uint32_t earlier_line, std::string& out) {
+  out += "правило выводит "_cpv;
+  append_shown(out, model.text(conclusion));
+  out += " из тех же посылок, что и правило строки "_cpv;
+  append_number(out, earlier_line);
+  out += ": их значения сочетаются, одно свидетельство учитывается дважды"_cpv;
+}
+
+void write_same_condition(const RuleSetModel& model, std::uint32_t conclusion,
+                          std::uint32_t earlier_line, std::string& out) {
+  out += "правило выводит "_cpv;
+  append_shown(out, model.text(conclusion));
+  out += " из того же условия, что и правило строки "_cpv;
+  append_number(out, earlier_line);
+  out += ": их значения сочетаются, одно свидетельство учитывается дважды"_cpv;
+}
+
+// Rules a and b conclude one node by conditions over one variable that both hold somewhere.
+void write_overlap(const RuleSetModel& model, std::uint32_t a, std::uint32_t b, std::string& out) {
+  const CheckedRule &first = model.rules[a], &second = model.rules[b];
+  const auto common = intersection(*simple_condition(first.rule->premise1.view()),
+                                   *simple_condition(second.rule->premise1.view()));
+  out += "условие правила и условие правила строки "_cpv;
+  append_number(out, std::min(first.line, second.line));
+  out += " того же знака для "_cpv;
+  append_shown(out, model.text(first.conclusion));
+  out += " выполняются оба "_cpv;
+  out += where_text(*common);
+  out += ": одно свидетельство учитывается дважды"_cpv;
+}
+
 class EvidenceChecks {
  public:
   EvidenceChecks(const RuleSetModel& model, FindingList& out) : model_(model), out_(out) {}
@@ -154,13 +188,8 @@ class EvidenceChecks {
         bool repeat = false;
         for (std::size_t m = i; m < k && !repeat; ++m) repeat = *rule(items_[m].rule).rule == later;
         if (repeat) continue;
-        text_.clear();
-        text_ += "правило выводит "_cpv;
-        append_shown(text_, model_.text(n));
-        text_ += " из тех же посылок, что и правило строки "_cpv;
-        append_number(text_, line(items_[i].rule));
-        text_ += ": их значения сочетаются, одно свидетельство учитывается дважды"_cpv;
-        out_.add(line(items_[k].rule), Severity::warning, text_);
+        out_.add(line(items_[k].rule), Severity::warning, write_same_premises, n,
+                 line(items_[i].rule), model_);
       }
       i = j;
     }
@@ -181,13 +210,8 @@ class EvidenceChecks {
         bool repeat = false;
         for (std::size_t m = i; m < k && !repeat; ++m) repeat = *rule(relations_[m]).rule == later;
         if (repeat) continue;
-        text_.clear();
-        text_ += "правило выводит "_cpv;
-        append_shown(text_, model_.text(n));
-        text_ += " из того же условия, что и правило строки "_cpv;
-        append_number(text_, line(relations_[i]));
-        text_ += ": их значения сочетаются, одно свидетельство учитывается дважды"_cpv;
-        out_.add(line(relations_[k]), Severity::warning, text_);
+        out_.add(line(relations_[k]), Severity::warning, write_same_condition, n,
+                 line(relations_[i]), model_);
       }
       i = j;
     }
@@ -323,25 +347,14 @@ class EvidenceChecks {
       for (std::size_t k = i + 1; k < to; ++k) {
         const std::uint32_t a = conditions_[i].second, b = conditions_[k].second;
         if (rule(a).rule->polarity1 != rule(b).rule->polarity1) continue;
-        const auto common = intersection(conditions_[i].first, conditions_[k].first);
-        if (!common) continue;
-        const std::uint32_t early = std::min(line(a), line(b)), late = std::max(line(a), line(b));
-        text_.clear();
-        text_ += "условие правила и условие правила строки "_cpv;
-        append_number(text_, early);
-        text_ += " того же знака для "_cpv;
-        append_shown(text_, model_.text(n));
-        text_ += " выполняются оба "_cpv;
-        text_ += where_text(*common);
-        text_ += ": одно свидетельство учитывается дважды"_cpv;
-        out_.add(late, Severity::warning, text_);
+        if (!intersection(conditions_[i].first, conditions_[k].first)) continue;
+        out_.add(std::max(line(a), line(b)), Severity::warning, write_overlap, a, b, model_);
       }
     }
   }
 
   const RuleSetModel& model_;
   FindingList& out_;
-  std::string text_;  // the text of the finding being made, kept for its capacity
   // Scratch of one conclusion at a time, kept for its capacity.
   std::vector<Item> items_;
   std::vector<Item> pairs_;

@@ -162,11 +162,12 @@ Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope) {
 Findings FindingsByCheck::take_all() {
   constexpr std::size_t kManyFindings = 100'000;
   Findings out(order_.size());
+  std::string room;
   for (std::size_t c = 0; c < checks.size(); ++c) {
     for (std::size_t k = 0; k < order_.size(); ++k) {
       if (order_[k].first != c) continue;
       const FindingView f = checks[c].view(order_[k].second);
-      out[k] = {f.line, f.severity, std::string(f.text)};
+      out[k] = {f.line, f.severity, std::string(checks[c].text(order_[k].second, room))};
     }
     checks[c] = FindingList();
     // The blocks were filled on the checks' threads: given back, or the copies made here on
