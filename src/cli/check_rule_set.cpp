@@ -160,20 +160,18 @@ Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope) {
 }
 
 Findings FindingsByCheck::take_all() {
-  constexpr std::size_t kManyFindings = 100'000;
+  // Most texts of a large rule set are made here, from the model: in parts on several threads.
+  // The lists hold little beside the values made (the texts they keep are few), so they are let
+  // go of at the end.
   Findings out(order_.size());
-  std::string room;
-  for (std::size_t c = 0; c < checks.size(); ++c) {
-    for (std::size_t k = 0; k < order_.size(); ++k) {
-      if (order_[k].first != c) continue;
-      const FindingView f = checks[c].view(order_[k].second);
-      out[k] = {f.line, f.severity, std::string(checks[c].text(order_[k].second, room))};
+  in_parts(order_.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+    std::string room;
+    for (std::size_t k = from; k < to; ++k) {
+      const auto [c, i] = order_[k];
+      const FindingView f = checks[c].view(i);
+      out[k] = {f.line, f.severity, std::string(checks[c].text(i, room))};
     }
-    checks[c] = FindingList();
-    // The blocks were filled on the checks' threads: given back, or the copies made here on
-    // this thread could not use their room.
-    if (order_.size() >= kManyFindings) release_free_memory();
-  }
+  });
   checks.clear();
   order_.clear();
   return out;

@@ -48,8 +48,8 @@ class FindingsByCheck {
   std::string_view text(std::size_t i, std::string& room) const {
     return checks[order_[i].first].text(order_[i].second, room);
   }
-  // All of them in line order as values; each check's list is let go of as soon as its findings
-  // are copied out, so that the two forms are never held whole at once. Leaves this empty.
+  // All of them in line order as values, made in parts on several threads (the texts made later
+  // are made here: the model they were found in must still be there). Leaves this empty.
   Findings take_all();
 
  private:
