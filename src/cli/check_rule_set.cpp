@@ -82,17 +82,28 @@ FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& s
   };
   const std::vector<NodeId> bounds = model.parts_by_rules(kParts);
   auto part_from = [&bounds](std::size_t part) { return bounds[part]; };
-  for (std::size_t part = 0; part < kParts; ++part)
-    tasks.push_back([&, part] {
-      const auto slot = static_cast<Slot>(repeats + part);
-      find_duplicate_rules(model, part_from(part), part_from(part + 1), part + 1 == kParts,
-                           found[slot]);
-    });
-  if (scope.evidence) {
+  if (!scope.evidence) {
     for (std::size_t part = 0; part < kParts; ++part)
       tasks.push_back([&, part] {
-        const auto slot = static_cast<Slot>(evidence + part);
-        find_conclusion_anomalies(model, part_from(part), part_from(part + 1), found[slot]);
+        const auto slot = static_cast<Slot>(repeats + part);
+        find_duplicate_rules(model, part_from(part), part_from(part + 1), part + 1 == kParts,
+                             found[slot]);
+      });
+  } else {
+    // The repeats and the evidence read the same rules of each conclusion: taken turn about over
+    // a few hundred nodes at a time, the second finds them in the cache.
+    constexpr NodeId kNodesAtATime = 512;
+    for (std::size_t part = 0; part < kParts; ++part)
+      tasks.push_back([&, part] {
+        const NodeId end = part_from(part + 1);
+        for (NodeId from = part_from(part); from < end;) {
+          const NodeId to = end - from > kNodesAtATime ? from + kNodesAtATime : end;
+          find_duplicate_rules(model, from, to, false, found[repeats + part]);
+          find_conclusion_anomalies(model, from, to, found[evidence + part]);
+          from = to;
+        }
+        // The rules of unknown kinds, which conclude no node, come after all the nodes' repeats.
+        if (part + 1 == kParts) find_duplicate_rules(model, end, end, true, found[repeats + part]);
       });
     tasks.push_back([&] { find_hypothesis_premises(model, found[hypothesis_premises]); });
     tasks.push_back([&] { find_repeated_paths(model, found[paths]); });
