@@ -28,13 +28,15 @@ RuleShape shape_of(const Rule& r) {
   return chained_kind(r) ? RuleShape::relational : RuleShape::passed_over;
 }
 
-// The node of each record's text, found on several threads.
+// The node of each record's text, found on several threads, each a batch of texts at a time.
 template <class Record>
 std::vector<NodeId> nodes_of(const Table<Record>& table, const RuleIndex& index) {
   std::vector<NodeId> ids(table.size(), kNoNode);
   in_parts(table.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+    std::vector<std::string_view> texts(to - from);
     auto it = table.iterator_at(from);
-    for (std::size_t i = from; i < to; ++i, ++it) ids[i] = index.find(it->text);
+    for (std::size_t i = from; i < to; ++i, ++it) texts[i - from] = it->text.view();
+    index.find_all(texts, std::span(ids).subspan(from, to - from));
   });
   return ids;
 }
