@@ -1,6 +1,7 @@
 #include "cli/rule_set_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <future>
 
@@ -175,6 +176,22 @@ std::vector<NodeId> RuleSetModel::parts_by_rules(std::size_t parts) const {
 
 std::vector<NodeId> RuleSetModel::in_file_order() const {
   std::vector<NodeId> order;
+  // Line, field and id packed into one number sort without a look at the nodes: the line in the
+  // top half, the field (0 to 2) in two bits and the id in the rest.
+  constexpr unsigned kIdBits = 30;
+  if (nodes.size() < (std::size_t{1} << kIdBits)) {
+    std::vector<std::uint64_t> keys;
+    keys.reserve(nodes.size());
+    for (NodeId n = 0; n < nodes.size(); ++n)
+      if (nodes[n].first_line != 0)
+        keys.push_back(std::uint64_t{nodes[n].first_line} << 32 |
+                       std::uint64_t{nodes[n].first_field} << kIdBits | n);
+    std::sort(keys.begin(), keys.end());
+    order.resize(keys.size());
+    constexpr std::uint64_t kIdMask = (std::uint64_t{1} << kIdBits) - 1;
+    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = static_cast<NodeId>(keys[i] & kIdMask);
+    return order;
+  }
   order.reserve(nodes.size());
   for (NodeId n = 0; n < nodes.size(); ++n)
     if (nodes[n].first_line != 0) order.push_back(n);
