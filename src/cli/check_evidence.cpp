@@ -106,8 +106,7 @@ void write_same_condition(const RuleSetModel& model, std::uint32_t conclusion,
 // Rules a and b conclude one node by conditions over one variable that both hold somewhere.
 void write_overlap(const RuleSetModel& model, std::uint32_t a, std::uint32_t b, std::string& out) {
   const CheckedRule &first = model.rules[a], &second = model.rules[b];
-  const auto common = intersection(*simple_condition(first.rule->premise1.view()),
-                                   *simple_condition(second.rule->premise1.view()));
+  const auto common = intersection(*model.condition(a), *model.condition(b));
   out += "условие правила и условие правила строки "_cpv;
   append_number(out, std::min(first.line, second.line));
   out += " того же знака для "_cpv;
@@ -307,7 +306,7 @@ class EvidenceChecks {
     if (relations_.size() < 2) return;
     conditions_.clear();
     for (std::uint32_t r : relations_)
-      if (auto c = simple_condition(rule(r).rule->premise1.view())) conditions_.push_back({*c, r});
+      if (auto c = model_.condition(r)) conditions_.push_back({std::move(*c), r});
     std::sort(conditions_.begin(), conditions_.end(), [](const auto& a, const auto& b) {
       return std::tie(a.first.variable, a.first.low, a.second) <
              std::tie(b.first.variable, b.first.low, b.second);
@@ -363,50 +362,7 @@ class EvidenceChecks {
   std::vector<std::pair<Condition, std::uint32_t>> conditions_;
 };
 
-// A side that is one number, with an optional minus before it.
-std::optional<double> number_side(std::string_view side) {
-  bool negative = false;
-  if (side.starts_with('-')) {
-    negative = true;
-    side.remove_prefix(1);
-  }
-  auto read = read_formula_token(side);
-  if (!read || read->token.kind != TokenKind::num || !read->rest.empty()) return std::nullopt;
-  return negative ? -read->token.value : read->token.value;
-}
-
-std::optional<std::string> name_side(std::string_view side) {
-  auto read = read_formula_token(side);
-  if (!read || read->token.kind != TokenKind::var || !read->rest.empty()) return std::nullopt;
-  return read->token.name;
-}
-
 }  // namespace
-
-std::optional<Condition> simple_condition(std::string_view expression) {
-  const SplitRelation parts = split_relation(squeeze_blanks(expression));
-  std::string op = parts.op;
-  auto name = name_side(parts.left);
-  auto number = number_side(parts.right);
-  if (!name || !number) {
-    name = name_side(parts.right);
-    number = number_side(parts.left);
-    if (!name || !number) return std::nullopt;
-    // NUMBER < NAME is NAME > NUMBER.
-    for (char& c : op) c = c == '<' ? '>' : c == '>' ? '<' : c;
-  }
-  Condition c{*name, -kInfinity, kInfinity, false, false};
-  if (op == ">" || op == ">=") {
-    c.low = *number;
-    c.low_closed = op == ">=";
-  } else if (op == "<" || op == "<=") {
-    c.high = *number;
-    c.high_closed = op == "<=";
-  } else {
-    return std::nullopt;
-  }
-  return c;
-}
 
 void find_evidence_anomalies(const RuleSetModel& model, FindingList& out) {
   find_conclusion_anomalies(model, 0, static_cast<NodeId>(model.nodes.size()), out);

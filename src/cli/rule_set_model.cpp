@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <future>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "cli/in_parts.h"
 #include "engine/kb/rule_kind.h"
@@ -146,6 +149,8 @@ void RuleSetModel::resolve() {
     }
   });
 
+  read_conditions();
+
   conclusion_first_.assign(nodes.size() + 1, 0);
   for (const CheckedRule& c : rules)
     if (c.conclusion != kNoNode) ++conclusion_first_[c.conclusion + 1];
@@ -157,6 +162,39 @@ void RuleSetModel::resolve() {
     for (std::uint32_t r = 0; r < rules.size(); ++r)
       if (rules[r].conclusion != kNoNode) by_conclusion_[next[rules[r].conclusion]++] = r;
   }
+}
+
+void RuleSetModel::read_conditions() {
+  // Read in parts on several threads, joined in table order.
+  std::vector<std::vector<std::pair<std::uint32_t, Condition>>> parts(parts_for(rules.size()));
+  in_these_parts(rules.size(), parts.size(),
+                 [&](std::size_t part, std::size_t from, std::size_t to) {
+                   for (std::size_t r = from; r < to; ++r)
+                     if (rules[r].usable && rules[r].shape == RuleShape::relational)
+                       if (auto c = simple_condition(rules[r].rule->premise1.view()))
+                         parts[part].emplace_back(static_cast<std::uint32_t>(r), std::move(*c));
+                 });
+  condition_rules_.clear();
+  conditions_.clear();
+  condition_variables_.clear();
+  std::unordered_map<std::string, std::uint32_t> variables;
+  for (auto& part : parts) {
+    for (auto& [rule, c] : part) {
+      const auto [it, fresh] =
+          variables.try_emplace(c.variable, static_cast<std::uint32_t>(variables.size()));
+      if (fresh) condition_variables_.push_back(c.variable);
+      condition_rules_.push_back(rule);
+      conditions_.push_back({c.low, c.high, it->second, c.low_closed, c.high_closed});
+    }
+    part = {};
+  }
+}
+
+std::optional<Condition> RuleSetModel::condition(std::uint32_t rule) const {
+  const auto at = std::lower_bound(condition_rules_.begin(), condition_rules_.end(), rule);
+  if (at == condition_rules_.end() || *at != rule) return std::nullopt;
+  const KeptCondition& c = conditions_[static_cast<std::size_t>(at - condition_rules_.begin())];
+  return Condition{condition_variables_[c.variable], c.low, c.high, c.low_closed, c.high_closed};
 }
 
 std::vector<NodeId> RuleSetModel::parts_by_rules(std::size_t parts) const {
