@@ -129,21 +129,40 @@ void FindingsByCheck::put_in_line_order() {
   in_these_parts(checks.size(), parts, [&](std::size_t, std::size_t from, std::size_t to) {
     for (std::size_t c = from; c < to; ++c) checks[c].sort_by_line();
   });
-  // Merged check by check: among findings of one line, the earlier check's come first. The
-  // lists that still have findings, in check order, each with the line of its next one.
+  std::size_t total = 0;
+  long last_line = 0;
+  for (const FindingList& list : checks) {
+    total += list.size();
+    if (!list.empty()) last_line = std::max(last_line, list.view(list.size() - 1).line);
+  }
+  order_.clear();
+  // Among findings of one line, the earlier check's come first. When the lines are not many
+  // more than the findings, the findings are dealt out by line, check by check: two passes
+  // and no comparison.
+  const auto lines = static_cast<std::size_t>(last_line) + 1;
+  if (lines <= 8 * total + 1024) {
+    std::vector<std::uint32_t> first(lines + 1, 0);
+    for (const FindingList& list : checks)
+      for (std::size_t i = 0; i < list.size(); ++i) ++first[list.view(i).line + 1];
+    for (std::size_t l = 1; l <= lines; ++l) first[l] += first[l - 1];
+    order_.resize(total);
+    for (std::size_t c = 0; c < checks.size(); ++c)
+      for (std::size_t i = 0; i < checks[c].size(); ++i)
+        order_[first[checks[c].view(i).line]++] = {static_cast<std::uint32_t>(c),
+                                                   static_cast<std::uint32_t>(i)};
+    return;
+  }
+  // Else merged: the lists that still have findings, in check order, each with the line of its
+  // next one.
   struct Head {
     std::uint32_t check;
     std::uint32_t next;
     long line;
   };
   std::vector<Head> heads;
-  std::size_t total = 0;
-  for (std::size_t c = 0; c < checks.size(); ++c) {
-    total += checks[c].size();
+  for (std::size_t c = 0; c < checks.size(); ++c)
     if (!checks[c].empty())
       heads.push_back({static_cast<std::uint32_t>(c), 0, checks[c].view(0).line});
-  }
-  order_.clear();
   order_.reserve(total);
   while (!heads.empty()) {
     std::size_t best = 0;

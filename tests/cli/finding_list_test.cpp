@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/check_reader.h"
+#include "cli/check_rule_set.h"
 #include "platform/cp866.h"
 
 namespace vur::cli {
@@ -132,6 +133,33 @@ TEST(FindingList, TextsMadeWhenReadFollowTheirFindingsThroughSortMoveAndAppend) 
   // Texts of both sorts read through one room, each read right after the other.
   std::string room;
   for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(list.text(i, room), expected[i].text);
+}
+
+// Findings of three checks, each list out of line order, read in line order: among findings of
+// one line the earlier check's first, then as each check added them. With lines close together
+// and with lines far apart beside the number of findings (the order is made two ways).
+TEST(FindingsByCheck, LineOrderPutsTheEarlierChecksFindingsOfALineFirst) {
+  for (const long spread : {1L, 100'000L}) {
+    auto at = [spread](long line) { return line * spread; };
+    FindingsByCheck found;
+    found.checks.resize(3);
+    found.checks[0].add(at(9), Severity::warning, "a9");
+    found.checks[0].add(at(2), Severity::warning, "a2");
+    found.checks[1].add(at(2), Severity::error, "b2");
+    found.checks[1].add(at(9), Severity::warning, "b9");
+    found.checks[1].add(at(2), Severity::warning, "b2'");
+    found.checks[2].add(at(1), Severity::warning, "c1");
+    found.checks[2].add(at(9), Severity::warning, "c9");
+    found.put_in_line_order();
+    std::vector<std::string> read;
+    std::string room;
+    for (std::size_t i = 0; i < found.size(); ++i)
+      read.push_back(std::to_string(found.view(i).line / spread) + " " +
+                     std::string(found.text(i, room)));
+    EXPECT_EQ(read,
+              (std::vector<std::string>{"1 c1", "2 a2", "2 b2", "2 b2'", "9 a9", "9 b9", "9 c9"}))
+        << "lines " << spread << " apart";
+  }
 }
 
 }  // namespace
