@@ -3,22 +3,22 @@
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "cli/check_answers.h"
 #include "cli/check_rule_set.h"
 #include "cli/input_files.h"
+#include "cli/ordered_pieces.h"
+#include "cli/store_at_exit.h"
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
-#include "platform/cpu_count.h"
 #include "platform/file_names.h"
+#include "platform/memory_use.h"
 #include "platform/platform_error.h"
 #include "platform/system_services.h"
 
@@ -28,23 +28,29 @@ namespace {
 
 constexpr int kJsonVersion = 1;
 constexpr std::size_t kFormatBlock = 8192;  // findings formatted by one thread at a time
-constexpr unsigned kFormatThreads = 8;
 
 FindingView view_of(const FindingsByCheck& found, std::size_t i) {
   return found.view(i);
 }
 FindingView view_of(const Findings& found, std::size_t i) {
-  return {found[i].line, found[i].severity, found[i].text};
+  return {found[i].line, found[i].severity};
+}
+std::string_view text_of(const FindingsByCheck& found, std::size_t i, std::string& room) {
+  return found.text(i, room);
+}
+std::string_view text_of(const Findings& found, std::size_t i, std::string&) {
+  return found[i].text;
 }
 
-void append_finding_line(std::string& out, const std::string& file, const FindingView& finding) {
+void append_finding_line(std::string& out, const std::string& file, const FindingView& finding,
+                         std::string_view text) {
   out += file;
   out += ':';
   char number[24];
   const auto written = std::to_chars(number, number + sizeof number, finding.line);
   out.append(number, written.ptr);
   out += finding.severity == Severity::error ? ": ошибка: " : ": предупреждение: ";
-  cp866::append_utf8_text(out, finding.text);
+  cp866::append_utf8_text(out, text);
 }
 
 struct CheckOptions {
@@ -106,11 +112,12 @@ class Report {
     if (json_) {
       open_file(file, kind, true);
       out_ << ",\"findings\":[";
+      std::string room;
       for (std::size_t i = 0; i < findings.size(); ++i) {
         const FindingView f = view_of(findings, i);
         out_ << (i ? "," : "") << "{\"line\":" << f.line << ",\"severity\":\""
-             << (f.severity == Severity::error ? "error" : "warning")
-             << "\",\"message\":" << nlohmann::json(cp866::to_utf8(f.text)).dump() << '}';
+             << (f.severity == Severity::error ? "error" : "warning") << "\",\"message\":"
+             << nlohmann::json(cp866::to_utf8(text_of(findings, i, room))).dump() << '}';
       }
       out_ << "]}";
     } else {
@@ -144,30 +151,29 @@ class Report {
   }
 
  private:
-  // Formatted in blocks of findings on several threads and written in order, a round of blocks
-  // at a time: a file of many findings is never held a second time as its lines.
+  // Formatted in blocks of findings on several threads and written in order as they are made:
+  // a file of many findings is never held a second time as its lines.
   template <class Found>
   void write_lines(const std::string& file, const Found& findings) {
-    const std::size_t threads = std::clamp(usable_processors(), 1u, kFormatThreads);
-    std::vector<std::string> blocks(threads);
-    for (std::size_t start = 0; start < findings.size(); start += threads * kFormatBlock) {
-      auto format = [&](std::size_t block) {
-        std::string& lines = blocks[block];
-        lines.clear();
-        const std::size_t from = start + block * kFormatBlock;
-        const std::size_t to = std::min(findings.size(), from + kFormatBlock);
-        for (std::size_t i = from; i < to; ++i) {
-          append_finding_line(lines, file, view_of(findings, i));
-          lines += '\n';
-        }
-      };
-      std::vector<std::future<void>> running;
-      for (std::size_t block = 1; block < threads; ++block)
-        running.push_back(std::async(std::launch::async | std::launch::deferred, format, block));
-      format(0);
-      for (auto& r : running) r.get();
-      for (const std::string& lines : blocks) out_ << lines;
-    }
+    struct Lines {
+      std::string lines, room;
+      void clear() { lines.clear(); }
+    };
+    const std::size_t blocks = (findings.size() + kFormatBlock - 1) / kFormatBlock;
+    write_in_ordered_pieces<Lines>(
+        blocks, piece_threads(findings.size()),
+        [&](std::size_t block, Lines& out) {
+          const std::size_t from = block * kFormatBlock;
+          const std::size_t to = std::min(findings.size(), from + kFormatBlock);
+          for (std::size_t i = from; i < to; ++i) {
+            append_finding_line(out.lines, file, view_of(findings, i),
+                                text_of(findings, i, out.room));
+            out.lines += '\n';
+          }
+        },
+        [&](const Lines& out) {
+          out_.write(out.lines.data(), static_cast<std::streamsize>(out.lines.size()));
+        });
   }
 
   void open_file(const std::string& file, const char* kind, bool read) {
@@ -198,7 +204,7 @@ void read_rule_set_at(const std::string& name, std::istream& in, ReadRuleSet& ou
 
 std::string finding_line(const std::string& file, const Finding& finding) {
   std::string line;
-  append_finding_line(line, file, {finding.line, finding.severity, finding.text});
+  append_finding_line(line, file, {finding.line, finding.severity}, finding.text);
   return line;
 }
 
@@ -223,22 +229,20 @@ int run_check(std::span<const std::string> args, std::istream& in, std::ostream&
       report.unreadable(file, "rules", cp866::to_utf8(error.cause()));
       continue;
     }
-    const FindingsByCheck findings =
-        check_read_rule_set_apart(*read, CheckScope{.give_back_memory = true});
-    // A rule set of a million facts takes a while to let go of: done beside the writing (and
-    // joined on every way out).
-    std::jthread release;
+    // The findings' texts are made from the rule set as they are written.
+    auto findings = std::make_unique<FindingsByCheck>(
+        check_read_rule_set_apart(*read, CheckScope{.give_back_memory = true}));
+    report.findings(file, "rules", *findings);
+    // A rule set of a million facts takes a while to let go of: the last file's is left to the
+    // end of the process, which frees it at once.
+    const bool left_to_end =
+        &file == &options->files.back() && read->model.rules.size() >= kRulesLeftToProcessEnd;
+    if (left_to_end) leave_to_process_end(findings.release());
+    findings.reset();
     if (!options->answers) {
-      try {
-        release = std::jthread([rule_set = std::move(read)] {});
-      } catch (const std::exception&) {
-        // No thread could be made (or no room for its state): let go of here.
-        read.reset();
-      }
+      if (left_to_end) leave_to_process_end(read.release());
+      continue;
     }
-    report.findings(file, "rules", findings);
-    if (release.joinable()) release.join();
-    if (!options->answers) continue;
     const std::string& answers = *options->answers;
     std::string text;
     try {
@@ -251,6 +255,7 @@ int run_check(std::span<const std::string> args, std::istream& in, std::ostream&
       continue;
     }
     report.findings(answers, "answers", check_answers_text(text, read->model));
+    if (left_to_end) leave_to_process_end(read.release());
   }
   return report.finish();
 }

@@ -83,6 +83,39 @@ std::optional<Condition> intersection(const Condition& a, const Condition& b) {
   return std::nullopt;
 }
 
+// The texts of the findings a large rule set has by the hundred thousand, made when they are
+// read: from the conclusion and an earlier rule's line, or from the two rules.
+void write_same_premises(const RuleSetModel& model, std::uint32_t conclusion,
+                         std::uint32_t earlier_line, std::string& out) {
+  out += "правило выводит "_cpv;
+  append_shown(out, model.text(conclusion));
+  out += " из тех же посылок, что и правило строки "_cpv;
+  append_number(out, earlier_line);
+  out += ": их значения сочетаются, одно свидетельство учитывается дважды"_cpv;
+}
+
+void write_same_condition(const RuleSetModel& model, std::uint32_t conclusion,
+                          std::uint32_t earlier_line, std::string& out) {
+  out += "правило выводит "_cpv;
+  append_shown(out, model.text(conclusion));
+  out += " из того же условия, что и правило строки "_cpv;
+  append_number(out, earlier_line);
+  out += ": их значения сочетаются, одно свидетельство учитывается дважды"_cpv;
+}
+
+// Rules a and b conclude one node by conditions over one variable that both hold somewhere.
+void write_overlap(const RuleSetModel& model, std::uint32_t a, std::uint32_t b, std::string& out) {
+  const CheckedRule &first = model.rules[a], &second = model.rules[b];
+  const auto common = intersection(*model.condition(a), *model.condition(b));
+  out += "условие правила и условие правила строки "_cpv;
+  append_number(out, std::min(first.line, second.line));
+  out += " того же знака для "_cpv;
+  append_shown(out, model.text(first.conclusion));
+  out += " выполняются оба "_cpv;
+  out += where_text(*common);
+  out += ": одно свидетельство учитывается дважды"_cpv;
+}
+
 class EvidenceChecks {
  public:
   EvidenceChecks(const RuleSetModel& model, FindingList& out) : model_(model), out_(out) {}
@@ -154,13 +187,8 @@ class EvidenceChecks {
         bool repeat = false;
         for (std::size_t m = i; m < k && !repeat; ++m) repeat = *rule(items_[m].rule).rule == later;
         if (repeat) continue;
-        text_.clear();
-        text_ += "правило выводит "_cpv;
-        append_shown(text_, model_.text(n));
-        text_ += " из тех же посылок, что и правило строки "_cpv;
-        append_number(text_, line(items_[i].rule));
-        text_ += ": их значения сочетаются, одно свидетельство учитывается дважды"_cpv;
-        out_.add(line(items_[k].rule), Severity::warning, text_);
+        out_.add(line(items_[k].rule), Severity::warning, write_same_premises, n,
+                 line(items_[i].rule), model_);
       }
       i = j;
     }
@@ -181,13 +209,8 @@ class EvidenceChecks {
         bool repeat = false;
         for (std::size_t m = i; m < k && !repeat; ++m) repeat = *rule(relations_[m]).rule == later;
         if (repeat) continue;
-        text_.clear();
-        text_ += "правило выводит "_cpv;
-        append_shown(text_, model_.text(n));
-        text_ += " из того же условия, что и правило строки "_cpv;
-        append_number(text_, line(relations_[i]));
-        text_ += ": их значения сочетаются, одно свидетельство учитывается дважды"_cpv;
-        out_.add(line(relations_[k]), Severity::warning, text_);
+        out_.add(line(relations_[k]), Severity::warning, write_same_condition, n,
+                 line(relations_[i]), model_);
       }
       i = j;
     }
@@ -283,7 +306,7 @@ class EvidenceChecks {
     if (relations_.size() < 2) return;
     conditions_.clear();
     for (std::uint32_t r : relations_)
-      if (auto c = simple_condition(rule(r).rule->premise1.view())) conditions_.push_back({*c, r});
+      if (auto c = model_.condition(r)) conditions_.push_back({std::move(*c), r});
     std::sort(conditions_.begin(), conditions_.end(), [](const auto& a, const auto& b) {
       return std::tie(a.first.variable, a.first.low, a.second) <
              std::tie(b.first.variable, b.first.low, b.second);
@@ -323,25 +346,14 @@ class EvidenceChecks {
       for (std::size_t k = i + 1; k < to; ++k) {
         const std::uint32_t a = conditions_[i].second, b = conditions_[k].second;
         if (rule(a).rule->polarity1 != rule(b).rule->polarity1) continue;
-        const auto common = intersection(conditions_[i].first, conditions_[k].first);
-        if (!common) continue;
-        const std::uint32_t early = std::min(line(a), line(b)), late = std::max(line(a), line(b));
-        text_.clear();
-        text_ += "условие правила и условие правила строки "_cpv;
-        append_number(text_, early);
-        text_ += " того же знака для "_cpv;
-        append_shown(text_, model_.text(n));
-        text_ += " выполняются оба "_cpv;
-        text_ += where_text(*common);
-        text_ += ": одно свидетельство учитывается дважды"_cpv;
-        out_.add(late, Severity::warning, text_);
+        if (!intersection(conditions_[i].first, conditions_[k].first)) continue;
+        out_.add(std::max(line(a), line(b)), Severity::warning, write_overlap, a, b, model_);
       }
     }
   }
 
   const RuleSetModel& model_;
   FindingList& out_;
-  std::string text_;  // the text of the finding being made, kept for its capacity
   // Scratch of one conclusion at a time, kept for its capacity.
   std::vector<Item> items_;
   std::vector<Item> pairs_;
@@ -350,50 +362,7 @@ class EvidenceChecks {
   std::vector<std::pair<Condition, std::uint32_t>> conditions_;
 };
 
-// A side that is one number, with an optional minus before it.
-std::optional<double> number_side(std::string_view side) {
-  bool negative = false;
-  if (side.starts_with('-')) {
-    negative = true;
-    side.remove_prefix(1);
-  }
-  auto read = read_formula_token(side);
-  if (!read || read->token.kind != TokenKind::num || !read->rest.empty()) return std::nullopt;
-  return negative ? -read->token.value : read->token.value;
-}
-
-std::optional<std::string> name_side(std::string_view side) {
-  auto read = read_formula_token(side);
-  if (!read || read->token.kind != TokenKind::var || !read->rest.empty()) return std::nullopt;
-  return read->token.name;
-}
-
 }  // namespace
-
-std::optional<Condition> simple_condition(std::string_view expression) {
-  const SplitRelation parts = split_relation(squeeze_blanks(expression));
-  std::string op = parts.op;
-  auto name = name_side(parts.left);
-  auto number = number_side(parts.right);
-  if (!name || !number) {
-    name = name_side(parts.right);
-    number = number_side(parts.left);
-    if (!name || !number) return std::nullopt;
-    // NUMBER < NAME is NAME > NUMBER.
-    for (char& c : op) c = c == '<' ? '>' : c == '>' ? '<' : c;
-  }
-  Condition c{*name, -kInfinity, kInfinity, false, false};
-  if (op == ">" || op == ">=") {
-    c.low = *number;
-    c.low_closed = op == ">=";
-  } else if (op == "<" || op == "<=") {
-    c.high = *number;
-    c.high_closed = op == "<=";
-  } else {
-    return std::nullopt;
-  }
-  return c;
-}
 
 void find_evidence_anomalies(const RuleSetModel& model, FindingList& out) {
   find_conclusion_anomalies(model, 0, static_cast<NodeId>(model.nodes.size()), out);

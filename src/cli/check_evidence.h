@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/check_condition.h"
 #include "cli/finding_list.h"
 #include "cli/rule_set_model.h"
 
@@ -29,16 +30,5 @@ void find_hypothesis_premises(const RuleSetModel& model, FindingList& out);
 // A question that cannot change any result: a terminal node whose every use is cancelled by a
 // rule of the opposite polarity or cut to 0 (a certainty of 0) on the way to every hypothesis.
 void find_futile_questions(const RuleSetModel& model, FindingList& out);
-
-// Where a relational rule's condition holds, for conditions of the form NAME SIGN NUMBER (or
-// NUMBER SIGN NAME) with one of <, >, <=, >=; none for any other condition.
-struct Condition {
-  std::string variable;  // lower-cased, CP866
-  double low = 0;        // -infinity when unbounded
-  double high = 0;       // +infinity when unbounded
-  bool low_closed = false;
-  bool high_closed = false;
-};
-std::optional<Condition> simple_condition(std::string_view expression);
 
 }  // namespace vur::cli

@@ -101,6 +101,28 @@ std::uint64_t rule_hash(const CheckedRule& c) {
   return h;
 }
 
+// The texts of the findings made by the hundred thousand, made when they are read.
+void write_dead_premise(const RuleSetModel& model, std::uint32_t premise, std::uint32_t,
+                        std::string& out) {
+  out += "посылка "_cpv;
+  append_shown(out, model.text(premise));
+  out += " не выводится ни одним правилом и не спрашивается: правило не даёт значения"_cpv;
+}
+
+void write_unused_fact(const RuleSetModel& model, std::uint32_t node, std::uint32_t,
+                       std::string& out) {
+  out += "факт "_cpv;
+  append_shown(out, model.text(node));
+  out += " не используется ни одним правилом"_cpv;
+}
+
+void write_repeated_rule(const RuleSetModel&, std::uint32_t earlier_line, std::uint32_t,
+                         std::string& out) {
+  out += "правило повторяет правило строки "_cpv;
+  append_number(out, earlier_line);
+  out += ": его значение учитывается дважды"_cpv;
+}
+
 }  // namespace
 
 std::string look_alike_key(std::string_view text) {
@@ -215,7 +237,6 @@ void find_dead_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, F
 
 void find_dead_premises(const RuleSetModel& model, const LookAlikes& look_alikes, std::size_t from,
                         std::size_t to, FindingList& out) {
-  std::string text;  // one buffer for the texts of all findings
   for (std::size_t i = from; i < to; ++i) {
     const CheckedRule& r = model.rules[i];
     if (!has_node_premises(r.shape)) continue;
@@ -233,11 +254,7 @@ void find_dead_premises(const RuleSetModel& model, const LookAlikes& look_alikes
                            differences(model.text(premise), model.text(meant)) +
                            ": опечатка, правило не даёт значения"_cp});
       } else {
-        text.clear();
-        text += "посылка "_cpv;
-        append_shown(text, model.text(premise));
-        text += " не выводится ни одним правилом и не спрашивается: правило не даёт значения"_cpv;
-        out.add(r.line, Severity::warning, text);
+        out.add(r.line, Severity::warning, write_dead_premise, premise, 0, model);
       }
       if (r.premise1 == r.premise2) break;
     }
@@ -246,7 +263,6 @@ void find_dead_premises(const RuleSetModel& model, const LookAlikes& look_alikes
 
 void find_unused_nodes(const RuleSetModel& model, const LookAlikes& look_alikes, NodeId from,
                        NodeId to, FindingList& out) {
-  std::string text;  // one buffer for the texts of all findings
   for (NodeId n = from; n < to; ++n) {
     const NodeUse& use = model.nodes[n];
     if (use.hypothesis_line != 0 && !asked_or_concluded(use))
@@ -256,13 +272,8 @@ void find_unused_nodes(const RuleSetModel& model, const LookAlikes& look_alikes,
                " не выводится ни одним правилом и не спрашивается: она не получит значения"_cp});
     // A terminal node that a typo keeps unused is named in the typo's finding.
     if (use.terminal_line != 0 && !use.premise && use.hypothesis_line == 0 &&
-        !look_alikes.typo_target.contains(n)) {
-      text.clear();
-      text += "факт "_cpv;
-      append_shown(text, model.text(n));
-      text += " не используется ни одним правилом"_cpv;
-      out.add(use.terminal_line, Severity::warning, text);
-    }
+        !look_alikes.typo_target.contains(n))
+      out.add(use.terminal_line, Severity::warning, write_unused_fact, n, 0, model);
   }
 }
 
@@ -281,7 +292,6 @@ void find_duplicate_rules(const RuleSetModel& model, NodeId from, NodeId to, boo
     std::uint32_t rule;
   };
   std::vector<Entry> entries;
-  std::string text;  // one buffer for the texts of all findings
   auto group = [&] {
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
       return std::pair(a.hash, a.rule) < std::pair(b.hash, b.rule);
@@ -294,11 +304,7 @@ void find_duplicate_rules(const RuleSetModel& model, NodeId from, NodeId to, boo
         for (std::size_t m = i; m < k; ++m) {
           const CheckedRule& earlier = model.rules[entries[m].rule];
           if (!same_rule(*earlier.rule, *rule.rule)) continue;
-          text.clear();
-          text += "правило повторяет правило строки "_cpv;
-          append_number(text, earlier.line);
-          text += ": его значение учитывается дважды"_cpv;
-          out.add(rule.line, Severity::warning, text);
+          out.add(rule.line, Severity::warning, write_repeated_rule, earlier.line, 0, model);
           break;
         }
       }

@@ -1,5 +1,6 @@
 #include "cli/check_reader.h"
 
+#include <algorithm>
 #include <future>
 #include <iterator>
 #include <string>
@@ -138,22 +139,28 @@ void check_facts(ReadRuleSet& read) {
     FactChecks checks(read.findings);
     for (const PlatformError& e : model.notes.refused) checks.refused(e);
     for (const LineNotes::Tail& t : model.notes.tails) checks.tail(t);
-    // The rules, then the definitions, in parts on several threads, joined in table order.
-    std::vector<FindingList> parts(parts_for(model.rules.size()));
-    in_parts(model.rules.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
-      FactChecks of_part(parts[part]);
-      for (std::size_t r = from; r < to; ++r) of_part.rule(model.rules[r]);
-    });
+    // The rules, then the definitions, in parts on several threads, joined in table order. One
+    // processor is left to the index build, which is the longer of the two.
+    auto parts_beside_index = [](std::size_t n) {
+      return std::max<std::size_t>(parts_for(n), 2) - 1;
+    };
+    std::vector<FindingList> parts(parts_beside_index(model.rules.size()));
+    in_these_parts(model.rules.size(), parts.size(),
+                   [&](std::size_t part, std::size_t from, std::size_t to) {
+                     FactChecks of_part(parts[part]);
+                     for (std::size_t r = from; r < to; ++r) of_part.rule(model.rules[r]);
+                   });
     for (FindingList& part : parts) read.findings.append(std::move(part));
     const Table<Define>& defines = model.store.define;
     const auto& lines = model.notes.define_lines;
-    parts.resize(parts_for(defines.size()));
-    in_parts(defines.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
-      FactChecks of_part(parts[part]);
-      auto it = defines.iterator_at(from);
-      for (std::size_t i = from; i < to; ++i, ++it)
-        of_part.definition(*it, i < lines.size() ? lines[i] : 0);
-    });
+    parts.resize(parts_beside_index(defines.size()));
+    in_these_parts(defines.size(), parts.size(),
+                   [&](std::size_t part, std::size_t from, std::size_t to) {
+                     FactChecks of_part(parts[part]);
+                     auto it = defines.iterator_at(from);
+                     for (std::size_t i = from; i < to; ++i, ++it)
+                       of_part.definition(*it, i < lines.size() ? lines[i] : 0);
+                   });
     for (FindingList& part : parts) read.findings.append(std::move(part));
   });
   try {

@@ -82,17 +82,28 @@ FindingsByCheck check_read_rule_set_apart(ReadRuleSet& read, const CheckScope& s
   };
   const std::vector<NodeId> bounds = model.parts_by_rules(kParts);
   auto part_from = [&bounds](std::size_t part) { return bounds[part]; };
-  for (std::size_t part = 0; part < kParts; ++part)
-    tasks.push_back([&, part] {
-      const auto slot = static_cast<Slot>(repeats + part);
-      find_duplicate_rules(model, part_from(part), part_from(part + 1), part + 1 == kParts,
-                           found[slot]);
-    });
-  if (scope.evidence) {
+  if (!scope.evidence) {
     for (std::size_t part = 0; part < kParts; ++part)
       tasks.push_back([&, part] {
-        const auto slot = static_cast<Slot>(evidence + part);
-        find_conclusion_anomalies(model, part_from(part), part_from(part + 1), found[slot]);
+        const auto slot = static_cast<Slot>(repeats + part);
+        find_duplicate_rules(model, part_from(part), part_from(part + 1), part + 1 == kParts,
+                             found[slot]);
+      });
+  } else {
+    // The repeats and the evidence read the same rules of each conclusion: taken turn about over
+    // a few hundred nodes at a time, the second finds them in the cache.
+    constexpr NodeId kNodesAtATime = 512;
+    for (std::size_t part = 0; part < kParts; ++part)
+      tasks.push_back([&, part] {
+        const NodeId end = part_from(part + 1);
+        for (NodeId from = part_from(part); from < end;) {
+          const NodeId to = end - from > kNodesAtATime ? from + kNodesAtATime : end;
+          find_duplicate_rules(model, from, to, false, found[repeats + part]);
+          find_conclusion_anomalies(model, from, to, found[evidence + part]);
+          from = to;
+        }
+        // The rules of unknown kinds, which conclude no node, come after all the nodes' repeats.
+        if (part + 1 == kParts) find_duplicate_rules(model, end, end, true, found[repeats + part]);
       });
     tasks.push_back([&] { find_hypothesis_premises(model, found[hypothesis_premises]); });
     tasks.push_back([&] { find_repeated_paths(model, found[paths]); });
@@ -118,21 +129,40 @@ void FindingsByCheck::put_in_line_order() {
   in_these_parts(checks.size(), parts, [&](std::size_t, std::size_t from, std::size_t to) {
     for (std::size_t c = from; c < to; ++c) checks[c].sort_by_line();
   });
-  // Merged check by check: among findings of one line, the earlier check's come first. The
-  // lists that still have findings, in check order, each with the line of its next one.
+  std::size_t total = 0;
+  long last_line = 0;
+  for (const FindingList& list : checks) {
+    total += list.size();
+    if (!list.empty()) last_line = std::max(last_line, list.view(list.size() - 1).line);
+  }
+  order_.clear();
+  // Among findings of one line, the earlier check's come first. When the lines are not many
+  // more than the findings, the findings are dealt out by line, check by check: two passes
+  // and no comparison.
+  const auto lines = static_cast<std::size_t>(last_line) + 1;
+  if (lines <= 8 * total + 1024) {
+    std::vector<std::uint32_t> first(lines + 1, 0);
+    for (const FindingList& list : checks)
+      for (std::size_t i = 0; i < list.size(); ++i) ++first[list.view(i).line + 1];
+    for (std::size_t l = 1; l <= lines; ++l) first[l] += first[l - 1];
+    order_.resize(total);
+    for (std::size_t c = 0; c < checks.size(); ++c)
+      for (std::size_t i = 0; i < checks[c].size(); ++i)
+        order_[first[checks[c].view(i).line]++] = {static_cast<std::uint32_t>(c),
+                                                   static_cast<std::uint32_t>(i)};
+    return;
+  }
+  // Else merged: the lists that still have findings, in check order, each with the line of its
+  // next one.
   struct Head {
     std::uint32_t check;
     std::uint32_t next;
     long line;
   };
   std::vector<Head> heads;
-  std::size_t total = 0;
-  for (std::size_t c = 0; c < checks.size(); ++c) {
-    total += checks[c].size();
+  for (std::size_t c = 0; c < checks.size(); ++c)
     if (!checks[c].empty())
       heads.push_back({static_cast<std::uint32_t>(c), 0, checks[c].view(0).line});
-  }
-  order_.clear();
   order_.reserve(total);
   while (!heads.empty()) {
     std::size_t best = 0;
@@ -160,19 +190,18 @@ Findings check_read_rule_set(ReadRuleSet& read, const CheckScope& scope) {
 }
 
 Findings FindingsByCheck::take_all() {
-  constexpr std::size_t kManyFindings = 100'000;
+  // Most texts of a large rule set are made here, from the model: in parts on several threads.
+  // The lists hold little beside the values made (the texts they keep are few), so they are let
+  // go of at the end.
   Findings out(order_.size());
-  for (std::size_t c = 0; c < checks.size(); ++c) {
-    for (std::size_t k = 0; k < order_.size(); ++k) {
-      if (order_[k].first != c) continue;
-      const FindingView f = checks[c].view(order_[k].second);
-      out[k] = {f.line, f.severity, std::string(f.text)};
+  in_parts(order_.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+    std::string room;
+    for (std::size_t k = from; k < to; ++k) {
+      const auto [c, i] = order_[k];
+      const FindingView f = checks[c].view(i);
+      out[k] = {f.line, f.severity, std::string(checks[c].text(i, room))};
     }
-    checks[c] = FindingList();
-    // The blocks were filled on the checks' threads: given back, or the copies made here on
-    // this thread could not use their room.
-    if (order_.size() >= kManyFindings) release_free_memory();
-  }
+  });
   checks.clear();
   order_.clear();
   return out;

@@ -44,8 +44,12 @@ class FindingsByCheck {
   void put_in_line_order();
   std::size_t size() const { return order_.size(); }
   FindingView view(std::size_t i) const { return checks[order_[i].first].view(order_[i].second); }
-  // All of them in line order as values; each check's list is let go of as soon as its findings
-  // are copied out, so that the two forms are never held whole at once. Leaves this empty.
+  // As FindingList::text.
+  std::string_view text(std::size_t i, std::string& room) const {
+    return checks[order_[i].first].text(order_[i].second, room);
+  }
+  // All of them in line order as values, made in parts on several threads (the texts made later
+  // are made here: the model they were found in must still be there). Leaves this empty.
   Findings take_all();
 
  private:

@@ -37,13 +37,33 @@ void FindingList::add(long line, Severity severity, std::string_view text) {
     free_ += text.size();
     room_ -= text.size();
   }
-  records_.push_back(
-      {at, static_cast<std::uint32_t>(text.size()), static_cast<std::uint32_t>(line), severity});
+  Record& r = records_.emplace_back();
+  r.text = at;
+  r.size = static_cast<std::uint32_t>(text.size());
+  r.line = static_cast<std::uint32_t>(line);
+  r.b = 0;
+  r.severity = severity;
+  r.made_later = false;
+}
+
+void FindingList::add(long line, Severity severity, FindingForm form, std::uint32_t a,
+                      std::uint32_t b, const RuleSetModel& model) {
+  assert(line >= 0 && static_cast<unsigned long>(line) <= UINT32_MAX);
+  assert(model_ == nullptr || model_ == &model);
+  model_ = &model;
+  Record& r = records_.emplace_back();
+  r.form = form;
+  r.size = a;
+  r.line = static_cast<std::uint32_t>(line);
+  r.b = b;
+  r.severity = severity;
+  r.made_later = true;
 }
 
 Finding FindingList::operator[](std::size_t i) const {
-  const FindingView v = view(i);
-  return {v.line, v.severity, std::string(v.text)};
+  std::string room;
+  const Record& r = records_[i];
+  return {r.line, r.severity, std::string(text(i, room))};
 }
 
 void FindingList::sort_by_line() {
@@ -55,6 +75,8 @@ void FindingList::sort_by_line() {
 void FindingList::append(FindingList&& other) {
   // The blocks change hands: the texts stay where they are, and this list goes on filling its
   // own block.
+  assert(model_ == nullptr || other.model_ == nullptr || model_ == other.model_);
+  if (other.model_ != nullptr) model_ = other.model_;
   records_.insert(records_.end(), other.records_.begin(), other.records_.end());
   blocks_.insert(blocks_.end(), std::make_move_iterator(other.blocks_.begin()),
                  std::make_move_iterator(other.blocks_.end()));
@@ -62,6 +84,7 @@ void FindingList::append(FindingList&& other) {
   other.blocks_.clear();
   other.free_ = nullptr;
   other.room_ = 0;
+  other.model_ = nullptr;
 }
 
 }  // namespace vur::cli

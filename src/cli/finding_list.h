@@ -1,6 +1,8 @@
 // The findings of one check kept compactly: the texts side by side in large blocks, beside a
 // small record each (line, severity, where its text lies), so that a file of hundreds of
-// thousands of findings holds little more than their bytes.
+// thousands of findings holds little more than their bytes. A finding that a check makes by the
+// hundred thousand keeps no text at all: its record holds the two numbers its text is made of,
+// and the text is made from the rule set when it is read.
 //
 // Thread safety: one list per thread while it is filled; reading a list that no thread changes
 // is safe from any number of threads.
@@ -10,6 +12,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -18,13 +21,17 @@
 
 namespace vur::cli {
 
-// A finding as a list holds it. text lives as long as the list it came from (moving the list
-// keeps it; append moves it into the list appended to).
+class RuleSetModel;
+
+// Where a finding stands; its text is read with FindingList::text.
 struct FindingView {
   long line = 0;
   Severity severity = Severity::warning;
-  std::string_view text;  // CP866
 };
+
+// Appends the CP866 text of a finding made when it is read, from what its check kept.
+using FindingForm = void (*)(const RuleSetModel& model, std::uint32_t a, std::uint32_t b,
+                             std::string& out);
 
 class FindingList {
  public:
@@ -35,6 +42,7 @@ class FindingList {
     blocks_ = std::move(other.blocks_);
     free_ = std::exchange(other.free_, nullptr);
     room_ = std::exchange(other.room_, 0);
+    model_ = std::exchange(other.model_, nullptr);
     other.records_.clear();
     other.blocks_.clear();
     return *this;
@@ -45,12 +53,27 @@ class FindingList {
   // Pre: 0 <= line < 2^32 and text shorter than 4 GiB.
   void add(long line, Severity severity, std::string_view text);
   void push_back(const Finding& f) { add(f.line, f.severity, f.text); }
+  // A finding whose text form(model, a, b, ...) makes when it is read. Pre: every such finding
+  // of one list (and of the lists appended to it) has the same model, and the model outlives
+  // the list.
+  void add(long line, Severity severity, FindingForm form, std::uint32_t a, std::uint32_t b,
+           const RuleSetModel& model);
 
   std::size_t size() const { return records_.size(); }
   bool empty() const { return records_.empty(); }
   FindingView view(std::size_t i) const {
     const Record& r = records_[i];
-    return {r.line, r.severity, {r.text, r.size}};
+    return {r.line, r.severity};
+  }
+  // The text of finding i: the list's own bytes, or one made in room (which it overwrites). Lives
+  // as long as the list it came from (moving the list keeps it; append moves it into the list
+  // appended to), or until room changes.
+  std::string_view text(std::size_t i, std::string& room) const {
+    const Record& r = records_[i];
+    if (!r.made_later) return {r.text, r.size};
+    room.clear();
+    r.form(*model_, r.size, r.b, room);
+    return room;
   }
   Finding operator[](std::size_t i) const;
 
@@ -83,13 +106,19 @@ class FindingList {
 
  private:
   struct Record {
-    const char* text;
-    std::uint32_t size;
+    union {
+      const char* text;
+      FindingForm form;  // when made_later
+    };
+    std::uint32_t size;  // or the form's a
     std::uint32_t line;
+    std::uint32_t b;  // the form's b
     Severity severity;
+    bool made_later;
   };
 
   std::vector<Record> records_;
+  const RuleSetModel* model_ = nullptr;  // of the findings made later
   std::vector<std::unique_ptr<char[]>> blocks_;
   char* free_ = nullptr;  // where the shared block being filled has room left
   std::size_t room_ = 0;

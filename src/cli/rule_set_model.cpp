@@ -1,8 +1,12 @@
 #include "cli/rule_set_model.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <future>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "cli/in_parts.h"
 #include "engine/kb/rule_kind.h"
@@ -28,13 +32,15 @@ RuleShape shape_of(const Rule& r) {
   return chained_kind(r) ? RuleShape::relational : RuleShape::passed_over;
 }
 
-// The node of each record's text, found on several threads.
+// The node of each record's text, found on several threads, each a batch of texts at a time.
 template <class Record>
 std::vector<NodeId> nodes_of(const Table<Record>& table, const RuleIndex& index) {
   std::vector<NodeId> ids(table.size(), kNoNode);
   in_parts(table.size(), [&](std::size_t, std::size_t from, std::size_t to) {
+    std::vector<std::string_view> texts(to - from);
     auto it = table.iterator_at(from);
-    for (std::size_t i = from; i < to; ++i, ++it) ids[i] = index.find(it->text);
+    for (std::size_t i = from; i < to; ++i, ++it) texts[i - from] = it->text.view();
+    index.find_all(texts, std::span(ids).subspan(from, to - from));
   });
   return ids;
 }
@@ -143,6 +149,8 @@ void RuleSetModel::resolve() {
     }
   });
 
+  read_conditions();
+
   conclusion_first_.assign(nodes.size() + 1, 0);
   for (const CheckedRule& c : rules)
     if (c.conclusion != kNoNode) ++conclusion_first_[c.conclusion + 1];
@@ -154,6 +162,39 @@ void RuleSetModel::resolve() {
     for (std::uint32_t r = 0; r < rules.size(); ++r)
       if (rules[r].conclusion != kNoNode) by_conclusion_[next[rules[r].conclusion]++] = r;
   }
+}
+
+void RuleSetModel::read_conditions() {
+  // Read in parts on several threads, joined in table order.
+  std::vector<std::vector<std::pair<std::uint32_t, Condition>>> parts(parts_for(rules.size()));
+  in_these_parts(rules.size(), parts.size(),
+                 [&](std::size_t part, std::size_t from, std::size_t to) {
+                   for (std::size_t r = from; r < to; ++r)
+                     if (rules[r].usable && rules[r].shape == RuleShape::relational)
+                       if (auto c = simple_condition(rules[r].rule->premise1.view()))
+                         parts[part].emplace_back(static_cast<std::uint32_t>(r), std::move(*c));
+                 });
+  condition_rules_.clear();
+  conditions_.clear();
+  condition_variables_.clear();
+  std::unordered_map<std::string, std::uint32_t> variables;
+  for (auto& part : parts) {
+    for (auto& [rule, c] : part) {
+      const auto [it, fresh] =
+          variables.try_emplace(c.variable, static_cast<std::uint32_t>(variables.size()));
+      if (fresh) condition_variables_.push_back(c.variable);
+      condition_rules_.push_back(rule);
+      conditions_.push_back({c.low, c.high, it->second, c.low_closed, c.high_closed});
+    }
+    part = {};
+  }
+}
+
+std::optional<Condition> RuleSetModel::condition(std::uint32_t rule) const {
+  const auto at = std::lower_bound(condition_rules_.begin(), condition_rules_.end(), rule);
+  if (at == condition_rules_.end() || *at != rule) return std::nullopt;
+  const KeptCondition& c = conditions_[static_cast<std::size_t>(at - condition_rules_.begin())];
+  return Condition{condition_variables_[c.variable], c.low, c.high, c.low_closed, c.high_closed};
 }
 
 std::vector<NodeId> RuleSetModel::parts_by_rules(std::size_t parts) const {
@@ -173,6 +214,22 @@ std::vector<NodeId> RuleSetModel::parts_by_rules(std::size_t parts) const {
 
 std::vector<NodeId> RuleSetModel::in_file_order() const {
   std::vector<NodeId> order;
+  // Line, field and id packed into one number sort without a look at the nodes: the line in the
+  // top half, the field (0 to 2) in two bits and the id in the rest.
+  constexpr unsigned kIdBits = 30;
+  if (nodes.size() < (std::size_t{1} << kIdBits)) {
+    std::vector<std::uint64_t> keys;
+    keys.reserve(nodes.size());
+    for (NodeId n = 0; n < nodes.size(); ++n)
+      if (nodes[n].first_line != 0)
+        keys.push_back(std::uint64_t{nodes[n].first_line} << 32 |
+                       std::uint64_t{nodes[n].first_field} << kIdBits | n);
+    std::sort(keys.begin(), keys.end());
+    order.resize(keys.size());
+    constexpr std::uint64_t kIdMask = (std::uint64_t{1} << kIdBits) - 1;
+    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = static_cast<NodeId>(keys[i] & kIdMask);
+    return order;
+  }
   order.reserve(nodes.size());
   for (NodeId n = 0; n < nodes.size(); ++n)
     if (nodes[n].first_line != 0) order.push_back(n);

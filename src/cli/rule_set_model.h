@@ -4,11 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "cli/check_condition.h"
 #include "engine/kb/fact_store.h"
 #include "engine/kb/line_notes.h"
 #include "engine/kb/rule_index.h"
@@ -106,6 +109,10 @@ class RuleSetModel {
   NodeId find(std::string_view text) const;
   // Node ids in the order in which the file first names them.
   std::vector<NodeId> in_file_order() const;
+  // The condition of a usable relational rule (by its place in rules) when it has the form of
+  // check_condition.h, else none: read once, for the checks that compare conditions and for the
+  // texts of what they find.
+  std::optional<Condition> condition(std::uint32_t rule) const;
 
  private:
   // A node that the rule index does not hold: a hypothesis that nothing concludes or asks, or
@@ -113,6 +120,19 @@ class RuleSetModel {
   NodeId extra_node(std::string_view text);
   void first_named(NodeId node, std::uint32_t line, std::uint8_t field);
 
+  void read_conditions();
+
+  // A condition kept in few bytes: its variable is one of a few names.
+  struct KeptCondition {
+    double low;
+    double high;
+    std::uint32_t variable;  // into condition_variables_
+    bool low_closed;
+    bool high_closed;
+  };
+  std::vector<std::uint32_t> condition_rules_;  // the rules that have one, in table order
+  std::vector<KeptCondition> conditions_;       // beside them
+  std::vector<std::string> condition_variables_;
   std::size_t indexed_ = 0;
   std::vector<std::uint32_t> conclusion_first_;
   std::vector<std::uint32_t> by_conclusion_;

@@ -116,5 +116,16 @@ TEST(Cycles, LongChainsNeedNoDeepStack) {
   EXPECT_TRUE(cycle.ends_with("-> \"n100000\" -> \"n0\""));
 }
 
+// The order in which cycles are looked for: by the line that first names a node, then by where
+// on that line, whatever the ids the index gave (a terminal node gets its id after every rule's
+// nodes).
+TEST(RuleSetModel, NodesInTheOrderTheFileFirstNamesThem) {
+  const ReadRuleSet read = read_rule_set("terminal_node(\"t\")\n" + rule("a", "c", "q", "p") +
+                                         rule("s", "d", "c") + rule("s", "e", "t"));
+  std::vector<std::string> names;
+  for (NodeId n : read.model.in_file_order()) names.emplace_back(read.model.text(n));
+  EXPECT_EQ(names, (std::vector<std::string>{"t", "c", "q", "p", "d", "e"}));
+}
+
 }  // namespace
 }  // namespace vur::cli

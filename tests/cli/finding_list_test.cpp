@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/check_reader.h"
+#include "cli/check_rule_set.h"
 #include "platform/cp866.h"
 
 namespace vur::cli {
@@ -44,11 +46,12 @@ TEST(FindingList, GivesBackEveryFindingAsAdded) {
   for (const Finding& f : added) list.push_back(f);
   ASSERT_EQ(list.size(), added.size());
   EXPECT_EQ(read_back(list), added);
+  std::string room;
   for (std::size_t i = 0; i < added.size(); ++i) {
     const FindingView v = list.view(i);
     EXPECT_EQ(v.line, added[i].line);
     EXPECT_EQ(v.severity, added[i].severity);
-    EXPECT_EQ(v.text, added[i].text);
+    EXPECT_EQ(list.text(i, room), added[i].text);
   }
 }
 
@@ -93,6 +96,70 @@ TEST(FindingList, TextsOutliveTheListTheyWereAppendedFromAndTheListGoesOnGrowing
   }
   ASSERT_EQ(part.size(), 100u);
   for (const Finding& f : part) EXPECT_EQ(f.text, std::string(300, 'x'));
+}
+
+// A text made when it is read: a node's text and a number.
+void write_node_and_number(const RuleSetModel& model, std::uint32_t node, std::uint32_t number,
+                           std::string& out) {
+  out += model.text(node);
+  out += '#';
+  out += std::to_string(number);
+}
+
+TEST(FindingList, TextsMadeWhenReadFollowTheirFindingsThroughSortMoveAndAppend) {
+  const ReadRuleSet read =
+      read_rule_set("terminal_node(\"t1\")\nterminal_node(\"t2\")\nterminal_node(\"t3\")\n"_cp);
+  const RuleSetModel& model = read.model;
+  const NodeId t1 = model.find("t1"), t2 = model.find("t2"), t3 = model.find("t3");
+  ASSERT_NE(t1, kNoNode);
+  ASSERT_NE(t3, kNoNode);
+  FindingList part;
+  part.add(9, Severity::warning, write_node_and_number, t3, 30, model);
+  part.add(2, Severity::error, "stored b");
+  part.add(2, Severity::warning, write_node_and_number, t1, 10, model);
+  part.add(1, Severity::error, write_node_and_number, t2, 20, model);
+  // The list appended to has texts of its own only: what it reads later it has from part.
+  FindingList joined;
+  joined.add(5, Severity::warning, "stored a");
+  joined.append(std::move(part));
+  FindingList list = std::move(joined);
+  list.sort_by_line();
+  const std::vector<Finding> expected = {{1, Severity::error, "t2#20"},
+                                         {2, Severity::error, "stored b"},
+                                         {2, Severity::warning, "t1#10"},
+                                         {5, Severity::warning, "stored a"},
+                                         {9, Severity::warning, "t3#30"}};
+  EXPECT_EQ(read_back(list), expected);
+  // Texts of both sorts read through one room, each read right after the other.
+  std::string room;
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(list.text(i, room), expected[i].text);
+}
+
+// Findings of three checks, each list out of line order, read in line order: among findings of
+// one line the earlier check's first, then as each check added them. With lines close together
+// and with lines far apart beside the number of findings (the order is made two ways).
+TEST(FindingsByCheck, LineOrderPutsTheEarlierChecksFindingsOfALineFirst) {
+  for (const long spread : {1L, 100'000L}) {
+    auto at = [spread](long line) { return line * spread; };
+    FindingsByCheck found;
+    found.checks.resize(3);
+    found.checks[0].add(at(9), Severity::warning, "a9");
+    found.checks[0].add(at(2), Severity::warning, "a2");
+    found.checks[1].add(at(2), Severity::error, "b2");
+    found.checks[1].add(at(9), Severity::warning, "b9");
+    found.checks[1].add(at(2), Severity::warning, "b2'");
+    found.checks[2].add(at(1), Severity::warning, "c1");
+    found.checks[2].add(at(9), Severity::warning, "c9");
+    found.put_in_line_order();
+    std::vector<std::string> read;
+    std::string room;
+    for (std::size_t i = 0; i < found.size(); ++i)
+      read.push_back(std::to_string(found.view(i).line / spread) + " " +
+                     std::string(found.text(i, room)));
+    EXPECT_EQ(read,
+              (std::vector<std::string>{"1 c1", "2 a2", "2 b2", "2 b2'", "9 a9", "9 b9", "9 c9"}))
+        << "lines " << spread << " apart";
+  }
 }
 
 }  // namespace
