@@ -159,6 +159,39 @@ TEST(AnswersFile, UnusedAnswersAreVisitedInFileOrderWithoutCopies) {
   EXPECT_FALSE(unused[0].node);
 }
 
+TEST(AnswersFile, AnAnswerTakenByNodeIdIsTheOneOfItsText) {
+  const FactStore store = nodes({"T", "U", "V", "W", "Z"}, "x > 1");
+  const RuleIndex& index = store.rule_index();
+  const auto id = [&](std::string_view text) { return index.find(text); };
+  AnswersFile file(cp("T = да\nx = 2\nU = 0.5\nV = нет\n"), store);
+  file.add_answer("U = -0.5", store);  // in U's place
+  file.add_answer("W = yes", store);   // none in the file
+  struct Case {
+    const char* node;
+    std::optional<NodeAnswer> answer;
+  };
+  const Case cases[] = {{"T", NodeAnswer{Answer::yes}},
+                        {"U", NodeAnswer{Answer::certainty, -0.5}},
+                        {"V", NodeAnswer{Answer::no}},
+                        {"W", NodeAnswer{Answer::yes}},
+                        {"Z", std::nullopt}};
+  for (const Case& c : cases)
+    EXPECT_EQ(file.take_node(id(c.node), c.node, index), c.answer) << c.node;
+  std::vector<std::string> unused;
+  file.for_each_unused([&](std::string_view key, long) { unused.emplace_back(key); });
+  EXPECT_EQ(unused, std::vector<std::string>{"x"});
+
+  // Against the index of another rule set, whose ids mean other nodes, the text decides.
+  const FactStore other = nodes({"Z", "W", "V", "U", "T"});
+  AnswersFile again(cp("T = да\nU = нет\n"), store);
+  EXPECT_EQ(again.take_node(other.rule_index().find("T"), "T", other.rule_index()),
+            NodeAnswer{Answer::yes});
+  // An answer matched against another rule set leaves every answer to its text.
+  again.add_answer("V = yes", other);
+  EXPECT_EQ(again.take_node(id("U"), "U", index), NodeAnswer{Answer::no});
+  EXPECT_EQ(again.take_node(id("V"), "V", index), NodeAnswer{Answer::yes});
+}
+
 TEST(AnswersFile, AnswersGivenOneByOneWithoutAFileAreAllKept) {
   // More answers than the first table holds, given on the command line alone.
   std::vector<std::string> terminals;

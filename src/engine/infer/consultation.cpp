@@ -7,11 +7,25 @@
 
 namespace vur {
 
-std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, ConsultationIo& io) {
+namespace {
+
+std::vector<std::optional<double>> evaluate_all(FactStore& store, ConsultationIo& io,
+                                                const AnswerByNode* answer_by_node) {
   ConsultationRun run(store.rule_set_view(), store, io, dense_run());
   run.begin_consultation();
-  drive_to_end(run, io, store);
+  drive_to_end(run, io, store, answer_by_node);
   return run.hypothesis_values();
+}
+
+}  // namespace
+
+std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, ConsultationIo& io) {
+  return evaluate_all(store, io, nullptr);
+}
+
+std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, ConsultationIo& io,
+                                                       const AnswerByNode& answer_by_node) {
+  return evaluate_all(store, io, &answer_by_node);
 }
 
 std::vector<std::string> how_node_list(const RuleTables& store) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/infer/consultation_run.h"
 #include "engine/kb/fact_store.h"
 #include "engine/seam/consultation_io.h"
 
@@ -16,6 +17,10 @@ namespace vur {
 // ConsultationStopped the consultation tables are empty. Gives the value of each hypothesis
 // record, in table order (none for one without a value).
 std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, ConsultationIo& io);
+// The same with each question put to answer_by_node (see drive_to_end) in place of
+// io.answer_for.
+std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, ConsultationIo& io,
+                                                       const AnswerByNode& answer_by_node);
 
 // The conclusions of the rules, each once (first occurrence), in reverse order: the nodes whose
 // HOW can be asked.

@@ -176,6 +176,10 @@ void ConsultationRun::step_node() {
   finish_node();
 }
 
+NodeId ConsultationRun::question_id() const {
+  return need_ == RunNeed::question ? levels_.back().node : kNoNode;
+}
+
 void ConsultationRun::answer(const NodeAnswer& given) {
   if (need_ != RunNeed::question || !waiting_) return;
   const NodeId node = levels_.back().node;
@@ -388,12 +392,14 @@ std::size_t ConsultationRun::memory_bytes() const {
          root_values_.capacity() * sizeof(double);
 }
 
-void drive_to_end(ConsultationRun& run, ConsultationIo& io, ConsultationTables& state) {
+void drive_to_end(ConsultationRun& run, ConsultationIo& io, ConsultationTables& state,
+                  const AnswerByNode* answer_by_node) {
   try {
     for (;;) {
       switch (run.run()) {
         case RunNeed::question:
-          run.answer(io.answer_for(run.question_node()));
+          run.answer(answer_by_node ? (*answer_by_node)(run.question_id(), run.question_node())
+                                    : io.answer_for(run.question_node()));
           break;
         case RunNeed::variable:
           run.give_value(io.variable_value(run.variable()));

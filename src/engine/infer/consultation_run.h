@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,6 +76,8 @@ class ConsultationRun {
 
   // At a question.
   std::string_view question_node() const { return question_; }
+  // The node's id in the rule set's index.
+  NodeId question_id() const;
   // Yes, no or a certainty records the evidence and goes on at the next run(); why explains
   // the next rule through the sink and leaves the question open.
   void answer(const NodeAnswer& answer);
@@ -146,10 +149,16 @@ class ConsultationRun {
   std::optional<double> root_value_;
 };
 
+// The answer to a question put by the node's id in the rule set's index beside its text: for a
+// front end that keeps the answers it has by node id.
+using AnswerByNode = std::function<NodeAnswer(NodeId node, std::string_view text)>;
+
 // Drives the run to its end through io's asking functions, as a consultation that calls its
 // front end back: the way the screen and the line mode consult. When a call throws
 // ConsultationStopped, the consultation tables and the formula stacks are emptied before it
-// passes on. Pre: the run's sink is io, or hands io's calls on.
-void drive_to_end(ConsultationRun& run, ConsultationIo& io, ConsultationTables& state);
+// passes on. Pre: the run's sink is io, or hands io's calls on. answer_by_node, when given, is
+// asked the questions in place of io.answer_for.
+void drive_to_end(ConsultationRun& run, ConsultationIo& io, ConsultationTables& state,
+                  const AnswerByNode* answer_by_node = nullptr);
 
 }  // namespace vur
