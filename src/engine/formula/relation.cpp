@@ -32,14 +32,37 @@ std::optional<double> relation_value(ConsultationIo& io, const RuleTables& rules
   return run.holds();
 }
 
-RelationRun::RelationRun(const RuleTables& rules, ConsultationTables& state, std::string_view text)
-    : rules_(rules) {
+std::size_t RelationForm::memory_bytes() const {
+  return sizeof(RelationForm) + op.capacity() + left.capacity() + right.capacity();
+}
+
+RelationForm relation_form(const RuleTables& rules, ConsultationTables& state,
+                           std::string_view text) {
   SplitRelation parts = split_relation(squeeze_blanks(text));
-  fault_.no_operator = parts.op.empty();
-  op_ = std::move(parts.op);
-  right_ = std::move(parts.right);
-  postfix_ = to_postfix(state, mark_unary_minus(expand_definitions(rules, parts.left)));
-  side_ = PostfixRun(postfix_);
+  RelationForm form;
+  form.op = std::move(parts.op);
+  form.left = to_postfix(state, mark_unary_minus(expand_definitions(rules, parts.left)));
+  form.right = to_postfix(state, mark_unary_minus(expand_definitions(rules, parts.right)));
+  return form;
+}
+
+const RelationForm& RelationForms::of(const RuleTables& rules, ConsultationTables& state,
+                                      std::string_view text) {
+  auto it = forms_.find(text);
+  if (it == forms_.end()) {
+    it = forms_.emplace(text, relation_form(rules, state, text)).first;
+    bytes_ += it->second.memory_bytes() + sizeof(std::string_view) + 2 * sizeof(void*);
+  }
+  return it->second;
+}
+
+RelationRun::RelationRun(const RuleTables& rules, ConsultationTables& state, std::string_view text)
+    : own_(relation_form(rules, state, text)), form_(*own_), side_(form_.left) {
+  fault_.no_operator = form_.op.empty();
+}
+
+RelationRun::RelationRun(const RelationForm& form) : form_(form), side_(form.left) {
+  fault_.no_operator = form_.op.empty();
 }
 
 bool RelationRun::run(ConsultationIo& io, ConsultationTables& state) {
@@ -47,14 +70,12 @@ bool RelationRun::run(ConsultationIo& io, ConsultationTables& state) {
     if (side_.run(io, state, &fault_.formula)) return true;
     if (!side_.result()) return false;
     if (fault_.right_side) {
-      holds_ = compare_values(op_, left_value_, *side_.result());
+      holds_ = compare_values(form_.op, left_value_, *side_.result());
       return false;
     }
-    // The left side's value is in; the right side is converted only now, as its questions follow.
     left_value_ = *side_.result();
     fault_.right_side = true;
-    postfix_ = to_postfix(state, mark_unary_minus(expand_definitions(rules_, right_)));
-    side_ = PostfixRun(postfix_);
+    side_ = PostfixRun(form_.right);
   }
 }
 

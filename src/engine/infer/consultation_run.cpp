@@ -232,7 +232,10 @@ void ConsultationRun::step_rule() {
       if (indexed.kind == ChainedKind::relational) {
         sink_.formula_notice();
         state_.clear_formula_stacks();
-        relation_.emplace(rules_.tables, state_, rule.premise1);
+        if (limits_.dense)
+          relation_.emplace(relation_forms_.of(rules_.tables, state_, rule.premise1));
+        else
+          relation_.emplace(rules_.tables, state_, rule.premise1);
         level.stage = Level::Stage::formula;
         return;
       }
@@ -389,7 +392,7 @@ std::size_t ConsultationRun::memory_bytes() const {
          hypotheses_.capacity() * sizeof(std::optional<double>) +
          next_hypotheses_.capacity() * sizeof(std::string_view) +
          next_hypothesis_ids_.capacity() * sizeof(NodeId) +
-         root_values_.capacity() * sizeof(double);
+         root_values_.capacity() * sizeof(double) + relation_forms_.memory_bytes();
 }
 
 void drive_to_end(ConsultationRun& run, ConsultationIo& io, ConsultationTables& state,

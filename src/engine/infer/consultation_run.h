@@ -41,8 +41,9 @@ struct RunLimits {
   const std::atomic<bool>* cancelled = nullptr;
   std::size_t memory_bytes = 0;               // the consultation's own records and stack
   std::size_t rule_evaluations_per_step = 0;  // between two needs
-  // What it keeps per node sized by the rule set rather than by what it recorded: a little
-  // faster, for a program that runs one consultation at a time.
+  // What it keeps per node sized by the rule set rather than by what it recorded, and each
+  // relational expression converted once for all its rules: a little faster, for a program that
+  // runs one consultation at a time.
   bool dense = false;
 };
 
@@ -130,6 +131,7 @@ class ConsultationRun {
   NodeValues answers_;
   std::uint64_t answers_version_ = ~std::uint64_t{0};
   std::optional<RelationRun> relation_;
+  RelationForms relation_forms_;  // dense only
   std::size_t rule_evaluations_ = 0;
   std::size_t step_start_ = 0;  // rule_evaluations_ when the last need was met
   RunNeed need_ = RunNeed::finished;
