@@ -11,6 +11,15 @@
 
 namespace vur {
 
+namespace {
+
+void prefetch_rule(const Rule& rule) {
+  const char* at = reinterpret_cast<const char*>(&rule);
+  for (std::size_t line = 0; line < sizeof(Rule); line += 64) __builtin_prefetch(at + line);
+}
+
+}  // namespace
+
 // One node under evaluation, with the rule of it that is under evaluation now. The chaining runs
 // on a stack of these instead of the call stack, so that the depth of a rule chain is limited by
 // memory only and the run can stop between any two steps. A step either opens a level above and
@@ -124,6 +133,8 @@ void ConsultationRun::open_node(NodeId node, std::string_view text) {
   const IndexedRule* rules = nullptr;
   const IndexedRule* end = nullptr;
   if (node != kNoNode) {
+    // A terminal node's answer is looked for once its record is read: both are fetched at once.
+    answers_.prefetch(node);
     if (!under_way_.insert(node)) {
       sink_.node_under_way(text);
       return deliver_nothing();
@@ -161,6 +172,8 @@ void ConsultationRun::step_node() {
   if (level.next != level.end) {
     level.rule = level.next++;
     level.stage = Level::Stage::start;
+    // The node's next rule is read after this one's premises: its record is fetched meanwhile.
+    if (level.next != level.end) prefetch_rule(*level.next->rule);
     return;
   }
   if (level.node != kNoNode && rules_.index.terminal(level.node)) {
