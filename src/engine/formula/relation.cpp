@@ -46,14 +46,48 @@ RelationForm relation_form(const RuleTables& rules, ConsultationTables& state,
   return form;
 }
 
+namespace {
+
+std::uint32_t text_hash(std::string_view text) {
+  std::uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a: the texts are short
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
 const RelationForm& RelationForms::of(const RuleTables& rules, ConsultationTables& state,
                                       std::string_view text) {
-  auto it = forms_.find(text);
-  if (it == forms_.end()) {
-    it = forms_.emplace(text, relation_form(rules, state, text)).first;
-    bytes_ += it->second.memory_bytes() + sizeof(std::string_view) + 2 * sizeof(void*);
+  if (slots_.empty()) grow();
+  const std::uint32_t hash = text_hash(text);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  for (; slots_[i].kept_plus_one != 0; i = (i + 1) & mask) {
+    if (slots_[i].hash != hash) continue;
+    const Kept& kept = kept_[slots_[i].kept_plus_one - 1];
+    if (kept.text == text) return kept.form;
   }
-  return it->second;
+  Kept& kept = kept_.emplace_back(Kept{std::string(text), relation_form(rules, state, text)});
+  bytes_ += sizeof(Kept) + kept.text.capacity() + kept.form.memory_bytes() - sizeof(RelationForm);
+  slots_[i] = Slot{hash, static_cast<std::uint32_t>(kept_.size())};
+  if (2 * kept_.size() >= slots_.size()) grow();
+  return kept.form;
+}
+
+void RelationForms::grow() {
+  std::vector<Slot> old(slots_.empty() ? 64 : 2 * slots_.size(), Slot{});
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.kept_plus_one == 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].kept_plus_one != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+std::size_t RelationForms::memory_bytes() const {
+  return bytes_ + slots_.capacity() * sizeof(Slot);
 }
 
 RelationRun::RelationRun(const RuleTables& rules, ConsultationTables& state, std::string_view text)

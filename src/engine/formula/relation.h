@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/formula/formula_eval.h"
 #include "engine/kb/fact_store.h"
@@ -39,15 +41,30 @@ RelationForm relation_form(const RuleTables& rules, ConsultationTables& state,
                            std::string_view text);
 
 // The forms of the relational expressions of one rule set, each converted the first time it is
-// asked for: a large rule set repeats one expression in many rules. The texts given must outlive
-// it, and the rule set's definitions must not change while it lives. Not for several threads.
+// asked for: a large rule set repeats one expression in many rules. Each form is kept with a copy
+// of its text, found by the text's hash: a lookup reads nothing of the rule set's own copies,
+// which lie far apart in memory. The rule set's definitions must not change while it lives. Not
+// for several threads.
 class RelationForms {
  public:
   const RelationForm& of(const RuleTables& rules, ConsultationTables& state, std::string_view text);
-  std::size_t memory_bytes() const { return bytes_; }
+  std::size_t memory_bytes() const;
 
  private:
-  std::unordered_map<std::string_view, RelationForm> forms_;
+  struct Kept {
+    std::string text;
+    RelationForm form;
+  };
+  void grow();
+
+  std::deque<Kept> kept_;  // a form never moves
+  // Open addressing over kept_, a power of two long and at most half full: the text's hash and
+  // its form's position plus one (0: free).
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t kept_plus_one = 0;
+  };
+  std::vector<Slot> slots_;
   std::size_t bytes_ = 0;
 };
 
