@@ -264,10 +264,13 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
     if (trace) {
       values = evaluate_hypotheses(store, tracing);
     } else {
+      ConsultationAids aids;
+      if (answers_ahead) aids = answers_ahead->aids();
       const RuleIndex& index = store.rule_index();
-      values = evaluate_hypotheses(store, io, [&](NodeId node, std::string_view text) {
+      aids.answer_by_node = [&](NodeId node, std::string_view text) {
         return io.answer_for(node, text, index);
-      });
+      };
+      values = evaluate_hypotheses(store, io, std::move(aids));
     }
   } catch (const InputEnded& ended) {
     err << "\n"

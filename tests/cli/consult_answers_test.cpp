@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -248,6 +249,24 @@ TEST(FormulaVariables, AsTheEvaluationReadsTheExpression) {
   store.vur.add_last(Rule{"s", "д", "h", "pos", "node > 1", "empty", "empty", 0.5});
   EXPECT_EQ(formula_variables(store),
             (std::set<std::string>{cp("платеж"), cp("доход"), "ab", cp("цена"), "x", "y"}));
+}
+
+TEST(FormulaVariables, EveryRelationalTextConvertedOnceAhead) {
+  FactStore store;
+  store.define.add_last(Define{cp("доля"), cp("Платеж / доход")});
+  for (const char* expression : {"доля <= 0.4", "x > -1", "доля <= 0.4"})
+    store.vur.add_last(Rule{"f", "д", "h", "pos", cp(expression), "empty", "empty", 0.5});
+  store.vur.add_last(Rule{"s", "д", "h", "pos", "node > 1", "empty", "empty", 0.5});
+  RelationForms forms = relation_forms(store);
+  EXPECT_EQ(forms.size(), 2u);
+  ConsultationTables scratch;
+  for (const char* expression : {"доля <= 0.4", "x > -1"}) {
+    const RelationForm fresh = relation_form(store, scratch, cp(expression));
+    const RelationForm& kept = forms.of(store, scratch, cp(expression));
+    EXPECT_EQ(std::tie(kept.op, kept.left, kept.right), std::tie(fresh.op, fresh.left, fresh.right))
+        << expression;
+  }
+  EXPECT_EQ(forms.size(), 2u);  // none converted again
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ RelationForm relation_form(const RuleTables& rules, ConsultationTables& state,
 class RelationForms {
  public:
   const RelationForm& of(const RuleTables& rules, ConsultationTables& state, std::string_view text);
+  std::size_t size() const { return kept_.size(); }  // the texts converted
   std::size_t memory_bytes() const;
 
  private:

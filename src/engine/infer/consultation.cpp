@@ -10,10 +10,14 @@ namespace vur {
 namespace {
 
 std::vector<std::optional<double>> evaluate_all(FactStore& store, ConsultationIo& io,
-                                                const AnswerByNode* answer_by_node) {
+                                                ConsultationAids* aids) {
   ConsultationRun run(store.rule_set_view(), store, io, dense_run());
+  if (aids) {
+    run.take_hypothesis_ids(std::move(aids->hypothesis_ids));
+    run.take_relation_forms(std::move(aids->relation_forms));
+  }
   run.begin_consultation();
-  drive_to_end(run, io, store, answer_by_node);
+  drive_to_end(run, io, store, aids && aids->answer_by_node ? &aids->answer_by_node : nullptr);
   return run.hypothesis_values();
 }
 
@@ -24,8 +28,8 @@ std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, Consult
 }
 
 std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, ConsultationIo& io,
-                                                       const AnswerByNode& answer_by_node) {
-  return evaluate_all(store, io, &answer_by_node);
+                                                       ConsultationAids aids) {
+  return evaluate_all(store, io, &aids);
 }
 
 std::vector<std::string> how_node_list(const RuleTables& store) {

@@ -67,6 +67,14 @@ void ConsultationRun::begin_consultation() {
   waiting_ = false;
 }
 
+void ConsultationRun::take_hypothesis_ids(std::vector<NodeId> ids) {
+  hypothesis_ids_ = std::move(ids);
+}
+
+void ConsultationRun::take_relation_forms(RelationForms forms) {
+  relation_forms_ = std::move(forms);
+}
+
 void ConsultationRun::begin_node(std::string_view node, std::size_t rule_evaluations) {
   leave_levels();
   whole_consultation_ = false;
@@ -105,10 +113,10 @@ RunNeed ConsultationRun::run() {
 }
 
 // The hypotheses of a large rule set are looked up a batch at a time: the lookups of a large index
-// mostly wait for memory, and in a batch they wait side by side.
+// mostly wait for memory, and in a batch they wait side by side. Ids taken ahead are read so too.
 void ConsultationRun::open_hypothesis() {
   const auto& table = rules_.tables.hypotesis_node;
-  if (table.size() < kHypothesisBatch) {
+  if (table.size() < kHypothesisBatch && hypothesis_ids_.size() != table.size()) {
     const Text& text = table[hypothesis_++].text;
     return open_node(rules_.index.find(text), text);
   }
@@ -125,6 +133,11 @@ void ConsultationRun::look_up_hypotheses() {
   next_hypothesis_ids_.resize(kHypothesisBatch);
   auto it = table.iterator_at(hypothesis_);
   for (std::size_t i = 0; i < n; ++i, ++it) next_hypotheses_[i] = it->text.view();
+  if (hypothesis_ids_.size() == table.size()) {
+    std::copy_n(hypothesis_ids_.begin() + static_cast<std::ptrdiff_t>(hypothesis_), n,
+                next_hypothesis_ids_.begin());
+    return;
+  }
   rules_.index.find_all(std::span<const std::string_view>(next_hypotheses_.data(), n),
                         std::span<NodeId>(next_hypothesis_ids_.data(), n));
 }
@@ -404,7 +417,7 @@ std::size_t ConsultationRun::memory_bytes() const {
   return levels_.capacity() * sizeof(Level) + under_way_.memory_bytes() + answers_.memory_bytes() +
          hypotheses_.capacity() * sizeof(std::optional<double>) +
          next_hypotheses_.capacity() * sizeof(std::string_view) +
-         next_hypothesis_ids_.capacity() * sizeof(NodeId) +
+         (next_hypothesis_ids_.capacity() + hypothesis_ids_.capacity()) * sizeof(NodeId) +
          root_values_.capacity() * sizeof(double) + relation_forms_.memory_bytes();
 }
 

@@ -67,6 +67,12 @@ class ConsultationRun {
   // The whole consultation: the last one's tables emptied, then every hypothesis in table order,
   // each one that gets a value recorded as a danswer record.
   void begin_consultation();
+  // What a front end made ready beside other work, taken before begin_consultation: the node id
+  // of every hypothesis record in table order, looked up in the run's index (kept only when there
+  // is one for each record), and relational forms converted from the run's rule set (used by a
+  // dense run).
+  void take_hypothesis_ids(std::vector<NodeId> ids);
+  void take_relation_forms(RelationForms forms);
   // One node alone, with the tables as they are. rule_evaluations: where the count of rule
   // evaluations goes on from.
   void begin_node(std::string_view node, std::size_t rule_evaluations = 0);
@@ -105,7 +111,8 @@ class ConsultationRun {
 
   void open_node(NodeId node, std::string_view text);
   void open_hypothesis();
-  // The texts and ids of the next batch of hypotheses, from hypothesis_ on.
+  // The texts and ids of the next batch of hypotheses, from hypothesis_ on: the ids taken, else
+  // looked up.
   void look_up_hypotheses();
   void deliver(double value);
   void deliver_nothing();
@@ -145,6 +152,7 @@ class ConsultationRun {
   static constexpr std::size_t kHypothesisBatch = 256;
   std::vector<std::string_view> next_hypotheses_;
   std::vector<NodeId> next_hypothesis_ids_;
+  std::vector<NodeId> hypothesis_ids_;  // of every record, when taken
   std::vector<std::optional<double>> hypotheses_;
   std::vector<double> root_values_;
   bool keep_root_values_ = false;
