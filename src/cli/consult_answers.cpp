@@ -112,6 +112,8 @@ void AnswersFile::add_lines(const AnswerLines& lines, const FactStore& store, Un
   NodeId ids[kBatch];
   bool terminal[kBatch];
   const RuleIndex& index = store.rule_index();
+  matched_index_ = &index;
+  kept_of_node_.assign(index.size(), 0);
   for (std::size_t from = 0; from < lines.lines_.size(); from += kBatch) {
     const std::size_t n = std::min(kBatch, lines.lines_.size() - from);
     for (std::size_t i = 0; i < n; ++i) keys[i] = key_at(lines.lines_[from + i]);
@@ -121,8 +123,11 @@ void AnswersFile::add_lines(const AnswerLines& lines, const FactStore& store, Un
     for (std::size_t i = 0; i < n; ++i) terminal[i] = ids[i] != kNoNode && index.terminal(ids[i]);
     for (std::size_t i = 0; i < n; ++i)
       __builtin_prefetch(&slots_[key_hash(keys[i], terminal[i]) & (slots_.size() - 1)]);
-    for (std::size_t i = 0; i < n; ++i)
-      add(read_entry(lines.lines_[from + i], terminal[i], store, unknown), false);
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t at =
+          add(read_entry(lines.lines_[from + i], terminal[i], store, unknown), false);
+      if (terminal[i]) kept_of_node_[ids[i]] = static_cast<std::uint32_t>(at + 1);
+    }
   }
   if (lines.error_) throw AnswersFileError(lines.error_line_, lines.error_);
 }
@@ -140,7 +145,17 @@ void AnswersFile::add_answer(std::string_view line, const FactStore& store, Unkn
       text_.resize(base);
       return;
     }
-    add(read_entry(*cut, store.is_terminal(key_at(*cut)), store, unknown), true);
+    const RuleIndex& index = store.rule_index();
+    const NodeId node = index.find(key_at(*cut));
+    const bool terminal = node != kNoNode && index.terminal(node);
+    const std::size_t at = add(read_entry(*cut, terminal, store, unknown), true);
+    if (&index != matched_index_) {
+      // Matched against another rule set: the answers are found by their texts from now on.
+      matched_index_ = nullptr;
+      kept_of_node_ = {};
+    } else if (terminal) {
+      kept_of_node_[node] = static_cast<std::uint32_t>(at + 1);
+    }
   } catch (...) {
     text_.resize(base);
     throw;
@@ -196,7 +211,7 @@ AnswersFile::Kept AnswersFile::read_entry(const AnswerLines::Line& line, bool te
   return kept;
 }
 
-void AnswersFile::add(const Kept& kept, bool replace) {
+std::size_t AnswersFile::add(const Kept& kept, bool replace) {
   if (slots_.empty()) grow_slots();
   const std::string_view key = key_of(kept);
   const std::uint32_t hash = key_hash(key, kept.node);
@@ -210,11 +225,12 @@ void AnswersFile::add(const Kept& kept, bool replace) {
       throw AnswersFileError(
           kept.line, "ключ " + in_quotes(key) + " уже был в строке " + std::to_string(old.line));
     old = kept;
-    return;
+    return slots_[i].kept_plus_one - 1;
   }
   kept_.push_back(kept);
   slots_[i] = Slot{hash, static_cast<std::uint32_t>(kept_.size())};
   if (2 * kept_.size() >= slots_.size()) grow_slots();
+  return kept_.size() - 1;
 }
 
 void AnswersFile::grow_slots() {
@@ -260,6 +276,16 @@ std::optional<NodeAnswer> AnswersFile::take_node(std::string_view node) {
   if (!kept) return std::nullopt;
   kept->used = true;
   return NodeAnswer{kept->kind, kept->number};
+}
+
+std::optional<NodeAnswer> AnswersFile::take_node(NodeId node, std::string_view text,
+                                                 const RuleIndex& index) {
+  if (&index != matched_index_ || node >= kept_of_node_.size()) return take_node(text);
+  const std::uint32_t at = kept_of_node_[node];
+  if (at == 0) return std::nullopt;
+  Kept& kept = kept_[at - 1];
+  kept.used = true;
+  return NodeAnswer{kept.kind, kept.number};
 }
 
 std::optional<double> AnswersFile::take_variable(std::string_view name) {

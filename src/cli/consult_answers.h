@@ -127,6 +127,9 @@ class AnswersFile {
 
   // The answer for a node, marked as used; none when the file has none.
   std::optional<NodeAnswer> take_node(std::string_view node);
+  // The same for the terminal node of that id in index, whose text is text: found by the id when
+  // the file was matched against index (the rule set unchanged since), else by the text.
+  std::optional<NodeAnswer> take_node(NodeId node, std::string_view text, const RuleIndex& index);
   std::optional<double> take_variable(std::string_view name);
   // The same without marking it used.
   std::optional<NodeAnswer> node_answer(std::string_view node) const;
@@ -157,6 +160,7 @@ class AnswersFile {
   }
   // The entries of the lines, in their order.
   void add_lines(const AnswerLines& lines, const FactStore& store, UnknownKeys unknown);
+  // The position in kept_ of the entry the key got.
   std::string_view key_at(const AnswerLines::Line& line) const;
   // Where the entry of the key is, or null.
   Kept* find(std::string_view key, bool node);
@@ -164,7 +168,7 @@ class AnswersFile {
   // The entry of a line cut already, its key at key_at in text_ (a variable's lower-cased there).
   Kept read_entry(const AnswerLines::Line& line, bool terminal, const FactStore& store,
                   UnknownKeys unknown);
-  void add(const Kept& kept, bool replace);
+  std::size_t add(const Kept& kept, bool replace);
   void grow_slots();
 
   std::set<std::string> variables_;  // of the store's formulas, found once
@@ -181,6 +185,11 @@ class AnswersFile {
     std::uint32_t kept_plus_one = 0;
   };
   std::vector<Slot> slots_;
+  // The entries of the terminal nodes of the rule index the keys were matched against, by node
+  // id: the position in kept_ plus one (0: none). A node's answer is found so with one read far
+  // in memory, where its text's hash and the slot and the key it leads to are three.
+  const RuleIndex* matched_index_ = nullptr;
+  std::vector<std::uint32_t> kept_of_node_;
 };
 
 // The CP866 text of an answers file's bytes, UTF-8 or CP866 told apart as for a rule file.

@@ -1,8 +1,10 @@
 #include "cli/consult_answers_ahead.h"
 
 #include <set>
+#include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "cli/formula_variables.h"
 #include "cli/input_files.h"
@@ -21,6 +23,20 @@ auto started(Fn fn) -> std::future<decltype(fn())> {
   }
 }
 
+struct Formulas {
+  std::set<std::string> variables;
+  RelationForms forms;
+};
+
+std::vector<NodeId> hypothesis_ids(const FactStore& store, const RuleIndex& index) {
+  std::vector<std::string_view> texts;
+  texts.reserve(store.hypotesis_node.size());
+  for (const HypotesisNode& h : store.hypotesis_node) texts.push_back(h.text.view());
+  std::vector<NodeId> ids(texts.size());
+  index.find_all(texts, ids);
+  return ids;
+}
+
 }  // namespace
 
 AnswersAhead::AnswersAhead(const std::string& name, std::istream& in) : name_(name), in_(in) {
@@ -33,12 +49,25 @@ AnswersAhead::~AnswersAhead() {
 }
 
 AnswersFile AnswersAhead::take(const FactStore& store) {
-  // The formulas are read while the rule index is built: neither changes what the other reads.
-  std::future<std::set<std::string>> variables =
-      started([&store] { return formula_variables(store); });
-  store.rule_index();
+  // The formulas are read while the rule index is built, and the hypotheses looked up while the
+  // answers are matched: neither changes what the other reads. (A future of std::async waits for
+  // its thread when it goes, so that none outlives this call.)
+  std::future<Formulas> formulas = started([&store] {
+    return Formulas{formula_variables(store), relation_forms(store)};
+  });
+  const RuleIndex& index = store.rule_index();
+  std::future<std::vector<NodeId>> hypotheses =
+      started([&store, &index] { return hypothesis_ids(store, index); });
   AnswerLines lines = lines_.valid() ? lines_.get() : read_answer_lines(name_, in_);
-  return AnswersFile(std::move(lines), store, variables.get());
+  Formulas found = formulas.get();
+  AnswersFile file(std::move(lines), store, std::move(found.variables));
+  aids_.relation_forms = std::move(found.forms);
+  aids_.hypothesis_ids = hypotheses.get();
+  return file;
+}
+
+ConsultationAids AnswersAhead::aids() {
+  return std::move(aids_);
 }
 
 }  // namespace vur::cli

@@ -261,7 +261,17 @@ int run_consult(const std::vector<std::string>& args, std::istream& in, std::ost
   if (trace) tracing.trace_node(why_not_node, is_hypothesis(store, why_not_node));
   std::vector<std::optional<double>> values;
   try {
-    values = evaluate_hypotheses(store, trace ? static_cast<ConsultationIo&>(tracing) : io);
+    if (trace) {
+      values = evaluate_hypotheses(store, tracing);
+    } else {
+      ConsultationAids aids;
+      if (answers_ahead) aids = answers_ahead->aids();
+      const RuleIndex& index = store.rule_index();
+      aids.answer_by_node = [&](NodeId node, std::string_view text) {
+        return io.answer_for(node, text, index);
+      };
+      values = evaluate_hypotheses(store, io, std::move(aids));
+    }
   } catch (const InputEnded& ended) {
     err << "\n"
         << kName << ": ввод кончился, а вопрос остался без ответа: " << ended.question() << '\n';

@@ -53,7 +53,16 @@ std::string LineConsultationIo::read_answer_line(const std::string& question) {
 }
 
 NodeAnswer LineConsultationIo::answer_for(std::string_view node) {
-  std::optional<NodeAnswer> answer = answers_.take_node(std::string(node));
+  return answer_from(answers_.take_node(node), node);
+}
+
+NodeAnswer LineConsultationIo::answer_for(NodeId node, std::string_view text,
+                                          const RuleIndex& index) {
+  return answer_from(answers_.take_node(node, text, index), text);
+}
+
+NodeAnswer LineConsultationIo::answer_from(std::optional<NodeAnswer> answer,
+                                           std::string_view node) {
   while (!answer) {
     prompts_ << "Для этого условия:\n " << cp866::to_utf8(node)
              << "\nВведите да, нет, почему или коэффициент [-1.0...1.0]: ";

@@ -59,6 +59,8 @@ class LineConsultationIo final : public ConsultationIo {
   void explain_variables_from(const FactStore& store) { store_ = &store; }
 
   NodeAnswer answer_for(std::string_view node) override;
+  // The same for the terminal node of that id in index (see AnswersFile::take_node).
+  NodeAnswer answer_for(NodeId node, std::string_view text, const RuleIndex& index);
   bool explain_rule(const Rule& rule) override;
   void formula_notice() override;
   // A number, asked again after почему (the next rule of the chain explained) and after a line
@@ -76,6 +78,8 @@ class LineConsultationIo final : public ConsultationIo {
   const std::vector<AskedVariable>& variables() const { return variables_; }
 
  private:
+  // The answer the file gave, else the one typed; recorded as a question asked unless it is why.
+  NodeAnswer answer_from(std::optional<NodeAnswer> answer, std::string_view node);
   // One line of input in CP866; throws InputEnded (naming the question) at the end of input.
   std::string read_answer_line(const std::string& question);
   // One line, or none at the end of input.

@@ -89,16 +89,42 @@ Json how_json(const FactStore& store, const RuleApplications& applications,
   return rules;
 }
 
+// The result lines alone, made in pieces of some kilobytes each written at once: a large rule set
+// has a line for each of many hypotheses.
+void write_result_lines(std::ostream& out, const ConsultReport& report) {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  std::string piece;
+  piece.reserve(kPiece + 1024);
+  const auto write = [&] {
+    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    piece.clear();
+  };
+  auto hypothesis = report.store.hypotesis_node.begin();
+  for (std::size_t i = 0; i < report.values.size(); ++i, ++hypothesis) {
+    cp866::append_utf8_text(piece, hypothesis->text);
+    piece += ": ";
+    if (const auto& value = report.values[i]) {
+      char digits[kMaxRealTextLength];
+      piece.append(digits, write_real_text(digits, *value));
+    } else {
+      piece += "нет заключения";
+    }
+    piece += '\n';
+    if (piece.size() >= kPiece) write();
+  }
+  if (!piece.empty()) write();
+}
+
 }  // namespace
 
 void write_text_report(std::ostream& out, const ConsultReport& report, bool how) {
   const std::optional<RuleApplications> applications =
       how ? std::optional<RuleApplications>(report.store) : std::nullopt;
-  for (std::size_t i = 0; i < report.values.size(); ++i) {
+  if (!how) write_result_lines(out, report);
+  for (std::size_t i = 0; how && i < report.values.size(); ++i) {
     const Text& hypothesis = report.store.hypotesis_node[i].text;
     const auto& value = report.values[i];
     out << utf8(hypothesis) << ": " << (value ? real_to_text(*value) : "нет заключения") << '\n';
-    if (!how) continue;
     for (const std::string& line : how_lines(report.store, *applications, hypothesis))
       out << "  " << utf8(line) << '\n';
   }

@@ -32,4 +32,12 @@ std::set<std::string> formula_variables(const FactStore& store) {
   return names;
 }
 
+RelationForms relation_forms(const FactStore& store) {
+  RelationForms forms;
+  ConsultationTables scratch;  // for the conversion's operator stack
+  for (const Rule& rule : store.vur)
+    if (rule.kind == "f") forms.of(store, scratch, rule.premise1);
+  return forms;
+}
+
 }  // namespace vur::cli

@@ -1,4 +1,5 @@
-// The variables the formulas of a rule set ask for, found from the texts alone.
+// The variables the formulas of a rule set ask for, found from the texts alone, and the forms the
+// consultation evaluates.
 // Not for several threads on one store at once: the first lookup builds the store's index of
 // definitions.
 #pragma once
@@ -6,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "engine/formula/relation.h"
 #include "engine/kb/fact_store.h"
 
 namespace vur::cli {
@@ -14,5 +16,9 @@ namespace vur::cli {
 // evaluation reads the expression: blanks dropped, the two sides split at the relational sign,
 // definitions substituted.
 std::set<std::string> formula_variables(const FactStore& store);
+
+// The forms of the relational expressions of the store's rules, each converted once, as the
+// consultation converts them.
+RelationForms relation_forms(const FactStore& store);
 
 }  // namespace vur::cli

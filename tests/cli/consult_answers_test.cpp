@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -159,6 +160,39 @@ TEST(AnswersFile, UnusedAnswersAreVisitedInFileOrderWithoutCopies) {
   EXPECT_FALSE(unused[0].node);
 }
 
+TEST(AnswersFile, AnAnswerTakenByNodeIdIsTheOneOfItsText) {
+  const FactStore store = nodes({"T", "U", "V", "W", "Z"}, "x > 1");
+  const RuleIndex& index = store.rule_index();
+  const auto id = [&](std::string_view text) { return index.find(text); };
+  AnswersFile file(cp("T = да\nx = 2\nU = 0.5\nV = нет\n"), store);
+  file.add_answer("U = -0.5", store);  // in U's place
+  file.add_answer("W = yes", store);   // none in the file
+  struct Case {
+    const char* node;
+    std::optional<NodeAnswer> answer;
+  };
+  const Case cases[] = {{"T", NodeAnswer{Answer::yes}},
+                        {"U", NodeAnswer{Answer::certainty, -0.5}},
+                        {"V", NodeAnswer{Answer::no}},
+                        {"W", NodeAnswer{Answer::yes}},
+                        {"Z", std::nullopt}};
+  for (const Case& c : cases)
+    EXPECT_EQ(file.take_node(id(c.node), c.node, index), c.answer) << c.node;
+  std::vector<std::string> unused;
+  file.for_each_unused([&](std::string_view key, long) { unused.emplace_back(key); });
+  EXPECT_EQ(unused, std::vector<std::string>{"x"});
+
+  // Against the index of another rule set, whose ids mean other nodes, the text decides.
+  const FactStore other = nodes({"Z", "W", "V", "U", "T"});
+  AnswersFile again(cp("T = да\nU = нет\n"), store);
+  EXPECT_EQ(again.take_node(other.rule_index().find("T"), "T", other.rule_index()),
+            NodeAnswer{Answer::yes});
+  // An answer matched against another rule set leaves every answer to its text.
+  again.add_answer("V = yes", other);
+  EXPECT_EQ(again.take_node(id("U"), "U", index), NodeAnswer{Answer::no});
+  EXPECT_EQ(again.take_node(id("V"), "V", index), NodeAnswer{Answer::yes});
+}
+
 TEST(AnswersFile, AnswersGivenOneByOneWithoutAFileAreAllKept) {
   // More answers than the first table holds, given on the command line alone.
   std::vector<std::string> terminals;
@@ -215,6 +249,24 @@ TEST(FormulaVariables, AsTheEvaluationReadsTheExpression) {
   store.vur.add_last(Rule{"s", "д", "h", "pos", "node > 1", "empty", "empty", 0.5});
   EXPECT_EQ(formula_variables(store),
             (std::set<std::string>{cp("платеж"), cp("доход"), "ab", cp("цена"), "x", "y"}));
+}
+
+TEST(FormulaVariables, EveryRelationalTextConvertedOnceAhead) {
+  FactStore store;
+  store.define.add_last(Define{cp("доля"), cp("Платеж / доход")});
+  for (const char* expression : {"доля <= 0.4", "x > -1", "доля <= 0.4"})
+    store.vur.add_last(Rule{"f", "д", "h", "pos", cp(expression), "empty", "empty", 0.5});
+  store.vur.add_last(Rule{"s", "д", "h", "pos", "node > 1", "empty", "empty", 0.5});
+  RelationForms forms = relation_forms(store);
+  EXPECT_EQ(forms.size(), 2u);
+  ConsultationTables scratch;
+  for (const char* expression : {"доля <= 0.4", "x > -1"}) {
+    const RelationForm fresh = relation_form(store, scratch, cp(expression));
+    const RelationForm& kept = forms.of(store, scratch, cp(expression));
+    EXPECT_EQ(std::tie(kept.op, kept.left, kept.right), std::tie(fresh.op, fresh.left, fresh.right))
+        << expression;
+  }
+  EXPECT_EQ(forms.size(), 2u);  // none converted again
 }
 
 }  // namespace

@@ -32,14 +32,71 @@ std::optional<double> relation_value(ConsultationIo& io, const RuleTables& rules
   return run.holds();
 }
 
-RelationRun::RelationRun(const RuleTables& rules, ConsultationTables& state, std::string_view text)
-    : rules_(rules) {
+std::size_t RelationForm::memory_bytes() const {
+  return sizeof(RelationForm) + op.capacity() + left.capacity() + right.capacity();
+}
+
+RelationForm relation_form(const RuleTables& rules, ConsultationTables& state,
+                           std::string_view text) {
   SplitRelation parts = split_relation(squeeze_blanks(text));
-  fault_.no_operator = parts.op.empty();
-  op_ = std::move(parts.op);
-  right_ = std::move(parts.right);
-  postfix_ = to_postfix(state, mark_unary_minus(expand_definitions(rules, parts.left)));
-  side_ = PostfixRun(postfix_);
+  RelationForm form;
+  form.op = std::move(parts.op);
+  form.left = to_postfix(state, mark_unary_minus(expand_definitions(rules, parts.left)));
+  form.right = to_postfix(state, mark_unary_minus(expand_definitions(rules, parts.right)));
+  return form;
+}
+
+namespace {
+
+std::uint32_t text_hash(std::string_view text) {
+  std::uint64_t h = 0xCBF29CE484222325ull;  // FNV-1a: the texts are short
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  return static_cast<std::uint32_t>(h ^ (h >> 32));
+}
+
+}  // namespace
+
+const RelationForm& RelationForms::of(const RuleTables& rules, ConsultationTables& state,
+                                      std::string_view text) {
+  if (slots_.empty()) grow();
+  const std::uint32_t hash = text_hash(text);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  for (; slots_[i].kept_plus_one != 0; i = (i + 1) & mask) {
+    if (slots_[i].hash != hash) continue;
+    const Kept& kept = kept_[slots_[i].kept_plus_one - 1];
+    if (kept.text == text) return kept.form;
+  }
+  Kept& kept = kept_.emplace_back(Kept{std::string(text), relation_form(rules, state, text)});
+  bytes_ += sizeof(Kept) + kept.text.capacity() + kept.form.memory_bytes() - sizeof(RelationForm);
+  slots_[i] = Slot{hash, static_cast<std::uint32_t>(kept_.size())};
+  if (2 * kept_.size() >= slots_.size()) grow();
+  return kept.form;
+}
+
+void RelationForms::grow() {
+  std::vector<Slot> old(slots_.empty() ? 64 : 2 * slots_.size(), Slot{});
+  old.swap(slots_);
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (slot.kept_plus_one == 0) continue;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].kept_plus_one != 0) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+std::size_t RelationForms::memory_bytes() const {
+  return bytes_ + slots_.capacity() * sizeof(Slot);
+}
+
+RelationRun::RelationRun(const RuleTables& rules, ConsultationTables& state, std::string_view text)
+    : own_(relation_form(rules, state, text)), form_(*own_), side_(form_.left) {
+  fault_.no_operator = form_.op.empty();
+}
+
+RelationRun::RelationRun(const RelationForm& form) : form_(form), side_(form.left) {
+  fault_.no_operator = form_.op.empty();
 }
 
 bool RelationRun::run(ConsultationIo& io, ConsultationTables& state) {
@@ -47,14 +104,12 @@ bool RelationRun::run(ConsultationIo& io, ConsultationTables& state) {
     if (side_.run(io, state, &fault_.formula)) return true;
     if (!side_.result()) return false;
     if (fault_.right_side) {
-      holds_ = compare_values(op_, left_value_, *side_.result());
+      holds_ = compare_values(form_.op, left_value_, *side_.result());
       return false;
     }
-    // The left side's value is in; the right side is converted only now, as its questions follow.
     left_value_ = *side_.result();
     fault_.right_side = true;
-    postfix_ = to_postfix(state, mark_unary_minus(expand_definitions(rules_, right_)));
-    side_ = PostfixRun(postfix_);
+    side_ = PostfixRun(form_.right);
   }
 }
 

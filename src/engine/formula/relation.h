@@ -1,9 +1,13 @@
 // Relational expressions: two formulas compared, with definitions substituted by name.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/formula/formula_eval.h"
 #include "engine/kb/fact_store.h"
@@ -22,13 +26,58 @@ std::optional<double> relation_value(ConsultationIo& io, const RuleTables& rules
                                      ConsultationTables& state, std::string_view text,
                                      RelationFault* fault = nullptr);
 
+// A relational expression converted for its evaluation: its relational sign and the postfix
+// texts of its two sides, blanks dropped and definitions substituted. It depends on the text and
+// the rule set's definitions alone.
+struct RelationForm {
+  std::string op;  // empty when the expression has none
+  std::string left;
+  std::string right;
+  std::size_t memory_bytes() const;
+};
+
+// Uses the operator stack state.convstack (expected empty) and leaves it empty.
+RelationForm relation_form(const RuleTables& rules, ConsultationTables& state,
+                           std::string_view text);
+
+// The forms of the relational expressions of one rule set, each converted the first time it is
+// asked for: a large rule set repeats one expression in many rules. Each form is kept with a copy
+// of its text, found by the text's hash: a lookup reads nothing of the rule set's own copies,
+// which lie far apart in memory. The rule set's definitions must not change while it lives. Not
+// for several threads.
+class RelationForms {
+ public:
+  const RelationForm& of(const RuleTables& rules, ConsultationTables& state, std::string_view text);
+  std::size_t size() const { return kept_.size(); }  // the texts converted
+  std::size_t memory_bytes() const;
+
+ private:
+  struct Kept {
+    std::string text;
+    RelationForm form;
+  };
+  void grow();
+
+  std::deque<Kept> kept_;  // a form never moves
+  // Open addressing over kept_, a power of two long and at most half full: the text's hash and
+  // its form's position plus one (0: free).
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t kept_plus_one = 0;
+  };
+  std::vector<Slot> slots_;
+  std::size_t bytes_ = 0;
+};
+
 // The evaluation of one relational expression that stops at each variable without a recorded
 // value (see PostfixRun): run, give the value asked for, run on.
 class RelationRun {
  public:
   // Pre: the formula stacks are empty.
   RelationRun(const RuleTables& rules, ConsultationTables& state, std::string_view text);
-  // The evaluation reads its own texts in place.
+  // With the expression's form converted already; form must outlive the evaluation.
+  explicit RelationRun(const RelationForm& form);
+  // The evaluation reads its form in place.
   RelationRun(const RelationRun&) = delete;
   RelationRun& operator=(const RelationRun&) = delete;
 
@@ -43,10 +92,8 @@ class RelationRun {
   const RelationFault& fault() const { return fault_; }
 
  private:
-  const RuleTables& rules_;
-  std::string op_;
-  std::string right_;  // the right side as written, expanded when the left side is done
-  std::string postfix_;
+  std::optional<RelationForm> own_;  // converted by the run itself
+  const RelationForm& form_;
   PostfixRun side_;
   double left_value_ = 0;
   RelationFault fault_;

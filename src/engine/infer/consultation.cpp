@@ -7,11 +7,29 @@
 
 namespace vur {
 
-std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, ConsultationIo& io) {
+namespace {
+
+std::vector<std::optional<double>> evaluate_all(FactStore& store, ConsultationIo& io,
+                                                ConsultationAids* aids) {
   ConsultationRun run(store.rule_set_view(), store, io, dense_run());
+  if (aids) {
+    run.take_hypothesis_ids(std::move(aids->hypothesis_ids));
+    run.take_relation_forms(std::move(aids->relation_forms));
+  }
   run.begin_consultation();
-  drive_to_end(run, io, store);
+  drive_to_end(run, io, store, aids && aids->answer_by_node ? &aids->answer_by_node : nullptr);
   return run.hypothesis_values();
+}
+
+}  // namespace
+
+std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, ConsultationIo& io) {
+  return evaluate_all(store, io, nullptr);
+}
+
+std::vector<std::optional<double>> evaluate_hypotheses(FactStore& store, ConsultationIo& io,
+                                                       ConsultationAids aids) {
+  return evaluate_all(store, io, &aids);
 }
 
 std::vector<std::string> how_node_list(const RuleTables& store) {

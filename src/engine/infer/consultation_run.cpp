@@ -11,6 +11,15 @@
 
 namespace vur {
 
+namespace {
+
+void prefetch_rule(const Rule& rule) {
+  const char* at = reinterpret_cast<const char*>(&rule);
+  for (std::size_t line = 0; line < sizeof(Rule); line += 64) __builtin_prefetch(at + line);
+}
+
+}  // namespace
+
 // One node under evaluation, with the rule of it that is under evaluation now. The chaining runs
 // on a stack of these instead of the call stack, so that the depth of a rule chain is limited by
 // memory only and the run can stop between any two steps. A step either opens a level above and
@@ -58,6 +67,14 @@ void ConsultationRun::begin_consultation() {
   waiting_ = false;
 }
 
+void ConsultationRun::take_hypothesis_ids(std::vector<NodeId> ids) {
+  hypothesis_ids_ = std::move(ids);
+}
+
+void ConsultationRun::take_relation_forms(RelationForms forms) {
+  relation_forms_ = std::move(forms);
+}
+
 void ConsultationRun::begin_node(std::string_view node, std::size_t rule_evaluations) {
   leave_levels();
   whole_consultation_ = false;
@@ -96,10 +113,10 @@ RunNeed ConsultationRun::run() {
 }
 
 // The hypotheses of a large rule set are looked up a batch at a time: the lookups of a large index
-// mostly wait for memory, and in a batch they wait side by side.
+// mostly wait for memory, and in a batch they wait side by side. Ids taken ahead are read so too.
 void ConsultationRun::open_hypothesis() {
   const auto& table = rules_.tables.hypotesis_node;
-  if (table.size() < kHypothesisBatch) {
+  if (table.size() < kHypothesisBatch && hypothesis_ids_.size() != table.size()) {
     const Text& text = table[hypothesis_++].text;
     return open_node(rules_.index.find(text), text);
   }
@@ -116,6 +133,11 @@ void ConsultationRun::look_up_hypotheses() {
   next_hypothesis_ids_.resize(kHypothesisBatch);
   auto it = table.iterator_at(hypothesis_);
   for (std::size_t i = 0; i < n; ++i, ++it) next_hypotheses_[i] = it->text.view();
+  if (hypothesis_ids_.size() == table.size()) {
+    std::copy_n(hypothesis_ids_.begin() + static_cast<std::ptrdiff_t>(hypothesis_), n,
+                next_hypothesis_ids_.begin());
+    return;
+  }
   rules_.index.find_all(std::span<const std::string_view>(next_hypotheses_.data(), n),
                         std::span<NodeId>(next_hypothesis_ids_.data(), n));
 }
@@ -124,6 +146,8 @@ void ConsultationRun::open_node(NodeId node, std::string_view text) {
   const IndexedRule* rules = nullptr;
   const IndexedRule* end = nullptr;
   if (node != kNoNode) {
+    // A terminal node's answer is looked for once its record is read: both are fetched at once.
+    answers_.prefetch(node);
     if (!under_way_.insert(node)) {
       sink_.node_under_way(text);
       return deliver_nothing();
@@ -161,6 +185,8 @@ void ConsultationRun::step_node() {
   if (level.next != level.end) {
     level.rule = level.next++;
     level.stage = Level::Stage::start;
+    // The node's next rule is read after this one's premises: its record is fetched meanwhile.
+    if (level.next != level.end) prefetch_rule(*level.next->rule);
     return;
   }
   if (level.node != kNoNode && rules_.index.terminal(level.node)) {
@@ -174,6 +200,10 @@ void ConsultationRun::step_node() {
     }
   }
   finish_node();
+}
+
+NodeId ConsultationRun::question_id() const {
+  return need_ == RunNeed::question ? levels_.back().node : kNoNode;
 }
 
 void ConsultationRun::answer(const NodeAnswer& given) {
@@ -228,7 +258,10 @@ void ConsultationRun::step_rule() {
       if (indexed.kind == ChainedKind::relational) {
         sink_.formula_notice();
         state_.clear_formula_stacks();
-        relation_.emplace(rules_.tables, state_, rule.premise1);
+        if (limits_.dense)
+          relation_.emplace(relation_forms_.of(rules_.tables, state_, rule.premise1));
+        else
+          relation_.emplace(rules_.tables, state_, rule.premise1);
         level.stage = Level::Stage::formula;
         return;
       }
@@ -384,16 +417,18 @@ std::size_t ConsultationRun::memory_bytes() const {
   return levels_.capacity() * sizeof(Level) + under_way_.memory_bytes() + answers_.memory_bytes() +
          hypotheses_.capacity() * sizeof(std::optional<double>) +
          next_hypotheses_.capacity() * sizeof(std::string_view) +
-         next_hypothesis_ids_.capacity() * sizeof(NodeId) +
-         root_values_.capacity() * sizeof(double);
+         (next_hypothesis_ids_.capacity() + hypothesis_ids_.capacity()) * sizeof(NodeId) +
+         root_values_.capacity() * sizeof(double) + relation_forms_.memory_bytes();
 }
 
-void drive_to_end(ConsultationRun& run, ConsultationIo& io, ConsultationTables& state) {
+void drive_to_end(ConsultationRun& run, ConsultationIo& io, ConsultationTables& state,
+                  const AnswerByNode* answer_by_node) {
   try {
     for (;;) {
       switch (run.run()) {
         case RunNeed::question:
-          run.answer(io.answer_for(run.question_node()));
+          run.answer(answer_by_node ? (*answer_by_node)(run.question_id(), run.question_node())
+                                    : io.answer_for(run.question_node()));
           break;
         case RunNeed::variable:
           run.give_value(io.variable_value(run.variable()));

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,8 +41,9 @@ struct RunLimits {
   const std::atomic<bool>* cancelled = nullptr;
   std::size_t memory_bytes = 0;               // the consultation's own records and stack
   std::size_t rule_evaluations_per_step = 0;  // between two needs
-  // What it keeps per node sized by the rule set rather than by what it recorded: a little
-  // faster, for a program that runs one consultation at a time.
+  // What it keeps per node sized by the rule set rather than by what it recorded, and each
+  // relational expression converted once for all its rules: a little faster, for a program that
+  // runs one consultation at a time.
   bool dense = false;
 };
 
@@ -65,6 +67,12 @@ class ConsultationRun {
   // The whole consultation: the last one's tables emptied, then every hypothesis in table order,
   // each one that gets a value recorded as a danswer record.
   void begin_consultation();
+  // What a front end made ready beside other work, taken before begin_consultation: the node id
+  // of every hypothesis record in table order, looked up in the run's index (kept only when there
+  // is one for each record), and relational forms converted from the run's rule set (used by a
+  // dense run).
+  void take_hypothesis_ids(std::vector<NodeId> ids);
+  void take_relation_forms(RelationForms forms);
   // One node alone, with the tables as they are. rule_evaluations: where the count of rule
   // evaluations goes on from.
   void begin_node(std::string_view node, std::size_t rule_evaluations = 0);
@@ -75,6 +83,8 @@ class ConsultationRun {
 
   // At a question.
   std::string_view question_node() const { return question_; }
+  // The node's id in the rule set's index.
+  NodeId question_id() const;
   // Yes, no or a certainty records the evidence and goes on at the next run(); why explains
   // the next rule through the sink and leaves the question open.
   void answer(const NodeAnswer& answer);
@@ -101,7 +111,8 @@ class ConsultationRun {
 
   void open_node(NodeId node, std::string_view text);
   void open_hypothesis();
-  // The texts and ids of the next batch of hypotheses, from hypothesis_ on.
+  // The texts and ids of the next batch of hypotheses, from hypothesis_ on: the ids taken, else
+  // looked up.
   void look_up_hypotheses();
   void deliver(double value);
   void deliver_nothing();
@@ -127,6 +138,7 @@ class ConsultationRun {
   NodeValues answers_;
   std::uint64_t answers_version_ = ~std::uint64_t{0};
   std::optional<RelationRun> relation_;
+  RelationForms relation_forms_;  // dense only
   std::size_t rule_evaluations_ = 0;
   std::size_t step_start_ = 0;  // rule_evaluations_ when the last need was met
   RunNeed need_ = RunNeed::finished;
@@ -140,16 +152,23 @@ class ConsultationRun {
   static constexpr std::size_t kHypothesisBatch = 256;
   std::vector<std::string_view> next_hypotheses_;
   std::vector<NodeId> next_hypothesis_ids_;
+  std::vector<NodeId> hypothesis_ids_;  // of every record, when taken
   std::vector<std::optional<double>> hypotheses_;
   std::vector<double> root_values_;
   bool keep_root_values_ = false;
   std::optional<double> root_value_;
 };
 
+// The answer to a question put by the node's id in the rule set's index beside its text: for a
+// front end that keeps the answers it has by node id.
+using AnswerByNode = std::function<NodeAnswer(NodeId node, std::string_view text)>;
+
 // Drives the run to its end through io's asking functions, as a consultation that calls its
 // front end back: the way the screen and the line mode consult. When a call throws
 // ConsultationStopped, the consultation tables and the formula stacks are emptied before it
-// passes on. Pre: the run's sink is io, or hands io's calls on.
-void drive_to_end(ConsultationRun& run, ConsultationIo& io, ConsultationTables& state);
+// passes on. Pre: the run's sink is io, or hands io's calls on. answer_by_node, when given, is
+// asked the questions in place of io.answer_for.
+void drive_to_end(ConsultationRun& run, ConsultationIo& io, ConsultationTables& state,
+                  const AnswerByNode* answer_by_node = nullptr);
 
 }  // namespace vur

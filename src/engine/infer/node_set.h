@@ -106,6 +106,10 @@ class NodeValues {
       if (slots_[i].node == node) return &slots_[i].value;
     return nullptr;
   }
+  // Starts fetching where find looks for the node, for a find soon after.
+  void prefetch(NodeId node) const {
+    if (!dense_.empty()) __builtin_prefetch(&dense_[node]);
+  }
   // Keeps the value already there, if any.
   void insert(NodeId node, double value) {
     if (!dense_.empty()) {

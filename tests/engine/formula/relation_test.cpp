@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -29,18 +30,43 @@ struct RelationCase {
   std::vector<double> left_on_stack = {};
 };
 
+// The expression's value by its form, converted once for all its evaluations.
+std::optional<double> value_by_form(RelationForms& forms, FormulaScript& script,
+                                    std::string_view text) {
+  RelationRun run(forms.of(script.store, script.store, text));
+  while (run.run(script.io, script.store))
+    run.give(script.store, script.io.variable_value(run.asked_for()));
+  return run.holds();
+}
+
+// Each case evaluated from its text, and from its form, which the forms keep for every later
+// evaluation of the same text.
 void run_cases(const std::vector<RelationCase>& cases) {
   for (const RelationCase& c : cases) {
     SCOPED_TRACE(c.expression);
-    FormulaScript script;
-    for (const auto& [name, text] : c.definitions)
-      script.store.define.add_last(Define{cp(name), cp(text)});
-    script.give(c.values);
-    EXPECT_EQ(relation_value(script.io, script.store, cp(c.expression)), c.result);
-    EXPECT_EQ(script.told(), c.told);
-    EXPECT_EQ(script.values(), c.left_on_stack);
-    EXPECT_TRUE(script.store.convstack.empty());
-    EXPECT_TRUE(script.every_value_taken());
+    const std::string text = cp(c.expression);
+    for (const bool by_form : {false, true}) {
+      SCOPED_TRACE(by_form ? "by its form" : "from its text");
+      FormulaScript script;
+      for (const auto& [name, definition] : c.definitions)
+        script.store.define.add_last(Define{cp(name), cp(definition)});
+      script.give(c.values);
+      RelationForms forms;
+      EXPECT_EQ(by_form ? value_by_form(forms, script, text)
+                        : relation_value(script.io, script.store, text),
+                c.result);
+      EXPECT_EQ(script.told(), c.told);
+      EXPECT_EQ(script.values(), c.left_on_stack);
+      EXPECT_TRUE(script.store.convstack.empty());
+      EXPECT_TRUE(script.every_value_taken());
+      if (!by_form) continue;
+      script.store.clear_formula_stacks();
+      const RelationForm& form = forms.of(script.store, script.store, text);
+      EXPECT_EQ(&forms.of(script.store, script.store, std::string(text)), &form);
+      const RelationForm fresh = relation_form(script.store, script.store, text);
+      EXPECT_EQ(std::tie(form.op, form.left, form.right),
+                std::tie(fresh.op, fresh.left, fresh.right));
+    }
   }
 }
 
@@ -121,6 +147,17 @@ TEST(RelationValue, AnswersCarryOverToLaterExpressions) {
   EXPECT_EQ(relation_value(script.io, script.store, "X < 10"), 1.0);
   EXPECT_EQ(script.told(), (std::vector<std::string>{"var x", "var x", "reuse x"}));
   EXPECT_EQ(script.recorded(), (Recorded{{"x", 3}}));
+}
+
+TEST(RelationForms, EachTextHasItsOwnForm) {
+  FormulaScript script;
+  script.give({{"x", 3}});
+  RelationForms forms;
+  EXPECT_EQ(value_by_form(forms, script, "x > 1"), 1.0);
+  EXPECT_EQ(value_by_form(forms, script, "x > 5"), -1.0);
+  EXPECT_EQ(value_by_form(forms, script, "x > 1"), 1.0);
+  EXPECT_EQ(forms.of(script.store, script.store, "x > 5").right, "5 ");
+  EXPECT_EQ(script.told(), (std::vector<std::string>{"var x", "reuse x", "reuse x"}));
 }
 
 TEST(SplitRelation, CutsAtTheFirstRunOfRelationalSigns) {

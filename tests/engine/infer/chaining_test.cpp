@@ -59,25 +59,48 @@ struct Case {
   std::vector<Danswer> results;
 };
 
+// Everything a front end can make ready ahead for the store's consultation; the questions go to
+// io, each with its node's id checked against the index.
+ConsultationAids aids_for(FactStore& store, ScriptedIo& io) {
+  ConsultationAids aids;
+  const RuleIndex& index = store.rule_index();
+  for (const HypotesisNode& h : store.hypotesis_node)
+    aids.hypothesis_ids.push_back(index.find(h.text));
+  ConsultationTables scratch;
+  for (const Rule& rule : store.vur)
+    if (rule.kind == "f") aids.relation_forms.of(store, scratch, rule.premise1);
+  aids.answer_by_node = [&io, &index](NodeId node, std::string_view text) {
+    EXPECT_EQ(node, index.find(text)) << text;
+    return io.answer_for(text);
+  };
+  return aids;
+}
+
+// Each case consulted as it stands and with the aids.
 void run_cases(const std::vector<Case>& cases) {
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FactStore store = store_of(c.set);
-    ScriptedIo io;
-    io.answers = c.answers;
-    io.variables = c.variables;
-    evaluate_hypotheses(store, io);
-    EXPECT_EQ(io.log_without({"value"}), c.asked);
-    ASSERT_EQ(store.danswer.size(), c.results.size());
-    for (std::size_t i = 0; i < c.results.size(); ++i) {
-      EXPECT_EQ(store.danswer[i].hypothesis, c.results[i].hypothesis) << i;
-      EXPECT_NEAR(store.danswer[i].certainty, c.results[i].certainty, 1e-12) << i;
+  for (const Case& c : cases)
+    for (const bool aided : {false, true}) {
+      SCOPED_TRACE(c.name);
+      SCOPED_TRACE(aided ? "with aids" : "without aids");
+      FactStore store = store_of(c.set);
+      ScriptedIo io;
+      io.answers = c.answers;
+      io.variables = c.variables;
+      if (aided)
+        evaluate_hypotheses(store, io, aids_for(store, io));
+      else
+        evaluate_hypotheses(store, io);
+      EXPECT_EQ(io.log_without({"value"}), c.asked);
+      ASSERT_EQ(store.danswer.size(), c.results.size());
+      for (std::size_t i = 0; i < c.results.size(); ++i) {
+        EXPECT_EQ(store.danswer[i].hypothesis, c.results[i].hypothesis) << i;
+        EXPECT_NEAR(store.danswer[i].certainty, c.results[i].certainty, 1e-12) << i;
+      }
+      // Between hypotheses and afterwards the rule stacks are empty and no WHY mark is left.
+      EXPECT_TRUE(store.dbvur.empty());
+      EXPECT_TRUE(store.tdbvur.empty());
+      EXPECT_TRUE(store.adjustflag.empty());
     }
-    // Between hypotheses and afterwards the rule stacks are empty and no WHY mark is left.
-    EXPECT_TRUE(store.dbvur.empty());
-    EXPECT_TRUE(store.tdbvur.empty());
-    EXPECT_TRUE(store.adjustflag.empty());
-  }
 }
 
 TEST(Chaining, RuleValuesOfTheFourKinds) {
@@ -224,6 +247,33 @@ TEST(Chaining, OrderOfQuestionsAndOfValues) {
        {"notice", "var price", "var m", "after H 1", "notice", "reuse price", "after G 1"},
        {{"H", 1.0}, {"G", 1.0}}},
   });
+}
+
+TEST(Chaining, HypothesisIdsTakenAheadStandForTheirRecordsBatchAfterBatch) {
+  // More hypotheses than a batch, each concluded from a terminal of its own; every third asked.
+  RuleSet set;
+  for (int i = 0; i < 600; ++i) {
+    const std::string n = std::to_string(i);
+    set.rules.push_back(simple("H" + n, "T" + n, 0.5));
+    set.terminals.push_back("T" + n);
+    set.hypotheses.push_back("H" + n);
+  }
+  for (const bool right_count : {true, false}) {
+    SCOPED_TRACE(right_count ? "an id for each record" : "ids of another count");
+    FactStore store = store_of(set);
+    ScriptedIo io;
+    for (int i = 0; i < 600; ++i) io.answers["T" + std::to_string(i)] = {i % 3 ? no() : yes()};
+    ConsultationAids aids = aids_for(store, io);
+    if (!right_count) aids.hypothesis_ids = {aids.hypothesis_ids[1], aids.hypothesis_ids[0]};
+    const auto values = evaluate_hypotheses(store, io, std::move(aids));
+    ASSERT_EQ(values.size(), 600u);
+    const std::vector<std::string> asked = io.log_without({"value", "progress"});
+    ASSERT_EQ(asked.size(), 600u);
+    for (int i = 0; i < 600; ++i) {
+      EXPECT_EQ(asked[static_cast<std::size_t>(i)], "ask T" + std::to_string(i));
+      EXPECT_EQ(values[static_cast<std::size_t>(i)], i % 3 ? -0.5 : 0.5) << i;
+    }
+  }
 }
 
 TEST(Chaining, RecordsOfAConsultation) {
