@@ -10,24 +10,52 @@ namespace vur::server {
 
 namespace {
 
+// The layout of the file, kept in its user_version. Layout 0 (files of earlier versions) keyed
+// the inputs by the consultation's random id, so the consultations under way had their rows on
+// a page each, and every commit wrote about one WAL page per answer. Layout 1 numbers the
+// consultations in the order they start and keys the inputs by that number: the consultations
+// under way are the newest ones, and their inputs share a few pages. (A binary that knows only
+// layout 0 refuses a file of layout 1: its statements name inputs.consultation, which is gone.)
+constexpr int kLayout = 1;
+
 const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS rule_versions(
   hash TEXT PRIMARY KEY, name TEXT NOT NULL, text BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS consultations(
-  id TEXT PRIMARY KEY, rule_set TEXT NOT NULL, hash TEXT NOT NULL, status TEXT NOT NULL,
-  created REAL NOT NULL, updated REAL NOT NULL, results TEXT NOT NULL DEFAULT '');
+  number INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE, rule_set TEXT NOT NULL,
+  hash TEXT NOT NULL, status TEXT NOT NULL, created REAL NOT NULL, updated REAL NOT NULL,
+  results TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS consultations_by_status ON consultations(status);
 CREATE TABLE IF NOT EXISTS inputs(
-  consultation TEXT NOT NULL, seq INTEGER NOT NULL, kind TEXT NOT NULL, key TEXT NOT NULL,
-  answer TEXT NOT NULL, value REAL, time REAL NOT NULL,
-  PRIMARY KEY(consultation, seq)) WITHOUT ROWID;
+  consultation_number INTEGER NOT NULL, seq INTEGER NOT NULL, kind TEXT NOT NULL,
+  key TEXT NOT NULL, answer TEXT NOT NULL, value REAL, time REAL NOT NULL,
+  PRIMARY KEY(consultation_number, seq)) WITHOUT ROWID;
+)sql";
+
+// From layout 0, in two parts around kSchema: the old tables set aside under other names, then
+// their rows copied into the new ones (the consultations numbered in the order they started) and
+// the old tables dropped.
+const char* kSetLayout0Aside = R"sql(
+DROP INDEX IF EXISTS consultations_by_status;
+ALTER TABLE consultations RENAME TO layout0_consultations;
+ALTER TABLE inputs RENAME TO layout0_inputs;
+)sql";
+const char* kCopyLayout0 = R"sql(
+INSERT INTO consultations(id, rule_set, hash, status, created, updated, results)
+  SELECT id, rule_set, hash, status, created, updated, results FROM layout0_consultations
+  ORDER BY created, id;
+INSERT INTO inputs(consultation_number, seq, kind, key, answer, value, time)
+  SELECT c.number, i.seq, i.kind, i.key, i.answer, i.value, i.time
+  FROM layout0_inputs AS i JOIN consultations AS c ON c.id = i.consultation;
+DROP TABLE layout0_inputs;
+DROP TABLE layout0_consultations;
 )sql";
 
 // A consultation's row is written when it starts and when it ends; between the two, the time of
 // its last change is that of its last input.
-#define VUR_UPDATED                                                                              \
-  "MAX(updated, COALESCE((SELECT MAX(time) FROM inputs WHERE consultation = consultations.id), " \
-  "updated))"
+#define VUR_UPDATED                                      \
+  "MAX(updated, COALESCE((SELECT MAX(time) FROM inputs " \
+  "WHERE consultation_number = consultations.number), updated))"
 
 // The WAL is copied back into the database once it holds this many pages (4 KiB each), by the
 // checkpointing thread while the writer goes on.
@@ -76,6 +104,38 @@ sqlite3* open_file(const std::string& path) {
   return db;
 }
 
+// The first column of the first row of a query that has one.
+int integer_of(sqlite3* db, const char* sql) {
+  SqliteStatement query(db, sql);
+  return query.step() ? query.integer(0) : 0;
+}
+
+// Makes the tables of a new file, or brings a file of an earlier layout to this one, in one
+// transaction: a file that cannot be brought over is left as it was.
+void lay_out(sqlite3* db) {
+  exec(db, "BEGIN IMMEDIATE");
+  try {
+    const int layout = integer_of(db, "PRAGMA user_version");
+    if (layout > kLayout)
+      throw StoreError("the file is of layout " + std::to_string(layout) +
+                       ", written by a later version; this one knows layouts up to " +
+                       std::to_string(kLayout));
+    if (layout < kLayout) {
+      const bool layout0 = integer_of(db,
+                                      "SELECT COUNT(*) FROM sqlite_schema "
+                                      "WHERE type = 'table' AND name = 'consultations'") != 0;
+      if (layout0) exec(db, kSetLayout0Aside);
+      exec(db, kSchema);
+      if (layout0) exec(db, kCopyLayout0);
+      exec(db, ("PRAGMA user_version = " + std::to_string(kLayout)).c_str());
+    }
+    exec(db, "COMMIT");
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
 }  // namespace
 
 // Every statement the writer runs, prepared once.
@@ -89,12 +149,13 @@ struct SqliteStore::WriterStatements {
             db,
             "INSERT INTO consultations(id, rule_set, hash, status, created, updated, results) "
             "VALUES(?, ?, ?, ?, ?, ?, ?)"),
-        // Only the next input of its consultation: the first, or the one after an input stored
-        // (a repeated one breaks the key).
+        // Only the next input of a consultation stored: the first, or the one after an input
+        // stored (a repeated one breaks the key).
         insert_input(db,
-                     "INSERT INTO inputs(consultation, seq, kind, key, answer, value, time) "
-                     "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7 WHERE ?2 = 1 OR EXISTS("
-                     "SELECT 1 FROM inputs WHERE consultation = ?1 AND seq = ?2 - 1)"),
+                     "INSERT INTO inputs(consultation_number, seq, kind, key, answer, value, time) "
+                     "SELECT number, ?2, ?3, ?4, ?5, ?6, ?7 FROM consultations WHERE id = ?1 AND "
+                     "(?2 = 1 OR EXISTS(SELECT 1 FROM inputs WHERE consultation_number = number "
+                     "AND seq = ?2 - 1))"),
         set_status(db,
                    "UPDATE consultations SET status = ?, results = ?, updated = ? WHERE id = ?") {}
   SqliteStatement begin, commit, rollback;
@@ -110,7 +171,7 @@ SqliteStore::SqliteStore(const std::string& path) {
     exec(db_, "PRAGMA synchronous=NORMAL");
     // Room for the pages a large batch touches, so that none is written out before the commit.
     exec(db_, "PRAGMA cache_size=-16384");
-    exec(db_, kSchema);
+    lay_out(db_);
     statements_ = std::make_unique<WriterStatements>(db_);
     if (path != ":memory:") {
       reader_db_ = open_file(path);
@@ -361,7 +422,7 @@ std::optional<StoredConsultation> SqliteStore::find(const std::string& id) {
     if (own_transaction) exec(db, "BEGIN");
     try {
       SqliteStatement select(db, "SELECT rule_set, hash, status, created, " VUR_UPDATED
-                                 ", results "
+                                 ", results, number "
                                  "FROM consultations WHERE id = ?");
       select.bind(1, id);
       if (select.step()) {
@@ -375,8 +436,8 @@ std::optional<StoredConsultation> SqliteStore::find(const std::string& id) {
                              {}};
         SqliteStatement inputs(db,
                                "SELECT seq, kind, key, answer, value, time FROM inputs "
-                               "WHERE consultation = ? ORDER BY seq");
-        inputs.bind(1, id);
+                               "WHERE consultation_number = ? ORDER BY seq");
+        inputs.bind(1, select.integer64(6));
         while (inputs.step()) {
           StoredInput input{inputs.integer(0), kind_from(inputs.text(1)),
                             inputs.text(2),    inputs.text(3),

@@ -53,8 +53,11 @@ int stored_seq(const std::string& path, const std::string& id) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* select = nullptr;
-  sqlite3_prepare_v2(db, "SELECT COALESCE(MAX(seq), 0) FROM inputs WHERE consultation = ?", -1,
-                     &select, nullptr);
+  sqlite3_prepare_v2(
+      db,
+      "SELECT COALESCE(MAX(seq), 0) FROM inputs JOIN consultations ON number = consultation_number "
+      "WHERE id = ?",
+      -1, &select, nullptr);
   sqlite3_bind_text(select, 1, id.c_str(), -1, SQLITE_TRANSIENT);
   const int seq = sqlite3_step(select) == SQLITE_ROW ? sqlite3_column_int(select, 0) : -1;
   sqlite3_finalize(select);
