@@ -149,17 +149,22 @@ struct SqliteStore::WriterStatements {
             db,
             "INSERT INTO consultations(id, rule_set, hash, status, created, updated, results) "
             "VALUES(?, ?, ?, ?, ?, ?, ?)"),
-        // Only the next input of a consultation stored: the first, or the one after an input
-        // stored (a repeated one breaks the key).
+        // The number of a consultation stored for its next input: the first, or the one after
+        // an input stored (a repeated one breaks the key of the insert).
+        number_for_input(
+            db,
+            "SELECT number FROM consultations WHERE id = ?1 AND (?2 = 1 OR EXISTS("
+            "SELECT 1 FROM inputs WHERE consultation_number = number AND seq = ?2 - 1))"),
+        // One row, so that SQLite needs no journal of its own for the statement: an insert of
+        // rows from a query might fail half-way, and for that it copies every page it changes
+        // (a 64 KiB buffer allocated and given back each time).
         insert_input(db,
                      "INSERT INTO inputs(consultation_number, seq, kind, key, answer, value, time) "
-                     "SELECT number, ?2, ?3, ?4, ?5, ?6, ?7 FROM consultations WHERE id = ?1 AND "
-                     "(?2 = 1 OR EXISTS(SELECT 1 FROM inputs WHERE consultation_number = number "
-                     "AND seq = ?2 - 1))"),
+                     "VALUES(?, ?, ?, ?, ?, ?, ?)"),
         set_status(db,
                    "UPDATE consultations SET status = ?, results = ?, updated = ? WHERE id = ?") {}
   SqliteStatement begin, commit, rollback;
-  SqliteStatement insert_version, insert_consultation, insert_input, set_status;
+  SqliteStatement insert_version, insert_consultation, number_for_input, insert_input, set_status;
 };
 
 SqliteStore::SqliteStore(const std::string& path) {
@@ -381,8 +386,12 @@ void SqliteStore::append_input(const std::string& id, const StoredInput& input,
                                const std::optional<StoredEnd>& end) {
   write([&] {
     WriterStatements& s = *statements_;
+    if (!s.number_for_input.reset().bind(1, id).bind(2, input.seq).step())
+      throw StoreError("input out of sequence");
+    const std::int64_t number = s.number_for_input.integer64(0);
+    s.number_for_input.reset();
     s.insert_input.reset()
-        .bind(1, id)
+        .bind(1, number)
         .bind(2, input.seq)
         .bind(3, kind_name(input.kind))
         .bind(4, input.key)
@@ -390,7 +399,6 @@ void SqliteStore::append_input(const std::string& id, const StoredInput& input,
         .bind(6, input.value)
         .bind(7, input.time)
         .run();
-    if (sqlite3_changes(db_) != 1) throw StoreError("input out of sequence");
     if (end)
       s.set_status.reset()
           .bind(1, end->status)
