@@ -60,9 +60,8 @@ DROP TABLE layout0_consultations;
 // The WAL is copied back into the database once it holds this many pages (4 KiB each), by the
 // checkpointing thread while the writer goes on.
 constexpr int kCheckpointPages = 1000;
-// A WAL this long is checkpointed by the writer itself between two transactions: under steady
-// load the other thread never finds the WAL without new frames, and only a checkpoint that
-// copies every frame lets the next transaction start the WAL again from its beginning.
+// A WAL this long is checkpointed by the writer itself between two transactions, should the
+// checkpointing thread ever fall that far behind.
 constexpr int kWalLimitPages = 8000;
 
 const char* kind_name(InputKind kind) {
@@ -260,18 +259,24 @@ void SqliteStore::write_loop() {
       if (queue_.empty()) return;  // stopping, and nothing left to write
       batch.swap(queue_);
     }
-    commit(batch);
-    if (wal_pages_ >= kWalLimitPages) {
-      int log = 0;
-      int copied = 0;
-      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
-      wal_pages_ = 0;
-    } else if (wal_pages_ >= kCheckpointPages) {
-      {
-        std::lock_guard lock(checkpoint_mutex_);
-        checkpoint_due_ = true;
+    {
+      std::lock_guard gate(between_transactions_);
+      commit(batch);
+      if (wal_pages_ >= kWalLimitPages) {
+        int log = 0;
+        int copied = 0;
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+        wal_pages_ = 0;
       }
-      checkpoint_wanted_.notify_one();
+    }
+    if (wal_pages_ >= kCheckpointPages) {
+      // Once per checkpoint: the WAL stays this long until the checkpoint is done.
+      std::unique_lock lock(checkpoint_mutex_);
+      if (!checkpoint_due_ && !checkpointing_) {
+        checkpoint_due_ = true;
+        lock.unlock();
+        checkpoint_wanted_.notify_one();
+      }
     }
   }
 }
@@ -333,12 +338,23 @@ void SqliteStore::checkpoint_loop() {
     checkpoint_wanted_.wait(lock, [&] { return checkpoint_stopping_ || checkpoint_due_; });
     if (checkpoint_stopping_) return;
     checkpoint_due_ = false;
+    checkpointing_ = true;
     lock.unlock();
     int log = 0;
     int copied = 0;
     // Passive: copies what it can without holding the writer up.
     sqlite3_wal_checkpoint_v2(checkpoint_db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+    {
+      // The writer committed meanwhile, and a WAL starts again from its beginning only at a
+      // transaction that finds all of it copied: the pages of those commits are copied between
+      // two transactions (a few, so the writer waits a fraction of a millisecond). Without this
+      // the WAL would grow to the writer's own limit, with a checkpoint and its two syncs after
+      // every commit on the way.
+      std::lock_guard gate(between_transactions_);
+      sqlite3_wal_checkpoint_v2(checkpoint_db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+    }
     lock.lock();
+    checkpointing_ = false;
   }
 }
 

@@ -7,7 +7,8 @@
 // fulfils the first, and each caller woken fulfils two more, so that the writer spends one wake
 // on a batch and a batch of n is woken in about log2(n) steps. Reads
 // go to a second connection and never wait for a commit. The WAL is copied back into the database
-// by a thread of its own, so that no commit waits for the fsync of a checkpoint.
+// by a thread of its own, so that no commit waits for the fsync of a checkpoint: only the pages
+// committed while it copied are copied between two transactions, so that the WAL starts again.
 //
 // Thread safety: as ConsultationStore; transactions() too.
 #pragma once
@@ -87,9 +88,13 @@ class SqliteStore : public ConsultationStore {
   std::size_t transactions_ = 0;
   std::thread writer_;
 
+  // Held by the writer for each transaction, and by the checkpointing thread to finish a
+  // checkpoint between two transactions.
+  std::mutex between_transactions_;
   std::mutex checkpoint_mutex_;
   std::condition_variable checkpoint_wanted_;
   bool checkpoint_due_ = false;
+  bool checkpointing_ = false;
   bool checkpoint_stopping_ = false;
   sqlite3* checkpoint_db_ = nullptr;  // none for ":memory:"
   std::thread checkpointer_;
