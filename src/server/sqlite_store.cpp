@@ -1,8 +1,13 @@
 #include "server/sqlite_store.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include "server/sqlite_statement.h"
 
@@ -229,39 +234,44 @@ std::size_t SqliteStore::transactions() const {
 }
 
 void SqliteStore::write(std::function<void()> run) {
-  Write job{std::move(run), {}, nullptr, nullptr, 0};
-  std::future<void> committed = job.done.get_future();
+  Write job{std::move(run), 0, nullptr};
   {
     std::lock_guard lock(queue_mutex_);
+    job.batch = gathering_;
     queue_.push_back(&job);
   }
   queued_.notify_one();
-  committed.get();
-  wake_next(job);
+  wait_for(job.batch);
   if (job.error) std::rethrow_exception(job.error);
 }
 
-// The writes of a committed batch form a binary tree by their index: each one woken wakes its
-// two children. (A write woken may end at once: none of it is touched after its promise.)
-void SqliteStore::wake_next(const Write& woken) {
-  const std::vector<Write*>& batch = *woken.batch;
-  for (std::size_t child = 2 * woken.index + 1; child <= 2 * woken.index + 2; ++child)
-    if (child < batch.size()) batch[child]->done.set_value();
+void SqliteStore::wait_for(std::uint64_t batch) {
+  std::atomic<std::uint32_t>& word = wake_words_[batch % 2];
+  for (;;) {
+    // The word read before the batch is checked: a commit in between changes it, and the wait
+    // then returns at once.
+    const std::uint32_t seen = word.load(std::memory_order_acquire);
+    if (committed_.load(std::memory_order_acquire) >= batch) return;
+    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr,
+            nullptr, 0);
+  }
 }
 
 void SqliteStore::write_loop() {
   pthread_setname_np(pthread_self(), "store-writer");
   std::vector<Write*> batch;
+  std::uint64_t number = 0;
   for (;;) {
     {
       std::unique_lock lock(queue_mutex_);
       queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       if (queue_.empty()) return;  // stopping, and nothing left to write
       batch.swap(queue_);
+      number = gathering_++;
     }
     {
       std::lock_guard gate(between_transactions_);
-      commit(batch);
+      commit(batch, number);
       if (wal_pages_ >= kWalLimitPages) {
         int log = 0;
         int copied = 0;
@@ -281,9 +291,8 @@ void SqliteStore::write_loop() {
   }
 }
 
-// Pre: batch is not empty. Leaves it empty; its first promise is fulfilled here, after the
-// commit, and the others by the callers woken.
-void SqliteStore::commit(std::vector<Write*>& batch) {
+// Pre: batch is not empty, and is batch `number`. Leaves it empty; its callers are woken.
+void SqliteStore::commit(std::vector<Write*>& batch, std::uint64_t number) {
   WriterStatements& s = *statements_;
   std::vector<std::exception_ptr> errors(batch.size());
   std::exception_ptr failed;
@@ -315,15 +324,13 @@ void SqliteStore::commit(std::vector<Write*>& batch) {
     std::lock_guard lock(queue_mutex_);
     ++transactions_;
   }
-  auto committed = std::make_shared<const std::vector<Write*>>(std::move(batch));
-  batch.clear();
-  for (std::size_t i = 0; i < committed->size(); ++i) {
-    Write& job = *(*committed)[i];
-    job.error = failed ? failed : errors[i];
-    job.batch = committed;
-    job.index = i;
-  }
-  (*committed)[0]->done.set_value();
+  for (std::size_t i = 0; i < batch.size(); ++i) batch[i]->error = failed ? failed : errors[i];
+  batch.clear();  // a caller woken may end at once: none of its write is touched from here on
+  committed_.store(number, std::memory_order_release);
+  std::atomic<std::uint32_t>& word = wake_words_[number % 2];
+  word.fetch_add(1, std::memory_order_release);
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
+          nullptr, 0);
 }
 
 int SqliteStore::on_wal_commit(void* store, sqlite3*, const char*, int pages) {
