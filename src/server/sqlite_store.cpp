@@ -108,6 +108,14 @@ sqlite3* open_file(const std::string& path) {
   return db;
 }
 
+// The kernel's wait and wake on a word, straight: the C++ library's atomic wait spins and yields
+// before it sleeps, which costs the threads that would run meanwhile on a few processors.
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+void futex(std::atomic<std::uint32_t>& word, int operation, std::uint32_t value) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), operation, value, nullptr, nullptr,
+          0);
+}
+
 // The first column of the first row of a query that has one.
 int integer_of(sqlite3* db, const char* sql) {
   SqliteStatement query(db, sql);
@@ -252,8 +260,7 @@ void SqliteStore::wait_for(std::uint64_t batch) {
     // then returns at once.
     const std::uint32_t seen = word.load(std::memory_order_acquire);
     if (committed_.load(std::memory_order_acquire) >= batch) return;
-    syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr,
-            nullptr, 0);
+    futex(word, FUTEX_WAIT_PRIVATE, seen);
   }
 }
 
@@ -329,8 +336,7 @@ void SqliteStore::commit(std::vector<Write*>& batch, std::uint64_t number) {
   committed_.store(number, std::memory_order_release);
   std::atomic<std::uint32_t>& word = wake_words_[number % 2];
   word.fetch_add(1, std::memory_order_release);
-  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr,
-          nullptr, 0);
+  futex(word, FUTEX_WAKE_PRIVATE, INT_MAX);
 }
 
 int SqliteStore::on_wal_commit(void* store, sqlite3*, const char*, int pages) {
