@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -52,6 +53,10 @@ class SqliteStatement {
     check(sqlite3_bind_int(stmt_, i, value));
     return *this;
   }
+  SqliteStatement& bind(int i, std::int64_t value) {
+    check(sqlite3_bind_int64(stmt_, i, value));
+    return *this;
+  }
   // True while there is a row. The bound texts must live until the statement is reset.
   bool step() {
     const int rc = sqlite3_step(stmt_);
@@ -72,6 +77,7 @@ class SqliteStatement {
   }
   double real(int column) const { return sqlite3_column_double(stmt_, column); }
   int integer(int column) const { return sqlite3_column_int(stmt_, column); }
+  std::int64_t integer64(int column) const { return sqlite3_column_int64(stmt_, column); }
   bool null(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
  private:

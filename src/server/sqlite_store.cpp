@@ -1,8 +1,13 @@
 #include "server/sqlite_store.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include "server/sqlite_statement.h"
 
@@ -10,31 +15,58 @@ namespace vur::server {
 
 namespace {
 
+// The layout of the file, kept in its user_version. Layout 0 (files of earlier versions) keyed
+// the inputs by the consultation's random id, so the consultations under way had their rows on
+// a page each, and every commit wrote about one WAL page per answer. Layout 1 numbers the
+// consultations in the order they start and keys the inputs by that number: the consultations
+// under way are the newest ones, and their inputs share a few pages. (A binary that knows only
+// layout 0 refuses a file of layout 1: its statements name inputs.consultation, which is gone.)
+constexpr int kLayout = 1;
+
 const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS rule_versions(
   hash TEXT PRIMARY KEY, name TEXT NOT NULL, text BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS consultations(
-  id TEXT PRIMARY KEY, rule_set TEXT NOT NULL, hash TEXT NOT NULL, status TEXT NOT NULL,
-  created REAL NOT NULL, updated REAL NOT NULL, results TEXT NOT NULL DEFAULT '');
+  number INTEGER PRIMARY KEY, id TEXT NOT NULL UNIQUE, rule_set TEXT NOT NULL,
+  hash TEXT NOT NULL, status TEXT NOT NULL, created REAL NOT NULL, updated REAL NOT NULL,
+  results TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS consultations_by_status ON consultations(status);
 CREATE TABLE IF NOT EXISTS inputs(
-  consultation TEXT NOT NULL, seq INTEGER NOT NULL, kind TEXT NOT NULL, key TEXT NOT NULL,
-  answer TEXT NOT NULL, value REAL, time REAL NOT NULL,
-  PRIMARY KEY(consultation, seq)) WITHOUT ROWID;
+  consultation_number INTEGER NOT NULL, seq INTEGER NOT NULL, kind TEXT NOT NULL,
+  key TEXT NOT NULL, answer TEXT NOT NULL, value REAL, time REAL NOT NULL,
+  PRIMARY KEY(consultation_number, seq)) WITHOUT ROWID;
+)sql";
+
+// From layout 0, in two parts around kSchema: the old tables set aside under other names, then
+// their rows copied into the new ones (the consultations numbered in the order they started) and
+// the old tables dropped.
+const char* kSetLayout0Aside = R"sql(
+DROP INDEX IF EXISTS consultations_by_status;
+ALTER TABLE consultations RENAME TO layout0_consultations;
+ALTER TABLE inputs RENAME TO layout0_inputs;
+)sql";
+const char* kCopyLayout0 = R"sql(
+INSERT INTO consultations(id, rule_set, hash, status, created, updated, results)
+  SELECT id, rule_set, hash, status, created, updated, results FROM layout0_consultations
+  ORDER BY created, id;
+INSERT INTO inputs(consultation_number, seq, kind, key, answer, value, time)
+  SELECT c.number, i.seq, i.kind, i.key, i.answer, i.value, i.time
+  FROM layout0_inputs AS i JOIN consultations AS c ON c.id = i.consultation;
+DROP TABLE layout0_inputs;
+DROP TABLE layout0_consultations;
 )sql";
 
 // A consultation's row is written when it starts and when it ends; between the two, the time of
 // its last change is that of its last input.
-#define VUR_UPDATED                                                                              \
-  "MAX(updated, COALESCE((SELECT MAX(time) FROM inputs WHERE consultation = consultations.id), " \
-  "updated))"
+#define VUR_UPDATED                                      \
+  "MAX(updated, COALESCE((SELECT MAX(time) FROM inputs " \
+  "WHERE consultation_number = consultations.number), updated))"
 
 // The WAL is copied back into the database once it holds this many pages (4 KiB each), by the
 // checkpointing thread while the writer goes on.
 constexpr int kCheckpointPages = 1000;
-// A WAL this long is checkpointed by the writer itself between two transactions: under steady
-// load the other thread never finds the WAL without new frames, and only a checkpoint that
-// copies every frame lets the next transaction start the WAL again from its beginning.
+// A WAL this long is checkpointed by the writer itself between two transactions, should the
+// checkpointing thread ever fall that far behind.
 constexpr int kWalLimitPages = 8000;
 
 const char* kind_name(InputKind kind) {
@@ -76,6 +108,46 @@ sqlite3* open_file(const std::string& path) {
   return db;
 }
 
+// The kernel's wait and wake on a word, straight: the C++ library's atomic wait spins and yields
+// before it sleeps, which costs the threads that would run meanwhile on a few processors.
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t));
+void futex(std::atomic<std::uint32_t>& word, int operation, std::uint32_t value) {
+  syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), operation, value, nullptr, nullptr,
+          0);
+}
+
+// The first column of the first row of a query that has one.
+int integer_of(sqlite3* db, const char* sql) {
+  SqliteStatement query(db, sql);
+  return query.step() ? query.integer(0) : 0;
+}
+
+// Makes the tables of a new file, or brings a file of an earlier layout to this one, in one
+// transaction: a file that cannot be brought over is left as it was.
+void lay_out(sqlite3* db) {
+  exec(db, "BEGIN IMMEDIATE");
+  try {
+    const int layout = integer_of(db, "PRAGMA user_version");
+    if (layout > kLayout)
+      throw StoreError("the file is of layout " + std::to_string(layout) +
+                       ", written by a later version; this one knows layouts up to " +
+                       std::to_string(kLayout));
+    if (layout < kLayout) {
+      const bool layout0 = integer_of(db,
+                                      "SELECT COUNT(*) FROM sqlite_schema "
+                                      "WHERE type = 'table' AND name = 'consultations'") != 0;
+      if (layout0) exec(db, kSetLayout0Aside);
+      exec(db, kSchema);
+      if (layout0) exec(db, kCopyLayout0);
+      exec(db, ("PRAGMA user_version = " + std::to_string(kLayout)).c_str());
+    }
+    exec(db, "COMMIT");
+  } catch (...) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
 }  // namespace
 
 // Every statement the writer runs, prepared once.
@@ -89,16 +161,22 @@ struct SqliteStore::WriterStatements {
             db,
             "INSERT INTO consultations(id, rule_set, hash, status, created, updated, results) "
             "VALUES(?, ?, ?, ?, ?, ?, ?)"),
-        // Only the next input of its consultation: the first, or the one after an input stored
-        // (a repeated one breaks the key).
+        // The number of a consultation stored for its next input: the first, or the one after
+        // an input stored (a repeated one breaks the key of the insert).
+        number_for_input(
+            db,
+            "SELECT number FROM consultations WHERE id = ?1 AND (?2 = 1 OR EXISTS("
+            "SELECT 1 FROM inputs WHERE consultation_number = number AND seq = ?2 - 1))"),
+        // One row, so that SQLite needs no journal of its own for the statement: an insert of
+        // rows from a query might fail half-way, and for that it copies every page it changes
+        // (a 64 KiB buffer allocated and given back each time).
         insert_input(db,
-                     "INSERT INTO inputs(consultation, seq, kind, key, answer, value, time) "
-                     "SELECT ?1, ?2, ?3, ?4, ?5, ?6, ?7 WHERE ?2 = 1 OR EXISTS("
-                     "SELECT 1 FROM inputs WHERE consultation = ?1 AND seq = ?2 - 1)"),
+                     "INSERT INTO inputs(consultation_number, seq, kind, key, answer, value, time) "
+                     "VALUES(?, ?, ?, ?, ?, ?, ?)"),
         set_status(db,
                    "UPDATE consultations SET status = ?, results = ?, updated = ? WHERE id = ?") {}
   SqliteStatement begin, commit, rollback;
-  SqliteStatement insert_version, insert_consultation, insert_input, set_status;
+  SqliteStatement insert_version, insert_consultation, number_for_input, insert_input, set_status;
 };
 
 SqliteStore::SqliteStore(const std::string& path) {
@@ -110,7 +188,7 @@ SqliteStore::SqliteStore(const std::string& path) {
     exec(db_, "PRAGMA synchronous=NORMAL");
     // Room for the pages a large batch touches, so that none is written out before the commit.
     exec(db_, "PRAGMA cache_size=-16384");
-    exec(db_, kSchema);
+    lay_out(db_);
     statements_ = std::make_unique<WriterStatements>(db_);
     if (path != ":memory:") {
       reader_db_ = open_file(path);
@@ -164,55 +242,64 @@ std::size_t SqliteStore::transactions() const {
 }
 
 void SqliteStore::write(std::function<void()> run) {
-  Write job{std::move(run), {}, nullptr, nullptr, 0};
-  std::future<void> committed = job.done.get_future();
+  Write job{std::move(run), 0, nullptr};
   {
     std::lock_guard lock(queue_mutex_);
+    job.batch = gathering_;
     queue_.push_back(&job);
   }
   queued_.notify_one();
-  committed.get();
-  wake_next(job);
+  wait_for(job.batch);
   if (job.error) std::rethrow_exception(job.error);
 }
 
-// The writes of a committed batch form a binary tree by their index: each one woken wakes its
-// two children. (A write woken may end at once: none of it is touched after its promise.)
-void SqliteStore::wake_next(const Write& woken) {
-  const std::vector<Write*>& batch = *woken.batch;
-  for (std::size_t child = 2 * woken.index + 1; child <= 2 * woken.index + 2; ++child)
-    if (child < batch.size()) batch[child]->done.set_value();
+void SqliteStore::wait_for(std::uint64_t batch) {
+  std::atomic<std::uint32_t>& word = wake_words_[batch % 2];
+  for (;;) {
+    // The word read before the batch is checked: a commit in between changes it, and the wait
+    // then returns at once.
+    const std::uint32_t seen = word.load(std::memory_order_acquire);
+    if (committed_.load(std::memory_order_acquire) >= batch) return;
+    futex(word, FUTEX_WAIT_PRIVATE, seen);
+  }
 }
 
 void SqliteStore::write_loop() {
   pthread_setname_np(pthread_self(), "store-writer");
   std::vector<Write*> batch;
+  std::uint64_t number = 0;
   for (;;) {
     {
       std::unique_lock lock(queue_mutex_);
       queued_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       if (queue_.empty()) return;  // stopping, and nothing left to write
       batch.swap(queue_);
+      number = gathering_++;
     }
-    commit(batch);
-    if (wal_pages_ >= kWalLimitPages) {
-      int log = 0;
-      int copied = 0;
-      sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
-      wal_pages_ = 0;
-    } else if (wal_pages_ >= kCheckpointPages) {
-      {
-        std::lock_guard lock(checkpoint_mutex_);
-        checkpoint_due_ = true;
+    {
+      std::lock_guard gate(between_transactions_);
+      commit(batch, number);
+      if (wal_pages_ >= kWalLimitPages) {
+        int log = 0;
+        int copied = 0;
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+        wal_pages_ = 0;
       }
-      checkpoint_wanted_.notify_one();
+    }
+    if (wal_pages_ >= kCheckpointPages) {
+      // Once per checkpoint: the WAL stays this long until the checkpoint is done.
+      std::unique_lock lock(checkpoint_mutex_);
+      if (!checkpoint_due_ && !checkpointing_) {
+        checkpoint_due_ = true;
+        lock.unlock();
+        checkpoint_wanted_.notify_one();
+      }
     }
   }
 }
 
-// Pre: batch is not empty. Leaves it empty; its first promise is fulfilled here, after the
-// commit, and the others by the callers woken.
-void SqliteStore::commit(std::vector<Write*>& batch) {
+// Pre: batch is not empty, and is batch `number`. Leaves it empty; its callers are woken.
+void SqliteStore::commit(std::vector<Write*>& batch, std::uint64_t number) {
   WriterStatements& s = *statements_;
   std::vector<std::exception_ptr> errors(batch.size());
   std::exception_ptr failed;
@@ -244,15 +331,12 @@ void SqliteStore::commit(std::vector<Write*>& batch) {
     std::lock_guard lock(queue_mutex_);
     ++transactions_;
   }
-  auto committed = std::make_shared<const std::vector<Write*>>(std::move(batch));
-  batch.clear();
-  for (std::size_t i = 0; i < committed->size(); ++i) {
-    Write& job = *(*committed)[i];
-    job.error = failed ? failed : errors[i];
-    job.batch = committed;
-    job.index = i;
-  }
-  (*committed)[0]->done.set_value();
+  for (std::size_t i = 0; i < batch.size(); ++i) batch[i]->error = failed ? failed : errors[i];
+  batch.clear();  // a caller woken may end at once: none of its write is touched from here on
+  committed_.store(number, std::memory_order_release);
+  std::atomic<std::uint32_t>& word = wake_words_[number % 2];
+  word.fetch_add(1, std::memory_order_release);
+  futex(word, FUTEX_WAKE_PRIVATE, INT_MAX);
 }
 
 int SqliteStore::on_wal_commit(void* store, sqlite3*, const char*, int pages) {
@@ -267,12 +351,23 @@ void SqliteStore::checkpoint_loop() {
     checkpoint_wanted_.wait(lock, [&] { return checkpoint_stopping_ || checkpoint_due_; });
     if (checkpoint_stopping_) return;
     checkpoint_due_ = false;
+    checkpointing_ = true;
     lock.unlock();
     int log = 0;
     int copied = 0;
     // Passive: copies what it can without holding the writer up.
     sqlite3_wal_checkpoint_v2(checkpoint_db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+    {
+      // The writer committed meanwhile, and a WAL starts again from its beginning only at a
+      // transaction that finds all of it copied: the pages of those commits are copied between
+      // two transactions (a few, so the writer waits a fraction of a millisecond). Without this
+      // the WAL would grow to the writer's own limit, with a checkpoint and its two syncs after
+      // every commit on the way.
+      std::lock_guard gate(between_transactions_);
+      sqlite3_wal_checkpoint_v2(checkpoint_db_, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+    }
     lock.lock();
+    checkpointing_ = false;
   }
 }
 
@@ -320,8 +415,12 @@ void SqliteStore::append_input(const std::string& id, const StoredInput& input,
                                const std::optional<StoredEnd>& end) {
   write([&] {
     WriterStatements& s = *statements_;
+    if (!s.number_for_input.reset().bind(1, id).bind(2, input.seq).step())
+      throw StoreError("input out of sequence");
+    const std::int64_t number = s.number_for_input.integer64(0);
+    s.number_for_input.reset();
     s.insert_input.reset()
-        .bind(1, id)
+        .bind(1, number)
         .bind(2, input.seq)
         .bind(3, kind_name(input.kind))
         .bind(4, input.key)
@@ -329,7 +428,6 @@ void SqliteStore::append_input(const std::string& id, const StoredInput& input,
         .bind(6, input.value)
         .bind(7, input.time)
         .run();
-    if (sqlite3_changes(db_) != 1) throw StoreError("input out of sequence");
     if (end)
       s.set_status.reset()
           .bind(1, end->status)
@@ -361,7 +459,7 @@ std::optional<StoredConsultation> SqliteStore::find(const std::string& id) {
     if (own_transaction) exec(db, "BEGIN");
     try {
       SqliteStatement select(db, "SELECT rule_set, hash, status, created, " VUR_UPDATED
-                                 ", results "
+                                 ", results, number "
                                  "FROM consultations WHERE id = ?");
       select.bind(1, id);
       if (select.step()) {
@@ -375,8 +473,8 @@ std::optional<StoredConsultation> SqliteStore::find(const std::string& id) {
                              {}};
         SqliteStatement inputs(db,
                                "SELECT seq, kind, key, answer, value, time FROM inputs "
-                               "WHERE consultation = ? ORDER BY seq");
-        inputs.bind(1, id);
+                               "WHERE consultation_number = ? ORDER BY seq");
+        inputs.bind(1, select.integer64(6));
         while (inputs.step()) {
           StoredInput input{inputs.integer(0), kind_from(inputs.text(1)),
                             inputs.text(2),    inputs.text(3),

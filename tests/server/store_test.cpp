@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -53,8 +54,11 @@ int stored_seq(const std::string& path, const std::string& id) {
   sqlite3* db = nullptr;
   sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
   sqlite3_stmt* select = nullptr;
-  sqlite3_prepare_v2(db, "SELECT COALESCE(MAX(seq), 0) FROM inputs WHERE consultation = ?", -1,
-                     &select, nullptr);
+  sqlite3_prepare_v2(
+      db,
+      "SELECT COALESCE(MAX(seq), 0) FROM inputs JOIN consultations ON number = consultation_number "
+      "WHERE id = ?",
+      -1, &select, nullptr);
   sqlite3_bind_text(select, 1, id.c_str(), -1, SQLITE_TRANSIENT);
   const int seq = sqlite3_step(select) == SQLITE_ROW ? sqlite3_column_int(select, 0) : -1;
   sqlite3_finalize(select);
@@ -140,6 +144,21 @@ TEST(SqliteStore, CopiesTheWalBackWhileWritesGoOn) {
     store.append_input("c", {++seq, InputKind::answer, "n", "yes", std::nullopt, 2}, std::nullopt);
   }
   EXPECT_GT(wal_restarts(path), 0u);
+}
+
+// Under writes that never pause, a checkpoint is finished between two transactions, so the WAL
+// starts again long before the writer would have to copy it back itself at 8000 pages (the WAL
+// file keeps the length of its longest run).
+TEST(SqliteStore, WalStartsAgainWhileWritesNeverPause) {
+  TempDir dir;
+  const std::string path = (dir.path() / "c.sqlite").string();
+  server::SqliteStore store(path);
+  store.create({"c", "a.rul", "h", "open", 1, 1, "", {}});
+  for (int seq = 1; seq <= 12000; ++seq)
+    store.append_input("c", {seq, InputKind::answer, "n", "yes", std::nullopt, 2}, std::nullopt);
+  EXPECT_GT(wal_restarts(path), 0u);
+  constexpr std::uintmax_t kFrameBytes = 24 + 4096;
+  EXPECT_LT(std::filesystem::file_size(path + "-wal") / kFrameBytes, 4000u);
 }
 
 // The store of the fuzz target: no file, every read through the writer.
