@@ -4,7 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <optional>
 
 namespace vur {
 
@@ -61,27 +60,30 @@ void NodeTextHashes::append(NodeTextHashes&& other) {
 
 namespace {
 
-// Reads the hashes of one kind part after part, a record's hashes at a time.
+// Walks the hashes of one kind part after part, a record's hashes at a time. The build writes
+// each text's id over its hash once the hash has served.
 class HashCursor {
  public:
-  explicit HashCursor(const std::vector<std::vector<std::uint32_t>>* parts) : parts_(parts) {}
-  // The next record's hashes (per_record of them), null without hashes.
-  const std::uint32_t* next(std::size_t per_record) {
-    if (!parts_) return nullptr;
+  explicit HashCursor(std::vector<std::vector<std::uint32_t>>& parts) : parts_(&parts) {}
+  // The next record's hashes (per_record of them).
+  std::uint32_t* next(std::size_t per_record) {
     while (at_ == (*parts_)[part_].size()) {
       ++part_;
       at_ = 0;
     }
-    const std::uint32_t* hashes = (*parts_)[part_].data() + at_;
+    std::uint32_t* hashes = (*parts_)[part_].data() + at_;
     at_ += per_record;
     return hashes;
   }
 
  private:
-  const std::vector<std::vector<std::uint32_t>>* parts_;
+  std::vector<std::vector<std::uint32_t>>* parts_;
   std::size_t part_ = 0;
   std::size_t at_ = 0;
 };
+
+// The kind of a rule the chaining passes over, beside the ChainedKind values.
+constexpr std::uint8_t kNotChained = 0xFF;
 
 }  // namespace
 
@@ -127,25 +129,17 @@ NodeId RuleIndex::intern(const Text& text, std::uint32_t hash) {
 class RuleIndex::InternBatch {
  public:
   explicit InternBatch(RuleIndex& index) : index_(index) {}
-  // The id of the text is written to id by the next flush at the latest.
-  void add(const Text& text, NodeId& id) {
-    pending_[size_++] = {&text, &id, 0, false};
-    if (size_ == kSize) flush();
-  }
-  // The same for a text whose hash is known.
-  void add(const Text& text, NodeId& id, std::uint32_t hash) {
-    pending_[size_++] = {&text, &id, hash, true};
+  // The id of the text, whose hash is given, is written to id by the next flush at the latest;
+  // id may be where the hash was read from.
+  void add(const Text& text, std::uint32_t hash, std::uint32_t& id) {
+    pending_[size_++] = {&text, &id, hash};
     if (size_ == kSize) flush();
   }
   void flush() {
     const std::size_t mask = index_.slots_.size() - 1;
     for (std::size_t i = 0; i < size_; ++i) {
-      Pending& p = pending_[i];
-      if (p.hashed)
-        __builtin_prefetch(p.text->data());  // for the comparison with the slot's text
-      else
-        p.hash = node_text_hash(p.text->view());
-      __builtin_prefetch(&index_.slots_[p.hash & mask]);
+      __builtin_prefetch(pending_[i].text->data());  // for the comparison with the slot's text
+      __builtin_prefetch(&index_.slots_[pending_[i].hash & mask]);
     }
     // Then the text of the slot each lookup will most likely compare with.
     for (std::size_t i = 0; i < size_; ++i) {
@@ -161,9 +155,8 @@ class RuleIndex::InternBatch {
   static constexpr std::size_t kSize = 32;
   struct Pending {
     const Text* text;
-    NodeId* id;
+    std::uint32_t* id;
     std::uint32_t hash;
-    bool hashed;
   };
   RuleIndex& index_;
   std::array<Pending, kSize> pending_;
@@ -173,66 +166,77 @@ class RuleIndex::InternBatch {
 void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& terminals,
                       NodeTextHashes* hashes) {
   clear();
-  if (hashes &&
-      (hashes->rule_count != 3 * rules.size() || hashes->terminal_count != terminals.size()))
-    hashes = nullptr;
-  HashCursor rule_hashes(hashes ? &hashes->rules : nullptr);
-  HashCursor terminal_hashes(hashes ? &hashes->terminals : nullptr);
-  // The chained rules in table order, each with the id of its conclusion beside it.
-  std::vector<IndexedRule> chained;
-  chained.reserve(rules.size());
-  std::vector<NodeId> conclusions;
-  conclusions.reserve(rules.size());
+  NodeTextHashes made;
+  if (!hashes || hashes->rule_count != 3 * rules.size() ||
+      hashes->terminal_count != terminals.size()) {
+    made.add(rules, terminals);
+    hashes = &made;
+  }
+  // Each text's id goes where its hash was, so that the build needs no other room for them:
+  // ids[3 * i .. 3 * i + 2] are those of rule i's conclusion and premises, where it uses them.
+  HashCursor rule_ids(hashes->rules);
+  HashCursor terminal_ids(hashes->terminals);
+  std::vector<std::uint8_t> kinds(rules.size());
   // A rule set names about one node for every two rules and terminal nodes; more nodes grow it.
   grow_slots(std::bit_ceil(std::max<std::size_t>(kFirstSlots, rules.size() + terminals.size())));
   texts_.reserve((rules.size() + terminals.size()) / 2);
   nodes_.reserve((rules.size() + terminals.size()) / 2);
   InternBatch batch(*this);
-  std::uint32_t position = 0;
-  auto add = [&](const Text& text, NodeId& id, const std::uint32_t* hash) {
-    if (hash)
-      batch.add(text, id, *hash);
-    else
-      batch.add(text, id);
-  };
+  std::size_t chained = 0;
+  auto kind_of = kinds.begin();
   for (const Rule& r : rules) {
-    const std::uint32_t* hash = rule_hashes.next(3);
+    std::uint32_t* ids = rule_ids.next(3);
     const auto kind = chained_kind(r);
-    if (!kind) {
-      ++position;
-      continue;
-    }
-    const RuleTerms terms = rule_terms(r);
-    IndexedRule& indexed =
-        chained.emplace_back(IndexedRule{&r, kNoNode, kNoNode, terms.certainty, terms.polarity1,
-                                         terms.polarity2, terms.reversibility, *kind, position++});
-    add(r.conclusion, conclusions.emplace_back(kNoNode), hash);
-    if (*kind != ChainedKind::relational) add(r.premise1, indexed.premise1, hash ? hash + 1 : hash);
-    if (*kind == ChainedKind::conjunction || *kind == ChainedKind::disjunction)
-      add(r.premise2, indexed.premise2, hash ? hash + 2 : hash);
+    *kind_of++ = kind ? static_cast<std::uint8_t>(*kind) : kNotChained;
+    if (!kind) continue;
+    ++chained;
+    batch.add(r.conclusion, ids[0], ids[0]);
+    if (*kind != ChainedKind::relational) batch.add(r.premise1, ids[1], ids[1]);
+    if (has_two_premises(kind)) batch.add(r.premise2, ids[2], ids[2]);
+  }
+  for (const TerminalNode& terminal : terminals) {
+    std::uint32_t* id = terminal_ids.next(1);
+    batch.add(terminal.text, *id, *id);
   }
   batch.flush();
-  std::vector<NodeId> terminal_ids(terminals.size());
-  std::size_t t = 0;
-  for (const TerminalNode& terminal : terminals)
-    add(terminal.text, terminal_ids[t++], terminal_hashes.next(1));
-  batch.flush();
-  for (NodeId id : terminal_ids) nodes_[id].terminal = true;
-  terminal_ids = {};
-  if (hashes) *hashes = NodeTextHashes{};
+  for (const auto& part : hashes->terminals)
+    for (NodeId id : part) nodes_[id].terminal = true;
 
   // Counting sort by slot (node * kinds + kind), which keeps the table order within a slot.
   // first_[slot + 1] counts the slot's rules, then first_[slot] is where they begin.
-  auto slot_of_rule = [&](std::size_t i) {
-    return conclusions[i] * kChainedKindCount + static_cast<std::size_t>(chained[i].kind);
-  };
   first_.assign(texts_.size() * kChainedKindCount + 1, 0);
-  for (std::size_t i = 0; i < chained.size(); ++i) ++first_[slot_of_rule(i) + 1];
+  rule_ids = HashCursor(hashes->rules);
+  for (const std::uint8_t kind : kinds) {
+    const std::uint32_t* ids = rule_ids.next(3);
+    if (kind != kNotChained) ++first_[ids[0] * kChainedKindCount + kind + 1];
+  }
   for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
   // first_[slot] moves on to the end of its slot as the slot is filled, which is where the next
   // slot begins; it is moved back after.
-  rules_.resize(chained.size());
-  for (std::size_t i = 0; i < chained.size(); ++i) rules_[first_[slot_of_rule(i)]++] = chained[i];
+  rules_.resize(chained);
+  rule_ids = HashCursor(hashes->rules);
+  std::uint32_t position = 0;
+  kind_of = kinds.begin();
+  for (const Rule& r : rules) {
+    const std::uint32_t* ids = rule_ids.next(3);
+    const std::uint8_t kind = *kind_of++;
+    if (kind != kNotChained) {
+      const auto chained_as = static_cast<ChainedKind>(kind);
+      const RuleTerms terms = rule_terms(r);
+      rules_[first_[ids[0] * kChainedKindCount + kind]++] =
+          IndexedRule{&r,
+                      chained_as != ChainedKind::relational ? ids[1] : kNoNode,
+                      has_two_premises(chained_as) ? ids[2] : kNoNode,
+                      terms.certainty,
+                      terms.polarity1,
+                      terms.polarity2,
+                      terms.reversibility,
+                      chained_as,
+                      position};
+    }
+    ++position;
+  }
+  *hashes = NodeTextHashes{};
   for (std::size_t slot = first_.size() - 1; slot > 0; --slot) first_[slot] = first_[slot - 1];
   first_[0] = 0;
   for (std::size_t node = 0; node < nodes_.size(); ++node) {
