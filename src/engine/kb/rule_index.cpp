@@ -94,20 +94,25 @@ void RuleIndex::grow_slots(std::size_t count) {
   const std::size_t mask = count - 1;
   for (const Slot& slot : old) {
     if (slot.id_plus_one == 0) continue;
-    std::size_t i = slot.hash & mask;
+    std::size_t i = node_text_hash(*texts_[slot.id_plus_one - 1]) & mask;
     while (slots_[i].id_plus_one != 0) i = (i + 1) & mask;
     slots_[i] = slot;
   }
 }
 
+bool RuleIndex::holds(const Slot& slot, std::string_view text) const {
+  if (slot.size != slot_size(text.size())) return false;
+  if (slot.size == kLongText && texts_[slot.id_plus_one - 1]->size() != text.size()) return false;
+  return std::memcmp(slot.data, text.data(), text.size()) == 0;
+}
+
 const RuleIndex::Slot* RuleIndex::slot_of(std::string_view text, std::uint32_t hash) const {
   const std::size_t mask = slots_.size() - 1;
+  const std::uint16_t tag = slot_tag(hash);
   std::size_t i = hash & mask;
   for (; slots_[i].id_plus_one != 0; i = (i + 1) & mask) {
     const Slot& slot = slots_[i];
-    if (slot.hash == hash && slot.size == text.size() &&
-        std::memcmp(slot.data, text.data(), text.size()) == 0)
-      break;
+    if (slot.tag == tag && holds(slot, text)) break;
   }
   return &slots_[i];
 }
@@ -116,9 +121,8 @@ NodeId RuleIndex::intern(const Text& text, std::uint32_t hash) {
   Slot& slot = const_cast<Slot&>(*slot_of(text.view(), hash));
   if (slot.id_plus_one != 0) return slot.id_plus_one - 1;
   const auto id = static_cast<NodeId>(texts_.size());
-  slot = {text.data(), static_cast<std::uint32_t>(text.size()), hash, id + 1};
+  slot = {text.data(), id + 1, slot_size(text.size()), slot_tag(hash)};
   texts_.push_back(&text);
-  nodes_.emplace_back();
   if (2 * texts_.size() >= slots_.size()) grow_slots(2 * slots_.size());
   return id;
 }
@@ -144,7 +148,7 @@ class RuleIndex::InternBatch {
     // Then the text of the slot each lookup will most likely compare with.
     for (std::size_t i = 0; i < size_; ++i) {
       const Slot& first = index_.slots_[pending_[i].hash & mask];
-      if (first.hash == pending_[i].hash) __builtin_prefetch(first.data);
+      if (first.tag == slot_tag(pending_[i].hash)) __builtin_prefetch(first.data);
     }
     for (std::size_t i = 0; i < size_; ++i)
       *pending_[i].id = index_.intern(*pending_[i].text, pending_[i].hash);
@@ -180,7 +184,6 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
   // A rule set names about one node for every two rules and terminal nodes; more nodes grow it.
   grow_slots(std::bit_ceil(std::max<std::size_t>(kFirstSlots, rules.size() + terminals.size())));
   texts_.reserve((rules.size() + terminals.size()) / 2);
-  nodes_.reserve((rules.size() + terminals.size()) / 2);
   InternBatch batch(*this);
   std::size_t chained = 0;
   auto kind_of = kinds.begin();
@@ -199,8 +202,9 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
     batch.add(terminal.text, *id, *id);
   }
   batch.flush();
+  terminal_.assign(texts_.size(), false);
   for (const auto& part : hashes->terminals)
-    for (NodeId id : part) nodes_[id].terminal = true;
+    for (NodeId id : part) terminal_[id] = true;
 
   // Counting sort by slot (node * kinds + kind), which keeps the table order within a slot.
   // first_[slot + 1] counts the slot's rules, then first_[slot] is where they begin.
@@ -239,16 +243,12 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
   *hashes = NodeTextHashes{};
   for (std::size_t slot = first_.size() - 1; slot > 0; --slot) first_[slot] = first_[slot - 1];
   first_[0] = 0;
-  for (std::size_t node = 0; node < nodes_.size(); ++node) {
-    nodes_[node].first = first_[node * kChainedKindCount];
-    nodes_[node].end = first_[(node + 1) * kChainedKindCount];
-  }
 }
 
 void RuleIndex::clear() {
   slots_.assign(kFirstSlots, Slot{});
   texts_.clear();
-  nodes_.clear();
+  terminal_.clear();
   first_.assign(1, 0);
   rules_.clear();
 }
@@ -269,7 +269,7 @@ void RuleIndex::find_all(std::span<const std::string_view> texts, std::span<Node
     }
     for (std::size_t i = 0; i < n; ++i) {
       const Slot& first = slots_[hashes[i] & mask];
-      if (first.hash == hashes[i]) __builtin_prefetch(first.data);
+      if (first.tag == slot_tag(hashes[i])) __builtin_prefetch(first.data);
     }
     for (std::size_t i = 0; i < n; ++i) {
       const Slot* slot = slot_of(texts[from + i], hashes[i]);

@@ -72,15 +72,15 @@ class RuleIndex {
   // another: the lookups of a large index mostly wait for memory, and here they wait side by side.
   void find_all(std::span<const std::string_view> texts, std::span<NodeId> ids) const;
   const Text& text(NodeId node) const { return *texts_[node]; }
-  bool terminal(NodeId node) const { return nodes_[node].terminal; }
+  bool terminal(NodeId node) const { return terminal_[node]; }
   std::span<const IndexedRule> rules(NodeId node, ChainedKind kind) const {
     const std::size_t slot = node * kChainedKindCount + static_cast<std::size_t>(kind);
     return {rules_.data() + first_[slot], rules_.data() + first_[slot + 1]};
   }
   // All rules of the node in their order of use: by kind, each kind in rule table order.
   std::span<const IndexedRule> rules(NodeId node) const {
-    const NodeEntry& entry = nodes_[node];
-    return {rules_.data() + entry.first, rules_.data() + entry.end};
+    const std::size_t slot = node * kChainedKindCount;
+    return {rules_.data() + first_[slot], rules_.data() + first_[slot + kChainedKindCount]};
   }
   std::size_t size() const { return texts_.size(); }
 
@@ -90,26 +90,31 @@ class RuleIndex {
   NodeId intern(const Text& text, std::uint32_t hash);
   void grow_slots(std::size_t count);
   // Open addressing over the node ids, a power of two long and never more than half full: each
-  // slot holds where its text lies, its hash and its id plus one (0: a free slot), so that a
-  // lookup reads the slot and, when the hash agrees, the text's bytes, and nothing else.
+  // slot holds where its text lies, its length (kLongText for a text of that length or longer,
+  // whose length is its Text's), the high half of its hash and its id plus one (0: a free slot),
+  // so that a lookup reads the slot and, when these agree, the text's bytes, and nothing else.
+  // The low bits of the hash are where the slot's probe starts.
   struct Slot {
     const char* data = nullptr;
-    std::uint32_t size = 0;
-    std::uint32_t hash = 0;
     std::uint32_t id_plus_one = 0;
+    std::uint16_t size = 0;
+    std::uint16_t tag = 0;
   };
+  static_assert(sizeof(Slot) == 16, "four slots to a cache line");
+  static constexpr std::uint16_t kLongText = 0xFFFF;
+  static std::uint16_t slot_size(std::size_t size) {
+    return static_cast<std::uint16_t>(size < kLongText ? size : kLongText);
+  }
+  static std::uint16_t slot_tag(std::uint32_t hash) {
+    return static_cast<std::uint16_t>(hash >> 16);
+  }
+  // Whether the slot, whose tag agrees, holds text.
+  bool holds(const Slot& slot, std::string_view text) const;
   // The slot holding the text, else the free slot where it would go.
   const Slot* slot_of(std::string_view text, std::uint32_t hash) const;
   std::vector<Slot> slots_;
   std::vector<const Text*> texts_;
-  // What a chaining reads of a node when it opens it, side by side: rules_[first .. end) are all
-  // its rules.
-  struct NodeEntry {
-    std::uint32_t first = 0;
-    std::uint32_t end = 0;
-    bool terminal = false;
-  };
-  std::vector<NodeEntry> nodes_;
+  std::vector<bool> terminal_;
   // rules_[first_[slot] .. first_[slot + 1]) are the rules of slot node * kinds + kind.
   std::vector<std::uint32_t> first_;
   std::vector<IndexedRule> rules_;
