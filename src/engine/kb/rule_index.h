@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -62,8 +64,10 @@ class RuleIndex {
   // A relational rule is indexed only when its second premise and polarity are both "empty".
   // hashes, when given, are those of exactly these records (see NodeTextHashes); they are given
   // up (left empty) as soon as they have been used.
+  // threads: how many may fill it (0: as many as the processors for a large table, else one);
+  // the index is the same for any number.
   void build(const Table<Rule>& rules, const Table<TerminalNode>& terminals,
-             NodeTextHashes* hashes = nullptr);
+             NodeTextHashes* hashes = nullptr, unsigned threads = 0);
   void clear();
 
   // kNoNode for a text that no rule and no terminal node names.
@@ -89,6 +93,15 @@ class RuleIndex {
   // hash: text_hash of the text.
   NodeId intern(const Text& text, std::uint32_t hash);
   void grow_slots(std::size_t count);
+  // The texts interned by several threads, each filling regions of the slots of its own; the
+  // ids of the rules' texts left in ids, three for each rule. None when a region would be more
+  // than half full (nothing in the index is then of use), else the number of chained rules.
+  std::optional<std::size_t> intern_in_parallel(
+      const Table<Rule>& rules, const Table<TerminalNode>& terminals, NodeTextHashes& hashes,
+      std::vector<std::uint8_t>& kinds, std::unique_ptr<std::uint32_t[]>& ids, unsigned threads);
+  template <class Cursor>
+  void place_rules(const Table<Rule>& rules, const std::vector<std::uint8_t>& kinds,
+                   std::size_t chained, Cursor ids);
   // Open addressing over the node ids, a power of two long and never more than half full: each
   // slot holds where its text lies, its length (kLongText for a text of that length or longer,
   // whose length is its Text's), the high half of its hash and its id plus one (0: a free slot),
@@ -113,6 +126,9 @@ class RuleIndex {
   // The slot holding the text, else the free slot where it would go.
   const Slot* slot_of(std::string_view text, std::uint32_t hash) const;
   std::vector<Slot> slots_;
+  // A lookup that reaches the end of its region of the slots goes on at the region's start: the
+  // slots are one region unless several threads filled them.
+  std::size_t region_mask_ = 0;
   std::vector<const Text*> texts_;
   std::vector<bool> terminal_;
   // rules_[first_[slot] .. first_[slot + 1]) are the rules of slot node * kinds + kind.
