@@ -213,42 +213,61 @@ class RuleIndex::InternBatch {
 };
 
 // Counting sort by slot (node * kinds + kind), which keeps the table order within a slot.
-// ids gives each rule's three ids, as the build placed them.
+// ids_of gives each rule's three ids, as the build placed them. On several threads each thread
+// counts and places the rules of a range of nodes of its own, every thread reading all the ids.
 template <class Cursor>
 void RuleIndex::place_rules(const Table<Rule>& rules, const std::vector<std::uint8_t>& kinds,
-                            std::size_t chained, Cursor ids_of) {
+                            std::size_t chained, Cursor ids_of, unsigned threads) {
+  const std::size_t nodes = texts_.size();
+  const std::size_t groups = std::min<std::size_t>(threads, std::max<std::size_t>(nodes, 1));
+  auto in_groups = [&](auto&& work) {
+    std::atomic<std::size_t> next{0};
+    run_workers(threads, [&](unsigned) {
+      for (std::size_t group; (group = next.fetch_add(1)) < groups;)
+        work(group * nodes / groups * kChainedKindCount,
+             (group + 1) * nodes / groups * kChainedKindCount);
+    });
+  };
   // first_[slot + 1] counts the slot's rules, then first_[slot] is where they begin.
-  first_.assign(texts_.size() * kChainedKindCount + 1, 0);
-  Cursor counting = ids_of;
-  for (const std::uint8_t kind : kinds) {
-    const std::uint32_t* ids = counting.next(3);
-    if (kind != kNotChained) ++first_[ids[0] * kChainedKindCount + kind + 1];
-  }
+  first_.assign(nodes * kChainedKindCount + 1, 0);
+  in_groups([&](std::size_t from, std::size_t to) {
+    Cursor counting = ids_of;
+    for (const std::uint8_t kind : kinds) {
+      const std::uint32_t* ids = counting.next(3);
+      if (kind == kNotChained) continue;
+      const std::size_t slot = ids[0] * kChainedKindCount + kind;
+      if (slot >= from && slot < to) ++first_[slot + 1];
+    }
+  });
   for (std::size_t i = 1; i < first_.size(); ++i) first_[i] += first_[i - 1];
   // first_[slot] moves on to the end of its slot as the slot is filled, which is where the next
   // slot begins; it is moved back after.
   rules_.resize(chained);
-  std::uint32_t position = 0;
-  auto kind_of = kinds.begin();
-  for (const Rule& r : rules) {
-    const std::uint32_t* ids = ids_of.next(3);
-    const std::uint8_t kind = *kind_of++;
-    if (kind != kNotChained) {
-      const auto chained_as = static_cast<ChainedKind>(kind);
-      const RuleTerms terms = rule_terms(r);
-      rules_[first_[ids[0] * kChainedKindCount + kind]++] =
-          IndexedRule{&r,
-                      chained_as != ChainedKind::relational ? ids[1] : kNoNode,
-                      has_two_premises(chained_as) ? ids[2] : kNoNode,
-                      terms.certainty,
-                      terms.polarity1,
-                      terms.polarity2,
-                      terms.reversibility,
-                      chained_as,
-                      position};
+  in_groups([&](std::size_t from, std::size_t to) {
+    Cursor placing = ids_of;
+    std::uint32_t position = 0;
+    auto kind_of = kinds.begin();
+    for (const Rule& r : rules) {
+      const std::uint32_t* ids = placing.next(3);
+      const std::uint8_t kind = *kind_of++;
+      const std::size_t slot = ids[0] * kChainedKindCount + kind;
+      if (kind != kNotChained && slot >= from && slot < to) {
+        const auto chained_as = static_cast<ChainedKind>(kind);
+        const RuleTerms terms = rule_terms(r);
+        rules_[first_[slot]++] =
+            IndexedRule{&r,
+                        chained_as != ChainedKind::relational ? ids[1] : kNoNode,
+                        has_two_premises(chained_as) ? ids[2] : kNoNode,
+                        terms.certainty,
+                        terms.polarity1,
+                        terms.polarity2,
+                        terms.reversibility,
+                        chained_as,
+                        position};
+      }
+      ++position;
     }
-    ++position;
-  }
+  });
   for (std::size_t slot = first_.size() - 1; slot > 0; --slot) first_[slot] = first_[slot - 1];
   first_[0] = 0;
 }
@@ -273,7 +292,7 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
     grow_slots(slots);
     if (const auto chained = intern_in_parallel(rules, terminals, *hashes, kinds, ids, threads)) {
       *hashes = NodeTextHashes{};
-      place_rules(rules, kinds, *chained, FlatCursor(ids.get()));
+      place_rules(rules, kinds, *chained, FlatCursor(ids.get()), threads);
       return;
     }
     // A region of the slots filled past half: the texts are interned one after another below,
@@ -305,7 +324,7 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
   terminal_.assign(texts_.size(), false);
   for (const auto& part : hashes->terminals)
     for (NodeId id : part) terminal_[id] = true;
-  place_rules(rules, kinds, chained, HashCursor(hashes->rules));
+  place_rules(rules, kinds, chained, HashCursor(hashes->rules), 1);
   *hashes = NodeTextHashes{};
 }
 

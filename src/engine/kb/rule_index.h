@@ -101,7 +101,7 @@ class RuleIndex {
       std::vector<std::uint8_t>& kinds, std::unique_ptr<std::uint32_t[]>& ids, unsigned threads);
   template <class Cursor>
   void place_rules(const Table<Rule>& rules, const std::vector<std::uint8_t>& kinds,
-                   std::size_t chained, Cursor ids);
+                   std::size_t chained, Cursor ids_of, unsigned threads);
   // Open addressing over the node ids, a power of two long and never more than half full: each
   // slot holds where its text lies, its length (kLongText for a text of that length or longer,
   // whose length is its Text's), the high half of its hash and its id plus one (0: a free slot),
@@ -133,7 +133,23 @@ class RuleIndex {
   std::vector<bool> terminal_;
   // rules_[first_[slot] .. first_[slot + 1]) are the rules of slot node * kinds + kind.
   std::vector<std::uint32_t> first_;
-  std::vector<IndexedRule> rules_;
+  // Resized without being filled with zeros: every record is written by the build.
+  template <class T>
+  struct Unfilled : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = Unfilled<U>;
+    };
+    template <class U>
+    void construct(U* at) noexcept {
+      ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+  };
+  std::vector<IndexedRule, Unfilled<IndexedRule>> rules_;
 };
 
 }  // namespace vur
