@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/kb/records.h"
@@ -57,7 +58,8 @@ struct NodeTextHashes {
 };
 
 // Once built, find, find_all, text, terminal, rules and size only read, and may be called from
-// several threads at once; build and clear must not run beside any other call.
+// several threads at once; build and clear must not run beside any other call (build may run
+// threads of its own, and has ended them when it returns).
 class RuleIndex {
  public:
   // Points into the records of both tables, which must stay in place while the index is used.
