@@ -5,6 +5,7 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <new>
 #include <optional>
 
 #include "platform/cpu_count.h"
@@ -288,15 +289,21 @@ void RuleIndex::build(const Table<Rule>& rules, const Table<TerminalNode>& termi
   const std::size_t slots = std::bit_ceil(std::max<std::size_t>(kFirstSlots, records));
   std::vector<std::uint8_t> kinds(rules.size());
   if (threads > 1) {
-    std::unique_ptr<std::uint32_t[]> ids;
-    grow_slots(slots);
-    if (const auto chained = intern_in_parallel(rules, terminals, *hashes, kinds, ids, threads)) {
-      *hashes = NodeTextHashes{};
-      place_rules(rules, kinds, *chained, FlatCursor(ids.get()), threads);
-      return;
+    try {
+      std::unique_ptr<std::uint32_t[]> ids;
+      grow_slots(slots);
+      if (const auto chained = intern_in_parallel(rules, terminals, *hashes, kinds, ids, threads)) {
+        place_rules(rules, kinds, *chained, FlatCursor(ids.get()), threads);
+        *hashes = NodeTextHashes{};
+        return;
+      }
+      // A region of the slots filled past half: the texts are interned one after another
+      // below, in a table that grows as it needs.
+    } catch (const std::bad_alloc&) {
+      // Each thread costs memory of its own (its stack, and under a limit of the address space
+      // the heap the allocator may make for it): what several threads could not build, this one
+      // alone may.
     }
-    // A region of the slots filled past half: the texts are interned one after another below,
-    // in a table that grows as it needs.
     clear();
   }
   // Each text's id goes where its hash was, so that the build needs no other room for them:
