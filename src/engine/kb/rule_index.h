@@ -6,9 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/kb/records.h"
@@ -55,15 +58,18 @@ struct NodeTextHashes {
 };
 
 // Once built, find, find_all, text, terminal, rules and size only read, and may be called from
-// several threads at once; build and clear must not run beside any other call.
+// several threads at once; build and clear must not run beside any other call (build may run
+// threads of its own, and has ended them when it returns).
 class RuleIndex {
  public:
   // Points into the records of both tables, which must stay in place while the index is used.
   // A relational rule is indexed only when its second premise and polarity are both "empty".
   // hashes, when given, are those of exactly these records (see NodeTextHashes); they are given
   // up (left empty) as soon as they have been used.
+  // threads: how many may fill it (0: as many as the processors for a large table, else one);
+  // the index is the same for any number.
   void build(const Table<Rule>& rules, const Table<TerminalNode>& terminals,
-             NodeTextHashes* hashes = nullptr);
+             NodeTextHashes* hashes = nullptr, unsigned threads = 0);
   void clear();
 
   // kNoNode for a text that no rule and no terminal node names.
@@ -72,15 +78,15 @@ class RuleIndex {
   // another: the lookups of a large index mostly wait for memory, and here they wait side by side.
   void find_all(std::span<const std::string_view> texts, std::span<NodeId> ids) const;
   const Text& text(NodeId node) const { return *texts_[node]; }
-  bool terminal(NodeId node) const { return nodes_[node].terminal; }
+  bool terminal(NodeId node) const { return terminal_[node]; }
   std::span<const IndexedRule> rules(NodeId node, ChainedKind kind) const {
     const std::size_t slot = node * kChainedKindCount + static_cast<std::size_t>(kind);
     return {rules_.data() + first_[slot], rules_.data() + first_[slot + 1]};
   }
   // All rules of the node in their order of use: by kind, each kind in rule table order.
   std::span<const IndexedRule> rules(NodeId node) const {
-    const NodeEntry& entry = nodes_[node];
-    return {rules_.data() + entry.first, rules_.data() + entry.end};
+    const std::size_t slot = node * kChainedKindCount;
+    return {rules_.data() + first_[slot], rules_.data() + first_[slot + kChainedKindCount]};
   }
   std::size_t size() const { return texts_.size(); }
 
@@ -89,30 +95,63 @@ class RuleIndex {
   // hash: text_hash of the text.
   NodeId intern(const Text& text, std::uint32_t hash);
   void grow_slots(std::size_t count);
+  // The texts interned by several threads, each filling regions of the slots of its own; the
+  // ids of the rules' texts left in ids, three for each rule. None when a region would be more
+  // than half full (nothing in the index is then of use), else the number of chained rules.
+  std::optional<std::size_t> intern_in_parallel(
+      const Table<Rule>& rules, const Table<TerminalNode>& terminals, NodeTextHashes& hashes,
+      std::vector<std::uint8_t>& kinds, std::unique_ptr<std::uint32_t[]>& ids, unsigned threads);
+  template <class Cursor>
+  void place_rules(const Table<Rule>& rules, const std::vector<std::uint8_t>& kinds,
+                   std::size_t chained, Cursor ids_of, unsigned threads);
   // Open addressing over the node ids, a power of two long and never more than half full: each
-  // slot holds where its text lies, its hash and its id plus one (0: a free slot), so that a
-  // lookup reads the slot and, when the hash agrees, the text's bytes, and nothing else.
+  // slot holds where its text lies, its length (kLongText for a text of that length or longer,
+  // whose length is its Text's), the high half of its hash and its id plus one (0: a free slot),
+  // so that a lookup reads the slot and, when these agree, the text's bytes, and nothing else.
+  // The low bits of the hash are where the slot's probe starts.
   struct Slot {
     const char* data = nullptr;
-    std::uint32_t size = 0;
-    std::uint32_t hash = 0;
     std::uint32_t id_plus_one = 0;
+    std::uint16_t size = 0;
+    std::uint16_t tag = 0;
   };
+  static_assert(sizeof(Slot) == 16, "four slots to a cache line");
+  static constexpr std::uint16_t kLongText = 0xFFFF;
+  static std::uint16_t slot_size(std::size_t size) {
+    return static_cast<std::uint16_t>(size < kLongText ? size : kLongText);
+  }
+  static std::uint16_t slot_tag(std::uint32_t hash) {
+    return static_cast<std::uint16_t>(hash >> 16);
+  }
+  // Whether the slot, whose tag agrees, holds text.
+  bool holds(const Slot& slot, std::string_view text) const;
   // The slot holding the text, else the free slot where it would go.
   const Slot* slot_of(std::string_view text, std::uint32_t hash) const;
   std::vector<Slot> slots_;
+  // A lookup that reaches the end of its region of the slots goes on at the region's start: the
+  // slots are one region unless several threads filled them.
+  std::size_t region_mask_ = 0;
   std::vector<const Text*> texts_;
-  // What a chaining reads of a node when it opens it, side by side: rules_[first .. end) are all
-  // its rules.
-  struct NodeEntry {
-    std::uint32_t first = 0;
-    std::uint32_t end = 0;
-    bool terminal = false;
-  };
-  std::vector<NodeEntry> nodes_;
+  std::vector<bool> terminal_;
   // rules_[first_[slot] .. first_[slot + 1]) are the rules of slot node * kinds + kind.
   std::vector<std::uint32_t> first_;
-  std::vector<IndexedRule> rules_;
+  // Resized without being filled with zeros: every record is written by the build.
+  template <class T>
+  struct Unfilled : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = Unfilled<U>;
+    };
+    template <class U>
+    void construct(U* at) noexcept {
+      ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+  };
+  std::vector<IndexedRule, Unfilled<IndexedRule>> rules_;
 };
 
 }  // namespace vur

@@ -119,6 +119,57 @@ TEST(RuleIndexFromTheLoad, TablesChangedAfterTheLoadAreIndexedFromTheirTexts) {
   expect_same_index(store.rule_index(), built_from_texts(store));
 }
 
+// Rules over a set of node texts that fills the index's table close to half, so that runs of
+// taken slots reach the ends of the regions several threads fill, and terminal nodes among them.
+FactStore crowded(int rules, int nodes) {
+  FactStore s;
+  const char* kinds[] = {"s", "a", "o", "f", "s", "x"};
+  auto node = [&](long i) { return "n" + std::to_string(i % nodes); };
+  for (int i = 0; i < rules; ++i) {
+    const std::string kind = kinds[i % 6];
+    const bool two = kind == "a" || kind == "o";
+    s.vur.add_last(Rule{kind, "r", node(i * 7L), "pos", kind == "f" ? "x > 1" : node(i * 13L + 5),
+                        two ? "neg" : "empty", two ? node(i * 31L + 1) : "empty", 0.5});
+  }
+  for (int i = 0; i < nodes; i += 3) s.terminal_node.add_last({node(i)});
+  return s;
+}
+
+// However many threads build it, the index is the one a build on one thread gives: from the
+// texts and from the load's hashes, with few nodes, with a table filled close to half, and
+// with more nodes than the table first made can hold.
+TEST(RuleIndexFromTheLoad, TheSameIndexOnAnyNumberOfThreads) {
+  test::TempDir dir;
+  dir.write("t.rul", rule_file(3000));
+  FactStore loaded;
+  read_all(loaded, "t.rul");
+  std::vector<FactStore> stores;
+  stores.push_back(std::move(loaded));
+  stores.push_back(crowded(3500, 3700));
+  stores.push_back(crowded(3500, 6000));  // more nodes than half the slots
+  for (std::size_t s = 0; s < stores.size(); ++s) {
+    const FactStore& store = stores[s];
+    RuleIndex alone;
+    alone.build(store.vur, store.terminal_node, nullptr, 1);
+    for (const unsigned threads : {2u, 3u, 4u, 16u}) {
+      RuleIndex index;
+      NodeTextHashes hashes;
+      if (s == 0) hashes.add(store.vur, store.terminal_node);
+      index.build(store.vur, store.terminal_node, s == 0 ? &hashes : nullptr, threads);
+      EXPECT_EQ(hashes.rule_count + hashes.terminal_count, 0u);  // given up once used
+      expect_same_index(index, alone);
+      for (const char* absent : {"n", "x > 1", "node", "n6000", ""})
+        EXPECT_EQ(index.find(absent), kNoNode) << absent;
+      std::vector<std::string_view> texts;
+      for (NodeId id = 0; id < alone.size(); ++id) texts.push_back(alone.text(id).view());
+      std::vector<NodeId> ids(texts.size());
+      index.find_all(texts, ids);
+      for (NodeId id = 0; id < ids.size(); ++id) ASSERT_EQ(ids[id], id);
+      if (HasFailure()) FAIL() << "store " << s << " on " << threads << " threads";
+    }
+  }
+}
+
 TEST(RuleIndexFromTheLoad, HashesOfOtherRecordsAreNotUsed) {
   FactStore store;
   store.vur.add_last(Rule{"s", "r", "H", "pos", "A", "empty", "empty", 1});

@@ -143,6 +143,33 @@ TEST(RuleIndexLookup, IdsInTheOrderOfFirstNamingAndRulesWithTheirPremises) {
   }
 }
 
+// Texts of 64 KiB and more, whose length the table's slots do not hold, beside texts just shorter,
+// all alike but for their length or their last byte.
+TEST(RuleIndexLookup, LongTextsByTheirWholeLength) {
+  FactStore s;
+  std::vector<std::string> texts;
+  for (const std::size_t length : {65534u, 65535u, 65536u, 65537u, 70000u}) {
+    texts.push_back(std::string(length, 'x'));
+    texts.push_back(std::string(length - 1, 'x') + 'y');
+  }
+  for (const std::string& text : texts)
+    s.vur.add_last(Rule{"s", "r", text, "pos", "short", kEmpty, kEmpty, 0.5});
+  s.terminal_node.add_last({std::string(65536, 'x')});
+  const RuleIndex& index = s.rule_index();
+  ASSERT_EQ(index.size(), texts.size() + 1);
+  for (const std::string& text : texts) {
+    const NodeId id = index.find(text);
+    ASSERT_NE(id, kNoNode) << text.size() << text.back();
+    EXPECT_EQ(index.text(id), text);
+    ASSERT_EQ(index.rules(id).size(), 1u);
+    EXPECT_EQ(index.rules(id)[0].rule->conclusion, text);
+  }
+  EXPECT_TRUE(index.terminal(index.find(std::string(65536, 'x'))));
+  EXPECT_FALSE(index.terminal(index.find(std::string(65537, 'x'))));
+  for (const std::size_t length : {65533u, 65538u, 69999u, 70001u})
+    EXPECT_EQ(index.find(std::string(length, 'x')), kNoNode) << length;
+}
+
 TEST(RuleIndexLookup, AnEmptyIndexFindsNothing) {
   const RuleIndex empty;
   EXPECT_EQ(empty.find("x"), kNoNode);
