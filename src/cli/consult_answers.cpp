@@ -13,6 +13,7 @@
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
 #include "platform/file_names.h"
+#include "platform/probed_slots.h"
 #include "platform/real_text.h"
 #include "platform/system_services.h"
 
@@ -234,15 +235,8 @@ std::size_t AnswersFile::add(const Kept& kept, bool replace) {
 }
 
 void AnswersFile::grow_slots() {
-  std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size(), Slot{});
-  old.swap(slots_);
-  const std::size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.kept_plus_one == 0) continue;
-    std::size_t i = slot.hash & mask;
-    while (slots_[i].kept_plus_one != 0) i = (i + 1) & mask;
-    slots_[i] = slot;
-  }
+  move_probed_slots(slots_, slots_.empty() ? 16 : 2 * slots_.size(),
+                    [](const Slot& slot) { return slot.kept_plus_one == 0; });
 }
 
 const AnswersFile::Kept* AnswersFile::find(std::string_view key, bool node) const {

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "cli/in_parts.h"
+#include "platform/probed_slots.h"
 #include "platform/started_tasks.h"
 
 namespace vur {
@@ -52,15 +53,7 @@ class GraphNumbers::TextNumbers {
     return i;
   }
   void grow(std::size_t size) {
-    std::vector<Slot> old(size);
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (const Slot& slot : old) {
-      if (slot.number == 0) continue;
-      std::size_t i = slot.hash & mask;
-      while (slots_[i].number != 0) i = (i + 1) & mask;
-      slots_[i] = slot;
-    }
+    move_probed_slots(slots_, size, [](const Slot& slot) { return slot.number == 0; });
   }
 
   std::vector<Slot> slots_;

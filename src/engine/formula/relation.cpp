@@ -5,6 +5,7 @@
 #include "engine/formula/formula_eval.h"
 #include "engine/formula/formula_tokens.h"
 #include "engine/formula/postfix.h"
+#include "platform/probed_slots.h"
 
 namespace vur {
 
@@ -75,15 +76,8 @@ const RelationForm& RelationForms::of(const RuleTables& rules, ConsultationTable
 }
 
 void RelationForms::grow() {
-  std::vector<Slot> old(slots_.empty() ? 64 : 2 * slots_.size(), Slot{});
-  old.swap(slots_);
-  const std::size_t mask = slots_.size() - 1;
-  for (const Slot& slot : old) {
-    if (slot.kept_plus_one == 0) continue;
-    std::size_t i = slot.hash & mask;
-    while (slots_[i].kept_plus_one != 0) i = (i + 1) & mask;
-    slots_[i] = slot;
-  }
+  move_probed_slots(slots_, slots_.empty() ? 64 : 2 * slots_.size(),
+                    [](const Slot& slot) { return slot.kept_plus_one == 0; });
 }
 
 std::size_t RelationForms::memory_bytes() const {
