@@ -4,6 +4,7 @@
 #include <bit>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <tuple>
 
 #include "cli/check_graph.h"
@@ -85,22 +86,25 @@ std::optional<Condition> intersection(const Condition& a, const Condition& b) {
 
 // The texts of the findings a large rule set has by the hundred thousand, made when they are
 // read: from the conclusion and an earlier rule's line, or from the two rules.
-void write_same_premises(const RuleSetModel& model, std::uint32_t conclusion,
-                         std::uint32_t earlier_line, std::string& out) {
+void write_counted_twice(const RuleSetModel& model, std::uint32_t conclusion,
+                         std::string_view source, std::uint32_t earlier_line, std::string& out) {
   out += "правило выводит "_cpv;
   append_shown(out, model.text(conclusion));
-  out += " из тех же посылок, что и правило строки "_cpv;
+  out += source;
   append_number(out, earlier_line);
   out += ": их значения сочетаются, одно свидетельство учитывается дважды"_cpv;
 }
 
+void write_same_premises(const RuleSetModel& model, std::uint32_t conclusion,
+                         std::uint32_t earlier_line, std::string& out) {
+  write_counted_twice(model, conclusion, " из тех же посылок, что и правило строки "_cpv,
+                      earlier_line, out);
+}
+
 void write_same_condition(const RuleSetModel& model, std::uint32_t conclusion,
                           std::uint32_t earlier_line, std::string& out) {
-  out += "правило выводит "_cpv;
-  append_shown(out, model.text(conclusion));
-  out += " из того же условия, что и правило строки "_cpv;
-  append_number(out, earlier_line);
-  out += ": их значения сочетаются, одно свидетельство учитывается дважды"_cpv;
+  write_counted_twice(model, conclusion, " из того же условия, что и правило строки "_cpv,
+                      earlier_line, out);
 }
 
 // Rules a and b conclude one node by conditions over one variable that both hold somewhere.

@@ -17,6 +17,7 @@
 #include "cli/consult_trace.h"
 #include "cli/input_files.h"
 #include "cli/node_names.h"
+#include "cli/piece_output.h"
 #include "cli/sensitivity.h"
 #include "cli/store_at_exit.h"
 #include "cli/why_not.h"
@@ -146,13 +147,8 @@ std::string case_text(const std::string& rule_file, const FactStore& store,
 // standard error is unbuffered, and a large answers file may leave many answers unused.
 void write_unused_warnings(std::ostream& err, const AnswersFile& answers,
                            const std::string& answers_file) {
-  constexpr std::size_t kPiece = std::size_t{1} << 16;
-  std::string piece;
-  piece.reserve(kPiece + 1024);
-  const auto write = [&] {
-    err.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    piece.clear();
-  };
+  PieceOutput pieces(err);
+  std::string& piece = pieces.text();
   answers.for_each_unused([&](std::string_view key, long line) {
     piece += kName;
     piece += ": предупреждение: ";
@@ -168,9 +164,9 @@ void write_unused_warnings(std::ostream& err, const AnswersFile& answers,
     piece += "«";
     cp866::append_utf8_text(piece, key);
     piece += "» не спрашивался\n";
-    if (piece.size() >= kPiece) write();
+    pieces.item_done();
   });
-  if (!piece.empty()) write();
+  pieces.finish();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "cli/json_writer.h"
+#include "cli/piece_output.h"
 #include "cli/why_not.h"
 #include "engine/infer/explanations.h"
 #include "engine/kb/rule_kind.h"
@@ -92,13 +93,8 @@ Json how_json(const FactStore& store, const RuleApplications& applications,
 // The result lines alone, made in pieces of some kilobytes each written at once: a large rule set
 // has a line for each of many hypotheses.
 void write_result_lines(std::ostream& out, const ConsultReport& report) {
-  constexpr std::size_t kPiece = std::size_t{1} << 16;
-  std::string piece;
-  piece.reserve(kPiece + 1024);
-  const auto write = [&] {
-    out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
-    piece.clear();
-  };
+  PieceOutput pieces(out);
+  std::string& piece = pieces.text();
   auto hypothesis = report.store.hypotesis_node.begin();
   for (std::size_t i = 0; i < report.values.size(); ++i, ++hypothesis) {
     cp866::append_utf8_text(piece, hypothesis->text);
@@ -110,9 +106,9 @@ void write_result_lines(std::ostream& out, const ConsultReport& report) {
       piece += "нет заключения";
     }
     piece += '\n';
-    if (piece.size() >= kPiece) write();
+    pieces.item_done();
   }
-  if (!piece.empty()) write();
+  pieces.finish();
 }
 
 }  // namespace
