@@ -238,6 +238,12 @@ struct Figures {
   std::size_t mismatches = 0;
 };
 
+// The given percentile of durations sorted in seconds, in milliseconds; 0 for none.
+double percentile_ms(const std::vector<double>& sorted, std::size_t percent) {
+  if (sorted.empty()) return 0;
+  return sorted[std::min(sorted.size() - 1, sorted.size() * percent / 100)] * 1e3;
+}
+
 Figures figures_of(std::vector<Tally>& tallies, double seconds) {
   std::vector<double> all;
   std::vector<double> starts;
@@ -251,12 +257,10 @@ Figures figures_of(std::vector<Tally>& tallies, double seconds) {
   std::sort(all.begin(), all.end());
   std::sort(starts.begin(), starts.end());
   f.starts_per_second = starts.size() / seconds;
-  if (!starts.empty()) f.start_p50_ms = starts[starts.size() / 2] * 1e3;
+  f.start_p50_ms = percentile_ms(starts, 50);
   f.per_second = all.size() / seconds;
-  if (!all.empty()) {
-    f.p50_ms = all[all.size() / 2] * 1e3;
-    f.p99_ms = all[std::min(all.size() - 1, all.size() * 99 / 100)] * 1e3;
-  }
+  f.p50_ms = percentile_ms(all, 50);
+  f.p99_ms = percentile_ms(all, 99);
   return f;
 }
 
@@ -408,9 +412,8 @@ class HandlerClock {
       all.insert(all.end(), list->begin(), list->end());
       list->clear();
     }
-    if (all.empty()) return {0, 0};
     std::sort(all.begin(), all.end());
-    return {all[all.size() / 2] * 1e3, all[std::min(all.size() - 1, all.size() * 99 / 100)] * 1e3};
+    return {percentile_ms(all, 50), percentile_ms(all, 99)};
   }
 
  private:
