@@ -6,14 +6,17 @@
 // Prints answers per second and the 50th and 99th percentile latency of an answer, each as a
 // ratio to the fixed reply, and the memory per open consultation.
 //
-// usage: [VUR_BENCH_NULL_STORE=1] vur_server_bench [--cpus N] [--seconds S] [--examples DIR]
+// usage: [VUR_BENCH_NULL_STORE=1] [VUR_BENCH_HANDLER_TIME=1] vur_server_bench [--cpus N]
+//        [--seconds S] [--examples DIR]
 //        [--only PART] [--clients N]
 // PART (for profiling one part alone): http, served (http without the fixed reply), engine, api
 // or memory; --clients N loads with N clients only. VUR_BENCH_NULL_STORE serves the loads with a
-// store that keeps nothing: what HTTP and the API cost without the commit.
+// store that keeps nothing: what HTTP and the API cost without the commit. VUR_BENCH_HANDLER_TIME
+// also prints how long an answer spent inside the API at the server.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,6 +30,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -234,6 +238,12 @@ struct Figures {
   std::size_t mismatches = 0;
 };
 
+// The given percentile of durations sorted in seconds, in milliseconds; 0 for none.
+double percentile_ms(const std::vector<double>& sorted, std::size_t percent) {
+  if (sorted.empty()) return 0;
+  return sorted[std::min(sorted.size() - 1, sorted.size() * percent / 100)] * 1e3;
+}
+
 Figures figures_of(std::vector<Tally>& tallies, double seconds) {
   std::vector<double> all;
   std::vector<double> starts;
@@ -247,12 +257,10 @@ Figures figures_of(std::vector<Tally>& tallies, double seconds) {
   std::sort(all.begin(), all.end());
   std::sort(starts.begin(), starts.end());
   f.starts_per_second = starts.size() / seconds;
-  if (!starts.empty()) f.start_p50_ms = starts[starts.size() / 2] * 1e3;
+  f.start_p50_ms = percentile_ms(starts, 50);
   f.per_second = all.size() / seconds;
-  if (!all.empty()) {
-    f.p50_ms = all[all.size() / 2] * 1e3;
-    f.p99_ms = all[std::min(all.size() - 1, all.size() * 99 / 100)] * 1e3;
-  }
+  f.p50_ms = percentile_ms(all, 50);
+  f.p99_ms = percentile_ms(all, 99);
   return f;
 }
 
@@ -269,6 +277,7 @@ Figures load(int clients, double seconds, Work work) {
   std::vector<std::thread> threads;
   for (int i = 0; i < clients; ++i)
     threads.emplace_back([&, i] {
+      pthread_setname_np(pthread_self(), "load-client");
       while (!go) std::this_thread::yield();
       work(i, deadline, tallies[i]);
     });
@@ -383,6 +392,44 @@ double engine_answers_per_second(const std::filesystem::path& examples, unsigned
   return answers / seconds;
 }
 
+// How long each answer spent in Api::handle (the API's work and the wait for its commit), from the
+// request threads of the server: beside the answer's whole latency at the client, what the HTTP
+// exchange and the scheduling add. Each thread keeps its own list, so that timing adds no lock.
+class HandlerClock {
+ public:
+  vur::server::ApiResponse timed(vur::server::Api& api, const vur::server::ApiRequest& request) {
+    const auto begin = Clock::now();
+    vur::server::ApiResponse reply = api.handle(request);
+    if (request.path.ends_with("/answer"))
+      mine().push_back(std::chrono::duration<double>(Clock::now() - begin).count());
+    return reply;
+  }
+  // The 50th and 99th percentile in ms since the last call, and forgets them.
+  std::pair<double, double> take() {
+    std::vector<double> all;
+    std::lock_guard lock(mutex_);
+    for (auto& list : lists_) {
+      all.insert(all.end(), list->begin(), list->end());
+      list->clear();
+    }
+    std::sort(all.begin(), all.end());
+    return {percentile_ms(all, 50), percentile_ms(all, 99)};
+  }
+
+ private:
+  std::vector<double>& mine() {
+    thread_local std::vector<double>* list = nullptr;
+    if (list == nullptr) {
+      std::lock_guard lock(mutex_);
+      list = lists_.emplace_back(std::make_unique<std::vector<double>>()).get();
+    }
+    return *list;
+  }
+  // Read by take() between two loads only, when no request is under way.
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<std::vector<double>>> lists_;
+};
+
 // A store that keeps nothing: what the API costs without the commit.
 struct NullStore : vur::server::ConsultationStore {
   void save_rule_version(const std::string&, const std::string&, const std::string&) override {}
@@ -492,7 +539,17 @@ int main(int argc, char** argv) {
     vur::server::Api api(service, std::nullopt);
     vur::server::HttpLimits http;
     http.workers = 520;  // the library keeps one worker per open connection
-    vur::server::HttpFront front(api, http);
+    // VUR_BENCH_HANDLER_TIME: also how long each answer spent inside the API at the server.
+    HandlerClock handler_clock;
+    const bool time_handler = std::getenv("VUR_BENCH_HANDLER_TIME") != nullptr;
+    vur::server::HttpFront front(
+        time_handler ? vur::server::HttpFront::Handler([&](const vur::server::ApiRequest& request) {
+          return handler_clock.timed(api, request);
+        })
+                     : vur::server::HttpFront::Handler([&](const vur::server::ApiRequest& request) {
+                         return api.handle(request);
+                       }),
+        http);
     const int port = front.bind("127.0.0.1", 0);
     std::thread serving([&] { front.run(); });
 
@@ -528,6 +585,11 @@ int main(int argc, char** argv) {
           "%-8s consultations started: %.0f/s, p50 %.2f ms; %.0f commits/s, %.1f writes each\n", "",
           served.starts_per_second, served.start_p50_ms, commits / seconds,
           commits == 0 ? 0.0 : (served.per_second + served.starts_per_second) * seconds / commits);
+      if (time_handler) {
+        const auto [p50, p99] = handler_clock.take();
+        std::printf("%-8s inside the API at the server: p50 %.2f ms, p99 %.2f ms per answer\n", "",
+                    p50, p99);
+      }
       if (floor.mismatches + served.mismatches != 0)
         std::printf("  replies the two readers read differently: fixed %zu, consultations %zu\n",
                     floor.mismatches, served.mismatches);

@@ -1,6 +1,7 @@
 #include "server/http_front.h"
 
 #include <httplib.h>
+#include <pthread.h>
 #include <sys/socket.h>
 
 #include <condition_variable>
@@ -39,7 +40,10 @@ class Workers : public httplib::TaskQueue {
     threads_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
       try {
-        threads_.emplace_back([this] { work(); });
+        threads_.emplace_back([this] {
+          pthread_setname_np(pthread_self(), "http-worker");
+          work();
+        });
       } catch (const std::exception&) {
         break;
       }
