@@ -119,9 +119,10 @@ class Text {
   // one in a shared block a head of two, its length with the top bit of the first byte set; a
   // text in a block of its own the one byte kOwnHead, its length being in that block's header.
   // The top bit of the word is set for a text that counts in no block (the empty text, a text of
-  // static storage, a borrowed one): no address of the program's data has it, so that an owning
-  // text is a plain pointer into its block, as the leak checker expects.
-  static constexpr std::uintptr_t kUncounted = std::uintptr_t{1} << (8 * sizeof(void*) - 1);
+  // static storage, a borrowed one): no user-space address of a 64-bit system has it, so that an
+  // owning text is a plain pointer into its block, as the leak checker expects.
+  static_assert(sizeof(void*) == 8, "the top bit of an address is free on 64-bit systems only");
+  static constexpr std::uintptr_t kUncounted = std::uintptr_t{1} << 63;
   static constexpr unsigned char kTwoByteHead = 0x80;
   static constexpr unsigned char kOwnHead = 0xFF;
   static constexpr std::size_t kLongestTwoByteHead = 0x7EFF;
