@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -19,6 +18,106 @@
 
 namespace vur {
 
+namespace block_list_detail {
+
+// The blocks of a list in order, with room to grow at both ends: an array with free places before
+// and after them, which an empty list does not allocate (a list in every table of every
+// consultation would otherwise hold a deque's first node, empty as it mostly is), and whose
+// places are found without the deque's arithmetic on every step of an iteration. Item must be
+// trivially copyable.
+template <class Item>
+class Ends {
+  static_assert(std::is_trivially_copyable_v<Item>);
+
+ public:
+  Ends() = default;
+  Ends(const Ends&) = delete;
+  Ends& operator=(const Ends&) = delete;
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  Item& operator[](std::size_t i) { return items_[first_ + i]; }
+  const Item& operator[](std::size_t i) const { return items_[first_ + i]; }
+  Item& front() { return items_[first_]; }
+  Item& back() { return items_[first_ + size_ - 1]; }
+  const Item& front() const { return items_[first_]; }
+  const Item& back() const { return items_[first_ + size_ - 1]; }
+  Item* begin() { return items_.get() + first_; }
+  Item* end() { return begin() + size_; }
+  const Item* begin() const { return items_.get() + first_; }
+  const Item* end() const { return begin() + size_; }
+
+  // Room for count more at the back, or one more at the front: after these, push_back (count
+  // times) and push_front cannot fail.
+  void reserve_back(std::size_t count = 1) {
+    if (first_ + size_ + count > capacity_) regrow(count, false);
+  }
+  void reserve_front() {
+    if (first_ == 0) regrow(1, true);
+  }
+  void push_back(const Item& item) {
+    reserve_back();
+    items_[first_ + size_++] = item;
+  }
+  void push_front(const Item& item) {
+    reserve_front();
+    --first_;
+    ++size_;
+    items_[first_] = item;
+  }
+  void pop_back() { --size_; }
+  void pop_front() {
+    ++first_;
+    --size_;
+  }
+  void erase(std::size_t i) {
+    Item* at = begin() + i;
+    if (i < size_ / 2) {
+      std::copy_backward(begin(), at, at + 1);
+      ++first_;
+    } else {
+      std::copy(at + 1, end(), at);
+    }
+    --size_;
+  }
+  void append(const Ends& other) {
+    reserve_back(other.size_);
+    std::copy(other.begin(), other.end(), end());
+    size_ += other.size_;
+  }
+  // Keeps the room it has.
+  void clear() {
+    size_ = 0;
+    first_ = capacity_ / 2;
+  }
+  void swap(Ends& other) noexcept {
+    items_.swap(other.items_);
+    std::swap(capacity_, other.capacity_);
+    std::swap(first_, other.first_);
+    std::swap(size_, other.size_);
+  }
+
+ private:
+  // Into an array of twice what is needed, the items in its middle (nearer the end that grows).
+  void regrow(std::size_t more, bool at_front) {
+    const std::size_t capacity = std::max<std::size_t>(4, 2 * (size_ + more));
+    std::unique_ptr<Item[]> items(new Item[capacity]);
+    const std::size_t spare = capacity - size_ - more;
+    const std::size_t first = at_front ? more + spare / 2 : spare / 2;
+    std::copy(begin(), end(), items.get() + first);
+    items_ = std::move(items);
+    capacity_ = capacity;
+    first_ = first;
+  }
+
+  std::unique_ptr<Item[]> items_;
+  std::size_t capacity_ = 0;
+  std::size_t first_ = 0;
+  std::size_t size_ = 0;
+};
+
+}  // namespace block_list_detail
+
 template <class T>
 class BlockList {
   struct Block {
@@ -27,7 +126,7 @@ class BlockList {
     std::uint32_t hi;
     std::uint32_t capacity;
   };
-  using Blocks = std::deque<Block>;
+  using Blocks = block_list_detail::Ends<Block>;
 
  public:
   // The first block of a list is small, so that the many small tables of many consultations hold
@@ -94,9 +193,8 @@ class BlockList {
   BlockList(const BlockList& other) {
     for (const T& record : other) emplace_back(record);
   }
-  // Not noexcept: the empty deque of blocks a list starts with takes memory of its own, and an
-  // allocation that fails in a noexcept function ends the program.
-  BlockList(BlockList&& other) { swap(other); }
+  // An empty list allocates nothing, so that a move cannot fail.
+  BlockList(BlockList&& other) noexcept { swap(other); }
   BlockList& operator=(const BlockList& other) {
     if (this != &other) {
       BlockList copy(other);
@@ -154,9 +252,11 @@ class BlockList {
 
   template <class... Args>
   T& emplace_back(Args&&... args) {
-    if (blocks_.empty() || blocks_.back().hi == blocks_.back().capacity)
+    if (blocks_.empty() || blocks_.back().hi == blocks_.back().capacity) {
+      blocks_.reserve_back();  // so that the new block cannot be lost
       blocks_.push_back(
           new_block(next_capacity(blocks_.empty() ? nullptr : &blocks_.back()), false));
+    }
     Block& b = blocks_.back();
     T* record = construct(b, b.hi, std::forward<Args>(args)...);
     ++b.hi;
@@ -166,9 +266,11 @@ class BlockList {
 
   template <class... Args>
   T& emplace_front(Args&&... args) {
-    if (blocks_.empty() || blocks_.front().lo == 0)
+    if (blocks_.empty() || blocks_.front().lo == 0) {
+      blocks_.reserve_front();
       blocks_.push_front(
           new_block(next_capacity(blocks_.empty() ? nullptr : &blocks_.front()), true));
+    }
     Block& b = blocks_.front();
     T* record = construct(b, b.lo - 1, std::forward<Args>(args)...);
     --b.lo;
@@ -208,7 +310,7 @@ class BlockList {
     }
     if (b.lo == b.hi) {
       free_block(b);
-      blocks_.erase(blocks_.begin() + static_cast<std::ptrdiff_t>(at.block_));
+      blocks_.erase(at.block_);
     }
     shrunk();
   }
@@ -226,7 +328,7 @@ class BlockList {
   // Joins the records of other on at the end, in their order; other is left empty.
   void splice_back(BlockList&& other) {
     if (this == &other || other.empty()) return;
-    blocks_.insert(blocks_.end(), other.blocks_.begin(), other.blocks_.end());
+    blocks_.append(other.blocks_);
     size_ += other.size_;
     other.blocks_.clear();
     other.size_ = 0;

@@ -1,5 +1,6 @@
 #include "engine/kb/line_notes.h"
 
+#include <algorithm>
 #include <iterator>
 
 namespace vur {
@@ -9,7 +10,11 @@ namespace {
 void append_lines(std::vector<std::uint32_t>& to, const std::vector<std::uint32_t>& from,
                   long lines_before) {
   const auto offset = static_cast<std::uint32_t>(lines_before);
-  to.reserve(to.size() + from.size());
+  // Grown by half again at least, not to the size alone: the notes of a file read in many
+  // pieces are joined piece by piece, and a vector grown by each piece's lines only would be
+  // copied whole for every piece.
+  const std::size_t size = to.size() + from.size();
+  if (size > to.capacity()) to.reserve(std::max(size, to.capacity() + to.capacity() / 2));
   for (std::uint32_t line : from) to.push_back(line + offset);
 }
 

@@ -21,47 +21,40 @@ std::uint32_t checked_size(std::size_t size) {
   return static_cast<std::uint32_t>(size);
 }
 
-Text::Block* new_block(void* memory, std::size_t holders) {
-  return ::new (memory) Text::Block{holders};
-}
-
-void free_block(Text::Block* block, Text::Home home) noexcept {
-  block->~Block();
-  if (home == Text::Home::shared)
-    std::free(block);
-  else
-    ::operator delete(block);
-}
-
 }  // namespace
 
-Text::Text(std::string_view text) {
+Text::Text(std::string_view text) : Text() {
   if (text.empty()) return;
   if (text == kEmptyPlaceholder) {
-    data_ = kEmptyPlaceholder.data();
-    size_ = static_cast<std::uint32_t>(kEmptyPlaceholder.size());
+    bits_ = uncounted_bits(kEmptyWord.head);
     return;
   }
   const std::uint32_t size = checked_size(text.size());
-  void* memory = ::operator new(kHeader + size);
-  new_block(memory, 1);
-  char* characters = static_cast<char*>(memory) + kHeader;
-  std::memcpy(characters, text.data(), size);
-  data_ = characters;
-  size_ = size;
-  home_ = Home::own;
+  void* memory = ::operator new(kOwnHeaderSize + size);
+  auto* own = ::new (memory) OwnBlock{{1}, size, {}, kOwnHead};
+  std::memcpy(static_cast<char*>(memory) + kOwnHeaderSize, text.data(), size);
+  bits_ = counted_bits(&own->head);
 }
 
 Text::Block* Text::block() const noexcept {
-  if (home_ == Home::own) return reinterpret_cast<Block*>(const_cast<char*>(data_) - kHeader);
-  const auto address = reinterpret_cast<std::uintptr_t>(data_);
+  const unsigned char* at = head();
+  if (at[0] == kOwnHead)
+    return &reinterpret_cast<OwnBlock*>(const_cast<unsigned char*>(at) - kOwnHeaderSize + 1)->block;
+  const auto address = reinterpret_cast<std::uintptr_t>(at);
   return reinterpret_cast<Block*>(address & ~(std::uintptr_t{kSharedBlockSize} - 1));
 }
 
 void Text::release() noexcept {
-  if (home_ == Home::none) return;
+  if ((bits_ & kUncounted) != 0) return;
+  const bool own = head()[0] == kOwnHead;
   Block* home = block();
-  if (home->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) free_block(home, home_);
+  if (home->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    home->~Block();
+    if (own)
+      ::operator delete(home);
+    else
+      std::free(home);
+  }
   reset_to_empty();
 }
 
@@ -72,20 +65,27 @@ std::ostream& operator<<(std::ostream& out, const Text& text) {
 Text TextWriter::make(std::string_view text) {
   if (text.empty() || text == kEmptyPlaceholder) return Text(text);
   // A text that would fill most of a block gets one of its own.
-  if (text.size() > Text::kSharedBlockSize / 4) return Text(text);
-  if (!block_ || used_ + text.size() > Text::kSharedBlockSize) {
+  if (text.size() > Text::kLongestShared) return Text(text);
+  const std::size_t head = text.size() < Text::kTwoByteHead ? 1 : 2;
+  if (!block_ || used_ + head + text.size() > Text::kSharedBlockSize) {
     retire();
     void* memory = std::aligned_alloc(Text::kSharedBlockSize, Text::kSharedBlockSize);
     if (!memory) throw std::bad_alloc();
-    block_ = new_block(memory, kAdvance);
+    block_ = ::new (memory) Text::Block{kAdvance};
     used_ = kHeader;
     handed_out_ = 0;
   }
-  char* characters = reinterpret_cast<char*>(block_) + used_;
-  std::memcpy(characters, text.data(), text.size());
-  used_ += text.size();
+  auto* at = reinterpret_cast<unsigned char*>(block_) + used_;
+  if (head == 1) {
+    at[0] = static_cast<unsigned char>(text.size());
+  } else {
+    at[0] = static_cast<unsigned char>(Text::kTwoByteHead | (text.size() >> 8));
+    at[1] = static_cast<unsigned char>(text.size() & 0xFF);
+  }
+  std::memcpy(at + head, text.data(), text.size());
+  used_ += head + text.size();
   ++handed_out_;
-  return Text(characters, static_cast<std::uint32_t>(text.size()), Text::Home::shared);
+  return Text(Text::counted_bits(at));
 }
 
 void TextWriter::retire() noexcept {
@@ -93,8 +93,10 @@ void TextWriter::retire() noexcept {
   Text::Block* block = block_;
   block_ = nullptr;
   if (block->holders.fetch_sub(kAdvance - handed_out_, std::memory_order_acq_rel) ==
-      kAdvance - handed_out_)
-    free_block(block, Text::Home::shared);
+      kAdvance - handed_out_) {
+    block->~Block();
+    std::free(block);
+  }
 }
 
 }  // namespace vur

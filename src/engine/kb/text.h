@@ -9,6 +9,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <iosfwd>
 #include <string>
@@ -20,17 +21,13 @@ class TextWriter;
 
 class Text {
  public:
-  Text() noexcept = default;
+  Text() noexcept : bits_(uncounted_bits(kNothing.head)) {}
   Text(std::string_view text);                                     // NOLINT: reads like a string
   Text(const char* text) : Text(std::string_view(text)) {}         // NOLINT
   Text(const std::string& text) : Text(std::string_view(text)) {}  // NOLINT
 
-  Text(const Text& other) noexcept : data_(other.data_), size_(other.size_), home_(other.home_) {
-    retain();
-  }
-  Text(Text&& other) noexcept : data_(other.data_), size_(other.size_), home_(other.home_) {
-    other.reset_to_empty();
-  }
+  Text(const Text& other) noexcept : bits_(other.bits_) { retain(); }
+  Text(Text&& other) noexcept : bits_(other.bits_) { other.reset_to_empty(); }
   Text& operator=(const Text& other) noexcept {
     Text copy(other);
     swap(copy);
@@ -43,33 +40,34 @@ class Text {
   }
   ~Text() { release(); }
 
-  void swap(Text& other) noexcept {
-    std::swap(data_, other.data_);
-    std::swap(size_, other.size_);
-    std::swap(home_, other.home_);
-  }
+  void swap(Text& other) noexcept { std::swap(bits_, other.bits_); }
 
   // The same characters without a count in their block: valid only while a counted text of the
   // same block lives. For copies that many threads make of the texts of one shared rule set, which
   // outlives them, so that they do not all write to the same counters.
-  static Text borrowed(const Text& text) noexcept {
-    return Text(text.data_, text.size_, Home::none);
-  }
+  static Text borrowed(const Text& text) noexcept { return Text(text.bits_ | kUncounted); }
 
-  std::string_view view() const noexcept { return {data_, size_}; }
+  std::string_view view() const noexcept {
+    const unsigned char* at = head();
+    if (at[0] < kTwoByteHead) return {reinterpret_cast<const char*>(at + 1), at[0]};
+    if (at[0] != kOwnHead)
+      return {reinterpret_cast<const char*>(at + 2),
+              (std::size_t{at[0] & 0x7Fu} << 8) | std::size_t{at[1]}};
+    return {reinterpret_cast<const char*>(at + 1), own_size(at)};
+  }
   operator std::string_view() const noexcept { return view(); }  // NOLINT: reads like a string
   std::string str() const { return std::string(view()); }
   explicit operator std::string() const { return str(); }
 
-  bool empty() const noexcept { return size_ == 0; }
-  std::size_t size() const noexcept { return size_; }
-  const char* data() const noexcept { return data_; }
-  char operator[](std::size_t i) const noexcept { return data_[i]; }
-  const char* begin() const noexcept { return data_; }
-  const char* end() const noexcept { return data_ + size_; }
+  bool empty() const noexcept { return head()[0] == 0; }
+  std::size_t size() const noexcept { return view().size(); }
+  const char* data() const noexcept { return view().data(); }
+  char operator[](std::size_t i) const noexcept { return view()[i]; }
+  const char* begin() const noexcept { return data(); }
+  const char* end() const noexcept { return data() + size(); }
 
   friend bool operator==(const Text& a, const Text& b) noexcept {
-    return a.size_ == b.size_ && (a.data_ == b.data_ || a.view() == b.view());
+    return ((a.bits_ ^ b.bits_) & ~kUncounted) == 0 || a.view() == b.view();
   }
   // Exact overloads, so that comparing with a literal or a string converts nothing.
   friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
@@ -110,34 +108,69 @@ class Text {
   struct Block {
     std::atomic<std::size_t> holders;
   };
-  enum class Home : std::uint32_t {
-    none,    // no block: the empty text, or a text of static storage
-    own,     // a block of its own, right before the characters
-    shared,  // a large block shared with other texts, found by the alignment of its address
-  };
   static constexpr std::size_t kSharedBlockSize = std::size_t{1} << 16;
+  // Longer texts are never put in a shared block.
+  static constexpr std::size_t kLongestShared = kSharedBlockSize / 4;
 
  private:
   friend class TextWriter;
-  // A text the writer has already counted in its block.
-  Text(const char* data, std::uint32_t size, Home home) noexcept
-      : data_(data), size_(size), home_(home) {}
+  // A text is one word: the address of its head, the bytes right before its characters, which
+  // hold its length. A text of fewer than 128 bytes has a head of one byte, its length; a longer
+  // one in a shared block a head of two, its length with the top bit of the first byte set; a
+  // text in a block of its own the one byte kOwnHead, its length being in that block's header.
+  // The top bit of the word is set for a text that counts in no block (the empty text, a text of
+  // static storage, a borrowed one): no user-space address of a 64-bit system has it, so that an
+  // owning text is a plain pointer into its block, as the leak checker expects.
+  static_assert(sizeof(void*) == 8, "the top bit of an address is free on 64-bit systems only");
+  static constexpr std::uintptr_t kUncounted = std::uintptr_t{1} << 63;
+  static constexpr unsigned char kTwoByteHead = 0x80;
+  static constexpr unsigned char kOwnHead = 0xFF;
+  static constexpr std::size_t kLongestTwoByteHead = 0x7EFF;
+  static_assert(kLongestShared <= kLongestTwoByteHead);
+
+  // A block of its own: the count, the length, then the head right before the characters.
+  struct OwnBlock {
+    Block block;
+    std::uint32_t size;
+    unsigned char unused[3];
+    unsigned char head;
+  };
+  static constexpr std::size_t kOwnHeaderSize = sizeof(OwnBlock);
+  static_assert(offsetof(OwnBlock, head) + 1 == kOwnHeaderSize);
+
+  // The empty text and the placeholder of an absent premise, which need no block.
+  struct StaticText {
+    unsigned char head[6];
+  };
+  static constexpr StaticText kNothing{{0}};
+  static constexpr StaticText kEmptyWord{{5, 'e', 'm', 'p', 't', 'y'}};
+
+  static std::uintptr_t counted_bits(const unsigned char* head) noexcept {
+    return reinterpret_cast<std::uintptr_t>(head);
+  }
+  static std::uintptr_t uncounted_bits(const unsigned char* head) noexcept {
+    return reinterpret_cast<std::uintptr_t>(head) | kUncounted;
+  }
+  explicit Text(std::uintptr_t bits) noexcept : bits_(bits) {}
+  const unsigned char* head() const noexcept {
+    return reinterpret_cast<const unsigned char*>(bits_ & ~kUncounted);
+  }
+  static std::size_t own_size(const unsigned char* head) noexcept {
+    std::uint32_t size;
+    std::memcpy(&size, head - kOwnHeaderSize + 1 + offsetof(OwnBlock, size), sizeof size);
+    return size;
+  }
 
   Block* block() const noexcept;
   void retain() const noexcept {
-    if (home_ != Home::none) block()->holders.fetch_add(1, std::memory_order_relaxed);
+    if ((bits_ & kUncounted) == 0) block()->holders.fetch_add(1, std::memory_order_relaxed);
   }
   void release() noexcept;
-  void reset_to_empty() noexcept {
-    data_ = "";
-    size_ = 0;
-    home_ = Home::none;
-  }
+  void reset_to_empty() noexcept { bits_ = uncounted_bits(kNothing.head); }
 
-  const char* data_ = "";
-  std::uint32_t size_ = 0;
-  Home home_ = Home::none;
+  std::uintptr_t bits_;
 };
+static_assert(sizeof(Text) == sizeof(void*), "a text is one word");
 
 std::ostream& operator<<(std::ostream& out, const Text& text);
 

@@ -70,6 +70,70 @@ TEST(Text, TextsOfAWriterOutliveItAndEveryBlockIsFreedWithItsLastText) {
   for (std::size_t i = 0; i < copies.size(); i += 7) ASSERT_EQ(copies[i], expected[i]) << i;
 }
 
+// The length of a text is kept with its characters, in one or two bytes up to the longest text a
+// shared block takes and in a block of its own beyond: each length on either side of those limits,
+// made one after another so that some of them also end a block or start the next one.
+TEST(Text, EveryLengthReadsBackAsItWasMadeOwnedOrBorrowed) {
+  const std::size_t lengths[] = {1,
+                                 2,
+                                 126,
+                                 127,
+                                 128,
+                                 129,
+                                 255,
+                                 256,
+                                 4095,
+                                 4096,
+                                 8191,
+                                 8192,
+                                 16383,
+                                 Text::kLongestShared,
+                                 Text::kLongestShared + 1,
+                                 65535,
+                                 65536,
+                                 70000};
+  std::vector<std::string> expected;
+  std::vector<Text> made;
+  {
+    TextWriter writer;
+    for (int round = 0; round < 12; ++round)
+      for (std::size_t length : lengths) {
+        std::string s(length, static_cast<char>('a' + round));
+        s.front() = static_cast<char>(0xA0 + (length % 32));  // a CP866 letter first
+        s.back() = '!';
+        made.push_back(writer.make(s));
+        expected.push_back(std::move(s));
+      }
+  }
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const Text& t = made[i];
+    const Text lent = Text::borrowed(t);
+    const Text own(expected[i]);
+    ASSERT_EQ(t.size(), expected[i].size()) << i;
+    ASSERT_EQ(t.view(), expected[i]) << i;
+    ASSERT_FALSE(t.empty()) << i;
+    ASSERT_EQ(std::string(t.begin(), t.end()), expected[i]) << i;
+    ASSERT_EQ(lent.view(), expected[i]) << i;
+    ASSERT_EQ(lent.data(), t.data()) << i;
+    ASSERT_EQ(lent, t) << i;
+    ASSERT_EQ(own, t) << i;
+    ASSERT_EQ(Text::borrowed(own).size(), expected[i].size()) << i;
+    if (i > 0) {
+      ASSERT_NE(t, made[i - 1]) << i;
+    }
+  }
+  // Borrowed texts count in no block: dropping them all, then every counted one, frees each block
+  // once (the address sanitizer tells).
+  std::vector<Text> lent;
+  for (const Text& t : made) lent.push_back(Text::borrowed(t));
+  lent.clear();
+  made.clear();
+  const Text nothing = Text::borrowed(Text());
+  EXPECT_TRUE(nothing.empty());
+  EXPECT_EQ(nothing, Text(""));
+  EXPECT_EQ(Text::borrowed(Text("empty")), "empty");
+}
+
 TEST(Text, CopiesMayBeDroppedOnOtherThreads) {
   std::vector<Text> texts;
   {
