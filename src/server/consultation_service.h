@@ -70,7 +70,8 @@ class Held {
 
 // The consultations held in memory, by id. The ids are spread over shards with a lock each, so
 // that the requests of different consultations seldom wait for one another. Thread safety: every
-// method may be called from any thread; none takes another lock while it holds a shard's.
+// method may be called from any thread; none waits for another lock while it holds a shard's
+// (erase_if's `pick` may only try one).
 class LiveTable {
  public:
   std::shared_ptr<LiveConsultation> find(const std::string& id) const;
@@ -80,8 +81,8 @@ class LiveTable {
   // it is taken apart outside the shard's lock; none when there was none.
   std::shared_ptr<LiveConsultation> erase(const std::string& id,
                                           const LiveConsultation* only = nullptr);
-  // Lets go of every one `pick` chooses (it is called with the shard's lock held) and returns
-  // them.
+  // Lets go of every one `pick` chooses (called with the shard's lock held, so it must not wait
+  // for a lock) and returns them.
   template <class Pick>
   std::vector<std::shared_ptr<LiveConsultation>> erase_if(Pick pick) {
     std::vector<std::shared_ptr<LiveConsultation>> out;
