@@ -141,19 +141,59 @@ std::int64_t ConsultationService::steady_now() {
 }
 
 std::size_t ConsultationService::open_count() const {
-  std::lock_guard lock(mutex_);
-  return live_.size();
+  return places_.load();
+}
+
+LiveTable::Shard& LiveTable::shard(const std::string& id) const {
+  return shards_[std::hash<std::string>{}(id) % kShards];
+}
+
+std::shared_ptr<LiveConsultation> LiveTable::find(const std::string& id) const {
+  Shard& s = shard(id);
+  std::lock_guard lock(s.mutex);
+  auto found = s.map.find(id);
+  return found == s.map.end() ? nullptr : found->second;
+}
+
+std::shared_ptr<LiveConsultation> LiveTable::insert(const std::shared_ptr<LiveConsultation>& c) {
+  Shard& s = shard(c->id);
+  std::lock_guard lock(s.mutex);
+  return s.map.emplace(c->id, c).first->second;
+}
+
+std::shared_ptr<LiveConsultation> LiveTable::erase(const std::string& id,
+                                                   const LiveConsultation* only) {
+  Shard& s = shard(id);
+  std::lock_guard lock(s.mutex);
+  auto found = s.map.find(id);
+  if (found == s.map.end() || (only && found->second.get() != only)) return nullptr;
+  auto c = std::move(found->second);
+  s.map.erase(found);
+  return c;
 }
 
 void ConsultationService::make_room() {
-  // Consultations that are over can be brought back from the store at any time: let go of the
-  // one that ended first. (An id may stand here more than once, or for one let go already.)
-  while (live_.size() >= limits_.max_open && !ended_.empty()) {
-    live_.erase(ended_.front());
-    ended_.pop_front();
+  for (;;) {
+    std::size_t taken = places_.load();
+    while (taken < limits_.max_open)
+      if (places_.compare_exchange_weak(taken, taken + 1)) return;
+    // Consultations that are over can be brought back from the store at any time: let go of the
+    // one that ended first. (An id may stand here more than once, or for one let go already.)
+    std::string oldest;
+    {
+      std::lock_guard lock(mutex_);
+      if (ended_.empty())
+        throw ApiError(503, "слишком много открытых консультаций, попробуйте позже");
+      oldest = std::move(ended_.front());
+      ended_.pop_front();
+    }
+    let_go(oldest);
   }
-  if (live_.size() >= limits_.max_open)
-    throw ApiError(503, "слишком много открытых консультаций, попробуйте позже");
+}
+
+void ConsultationService::let_go(const std::string& id, const LiveConsultation* only) {
+  // Taken apart here, after the shard's lock is given back.
+  if (auto c = live_.erase(id, only)) places_.fetch_sub(1);
 }
 
 // Pre: c is no longer open.
@@ -171,20 +211,18 @@ Held ConsultationService::start(const std::string& rule_set) {
   c->created = now();
   c->last_use = steady_now();
   Held held(c);
+  make_room();
+  live_.insert(c);
   bool version_saved = false;
   {
     std::lock_guard lock(mutex_);
-    make_room();
-    live_.emplace(c->id, c);
     version_saved = saved_versions_.count(version->hash) != 0;
   }
-  // The store is written without the lock of the map, which every request takes.
   try {
     if (!version_saved) store_.save_rule_version(version->hash, version->name, version->text);
     store_.create({c->id, rule_set, version->hash, "open", c->created, c->created, "", {}});
   } catch (const StoreError&) {
-    std::lock_guard lock(mutex_);
-    live_.erase(c->id);
+    let_go(c->id, c.get());
     throw ApiError(503, "хранилище консультаций недоступно");
   }
   if (!version_saved) {
@@ -199,12 +237,7 @@ Held ConsultationService::start(const std::string& rule_set) {
 
 Held ConsultationService::find(const std::string& id) {
   if (!looks_like_id(id)) throw ApiError(404, "нет такой консультации");
-  std::shared_ptr<LiveConsultation> c;
-  {
-    std::lock_guard lock(mutex_);
-    if (auto found = live_.find(id); found != live_.end()) c = found->second;
-  }
-  if (c) {
+  if (auto c = live_.find(id)) {
     Held held(c);
     // One let go while this request waited for it is brought back from the store below.
     if (!held->dropped) {
@@ -228,16 +261,14 @@ std::shared_ptr<LiveConsultation> ConsultationService::resume(const StoredConsul
   c->id = stored.id;
   c->created = stored.created;
   c->last_use = steady_now();
+  // Another request may have brought it back meanwhile.
+  if (auto found = live_.find(stored.id)) return found;
   std::unique_lock hold(c->mutex);
-  {
-    std::lock_guard lock(mutex_);
-    // Another request may have brought it back meanwhile.
-    if (auto found = live_.find(stored.id); found != live_.end()) {
-      hold.unlock();
-      return found->second;
-    }
-    make_room();
-    live_.emplace(c->id, c);
+  make_room();
+  if (auto found = live_.insert(c); found != c) {
+    places_.fetch_sub(1);
+    hold.unlock();
+    return found;
   }
   try {
     c->version = catalog_.version(stored.hash);
@@ -253,8 +284,7 @@ std::shared_ptr<LiveConsultation> ConsultationService::resume(const StoredConsul
       c->inputs.push_back(input);
     }
   } catch (const std::exception& error) {
-    std::lock_guard lock(mutex_);
-    live_.erase(c->id);
+    let_go(c->id, c.get());
     throw ApiError(503, std::string("консультацию не удалось восстановить: ") + error.what());
   }
   if (stored.status == "cancelled") {
@@ -305,9 +335,7 @@ std::optional<StoredEnd> ConsultationService::ending(const LiveConsultation& c) 
 
 void ConsultationService::forget(LiveConsultation& c) {
   c.dropped = true;
-  std::lock_guard lock(mutex_);
-  if (auto found = live_.find(c.id); found != live_.end() && found->second.get() == &c)
-    live_.erase(found);
+  let_go(c.id, &c);
 }
 
 void ConsultationService::give(Held& c, int step, const Input& input) {
@@ -356,20 +384,15 @@ void ConsultationService::expire_idle() {
   const std::int64_t cutoff =
       steady_now() -
       std::chrono::duration_cast<std::chrono::nanoseconds>(limits_.idle_timeout).count();
-  std::vector<std::shared_ptr<LiveConsultation>> idle;
+  const auto idle = live_.erase_if([&](LiveConsultation& c) {
+    // One a request holds now is in use, whatever its time says.
+    std::unique_lock busy(c.mutex, std::try_to_lock);
+    return busy.owns_lock() && c.last_use < cutoff;
+  });
+  places_.fetch_sub(idle.size());
   {
     std::lock_guard lock(mutex_);
-    for (auto it = live_.begin(); it != live_.end();) {
-      // One a request holds now is in use, whatever its time says.
-      std::unique_lock busy(it->second->mutex, std::try_to_lock);
-      if (busy.owns_lock() && it->second->last_use < cutoff) {
-        idle.push_back(it->second);
-        it = live_.erase(it);
-      } else {
-        ++it;
-      }
-    }
-    std::erase_if(ended_, [&](const std::string& id) { return live_.count(id) == 0; });
+    std::erase_if(ended_, [&](const std::string& id) { return live_.find(id) == nullptr; });
   }
   for (auto& c : idle) {
     std::lock_guard lock(c->mutex);

@@ -6,17 +6,18 @@
 // applied one at a time; of two inputs for the same step exactly one is taken.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "server/consultation_engine.h"
@@ -67,6 +68,49 @@ class Held {
   std::unique_lock<std::mutex> lock_;
 };
 
+// The consultations held in memory, by id. The ids are spread over shards with a lock each, so
+// that the requests of different consultations seldom wait for one another. Thread safety: every
+// method may be called from any thread; none waits for another lock while it holds a shard's
+// (erase_if's `pick` may only try one).
+class LiveTable {
+ public:
+  std::shared_ptr<LiveConsultation> find(const std::string& id) const;
+  // The one held under c's id if there is one already; else c, now held.
+  std::shared_ptr<LiveConsultation> insert(const std::shared_ptr<LiveConsultation>& c);
+  // Lets go of the one held under `id` (only when it is `only`, if given) and returns it, so that
+  // it is taken apart outside the shard's lock; none when there was none.
+  std::shared_ptr<LiveConsultation> erase(const std::string& id,
+                                          const LiveConsultation* only = nullptr);
+  // Lets go of every one `pick` chooses (called with the shard's lock held, so it must not wait
+  // for a lock) and returns them.
+  template <class Pick>
+  std::vector<std::shared_ptr<LiveConsultation>> erase_if(Pick pick) {
+    std::vector<std::shared_ptr<LiveConsultation>> out;
+    for (Shard& shard : shards_) {
+      std::lock_guard lock(shard.mutex);
+      for (auto it = shard.map.begin(); it != shard.map.end();) {
+        if (pick(*it->second)) {
+          out.push_back(std::move(it->second));
+          it = shard.map.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    return out;
+  }
+
+ private:
+  static constexpr std::size_t kShards = 64;
+  struct alignas(64) Shard {
+    mutable std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<LiveConsultation>> map;
+  };
+  Shard& shard(const std::string& id) const;
+
+  mutable std::array<Shard, kShards> shards_;
+};
+
 class ConsultationService {
  public:
   ConsultationService(RuleCatalog& catalog, ConsultationStore& store, ServiceLimits limits);
@@ -97,15 +141,22 @@ class ConsultationService {
   static std::optional<StoredEnd> ending(const LiveConsultation& c);
   void forget(LiveConsultation& c);
   void ended(const LiveConsultation& c);
+  // Takes one of the places for a consultation in memory, letting go of one that is over when
+  // all are taken; throws ApiError 503 when none is over.
   void make_room();
+  // Lets go of the one held under `id` (only when it is `only`, if given) and gives its place
+  // back.
+  void let_go(const std::string& id, const LiveConsultation* only = nullptr);
   static double now();
   static std::int64_t steady_now();
 
   RuleCatalog& catalog_;
   ConsultationStore& store_;
   ServiceLimits limits_;
-  mutable std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<LiveConsultation>> live_;
+  LiveTable live_;
+  // The places taken in memory: those held in live_, and those about to be put there.
+  std::atomic<std::size_t> places_{0};
+  std::mutex mutex_;                      // for the two below
   std::deque<std::string> ended_;         // ids of those held that are over, oldest end first
   std::set<std::string> saved_versions_;  // rule versions known to be in the store
 

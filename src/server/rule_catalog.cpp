@@ -58,13 +58,15 @@ std::vector<std::string> RuleCatalog::names() const {
 }
 
 std::shared_ptr<const RuleVersion> RuleCatalog::current(const std::string& name) {
-  std::lock_guard lock(mutex_);
+  // The files and their paths are fixed once built, so the file is found and looked at on disk
+  // without the lock, which every consultation's start takes.
   auto found = files_.find(name);
   if (found == files_.end()) return nullptr;
   File& file = found->second;
   std::error_code ec;
   const auto time = std::filesystem::last_write_time(file.path, ec);
   const auto size = ec ? 0 : std::filesystem::file_size(file.path, ec);
+  std::lock_guard lock(mutex_);
   if (!ec && (time != file.time || size != file.size)) {
     try {
       file.version = load(name, read(file.path));

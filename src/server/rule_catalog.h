@@ -53,7 +53,7 @@ class RuleCatalog {
   static std::string read(const std::filesystem::path& path);
 
   mutable std::mutex mutex_;
-  std::map<std::string, File> files_;
+  std::map<std::string, File> files_;  // its keys and paths fixed once built; the rest under mutex_
   std::map<std::string, std::shared_ptr<const RuleVersion>> versions_;
 };
 

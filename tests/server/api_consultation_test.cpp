@@ -2,6 +2,8 @@
 // restart.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
 #include <thread>
 
 #include "server/server_fixture.h"
@@ -165,6 +167,58 @@ TEST(ApiConsultation, ConcurrentAnswersOneWins) {
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 200), 1);
   EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 409), 15);
   EXPECT_EQ(server.state(id).body["step"], 1);
+}
+
+// Many requests at once over a small limit of consultations in memory: finished ones are let go
+// to make room and brought back by several requests at the same moment, and the limit is neither
+// passed nor worn down by the places those races take and give back.
+TEST(ApiConsultation, RacesKeepTheLimitOfConsultationsInMemory) {
+  server::ServiceLimits limits;
+  limits.max_open = 4;
+  ServerFixture server(limits);
+  constexpr int kThreads = 8;
+  constexpr int kRounds = 30;
+  std::vector<std::string> ids(kThreads);
+  std::atomic<int> unexpected{0};
+  std::atomic<bool> over_limit{false};
+  std::barrier sync(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < kRounds; ++round) {
+        // Refused while every place is taken by one still open, for a moment; places that are
+        // never given back would refuse it for good.
+        server::ApiResponse started;
+        for (int attempt = 0; attempt < 10'000; ++attempt) {
+          started =
+              server.api->handle({"POST", "/api/consultations", R"({"rule_set":"hostile.rul"})"});
+          if (started.status != 503) break;
+          std::this_thread::yield();
+        }
+        if (started.status != 201) ++unexpected;
+        ids[t] = started.status == 201 ? Json::parse(started.body).value("id", "") : "";
+        const std::string path = "/api/consultations/" + ids[t] + "/answer";
+        for (const char* body : {R"({"step":0,"answer":"да"})", R"({"step":1,"answer":"нет"})"})
+          if (server.api->handle({"POST", path, body}).status != 200) ++unexpected;
+        if (server.service->open_count() > limits.max_open) over_limit = true;
+        sync.arrive_and_wait();
+        // Every one finished this round asked for by all threads at the same moment, in the same
+        // order: most were let go, and several requests bring each back at once.
+        for (int i = 0; i < kThreads; ++i) {
+          const server::ApiResponse state =
+              server.api->handle({"GET", "/api/consultations/" + ids[i], ""});
+          if (state.status != 200 || Json::parse(state.body)["status"] != "finished") ++unexpected;
+        }
+        sync.arrive_and_wait();
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(unexpected, 0);
+  EXPECT_FALSE(over_limit);
+  // All those held are over: each new one takes the place of one, and then no place is left.
+  int started = 0;
+  while (server.post("/api/consultations", {{"rule_set", "car.rul"}}).status == 201) ++started;
+  EXPECT_EQ(started, 4);
 }
 
 TEST(ApiConsultation, CancelEndsIt) {
