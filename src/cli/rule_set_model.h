@@ -37,6 +37,7 @@ inline bool has_node_premises(RuleShape s) {
 inline bool has_two_premises(RuleShape s) {
   return s == RuleShape::conjunction || s == RuleShape::disjunction;
 }
+// What the chaining makes of the record's kind and fields.
 RuleShape rule_shape(const Rule& rule);
 
 // One record of the rule table.
