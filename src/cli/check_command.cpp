@@ -27,7 +27,7 @@ namespace vur::cli {
 namespace {
 
 constexpr int kJsonVersion = 1;
-constexpr std::size_t kFormatBlock = 8192;  // findings formatted by one thread at a time
+constexpr std::size_t kFormatBlock = 2048;  // findings formatted by one thread at a time
 
 FindingView view_of(const FindingsByCheck& found, std::size_t i) {
   return found.view(i);

@@ -458,6 +458,11 @@ void find_futile_questions(const RuleSetModel& model, FindingList& out) {
       if (p != kNoNode && slot[p] != ~std::uint32_t{0} &&
           (uses[slot[p]].empty() || uses[slot[p]].back() != c.line))
         uses[slot[p]].push_back(c.line);
+  // The rules are by conclusion: their lines in order.
+  for (auto& lines : uses) {
+    std::sort(lines.begin(), lines.end());
+    lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  }
   constexpr std::size_t kNamed = 5;
   for (std::size_t i = 0; i < futile.size(); ++i) {
     std::string lines;

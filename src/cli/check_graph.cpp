@@ -12,41 +12,27 @@ namespace vur::cli {
 
 namespace {
 
-struct Edge {
-  NodeId premise;
-  std::uint32_t line;  // of the rule
-};
+// The premises by conclusion, read where the model keeps each conclusion's rules together: edge
+// e of node n, for e in [begin(n), end(n)), is premise e % 2 + 1 of rule e / 2 where that premise
+// is a node (only the simple, AND and OR rules have nodes for premises): no copy of the graph.
+// Edges of one node come in rule order.
+class RuleGraph {
+ public:
+  explicit RuleGraph(const RuleSetModel& model) : model_(model) {}
 
-// Premises by conclusion, in rule order: edges of node n are edges[first[n]] to
-// edges[first[n + 1]].
-struct RuleGraph {
-  std::vector<std::uint32_t> first;
-  std::vector<Edge> edges;
-
-  std::size_t nodes() const { return first.size() - 1; }
-  const Edge* begin(NodeId n) const { return edges.data() + first[n]; }
-  const Edge* end(NodeId n) const { return edges.data() + first[n + 1]; }
-};
-
-// Only the simple, AND and OR rules have nodes for premises.
-RuleGraph build_graph(const RuleSetModel& model) {
-  auto premises = [](const CheckedRule& r) {
-    return has_two_premises(r.shape) ? 2 : has_node_premises(r.shape) ? 1 : 0;
-  };
-  RuleGraph g;
-  g.first.assign(model.nodes.size() + 1, 0);
-  for (const CheckedRule& r : model.rules)
-    if (r.conclusion != kNoNode) g.first[r.conclusion + 1] += premises(r);
-  for (std::size_t n = 1; n < g.first.size(); ++n) g.first[n] += g.first[n - 1];
-  g.edges.resize(g.first.back());
-  std::vector<std::uint32_t> next(g.first.begin(), g.first.end() - 1);
-  for (const CheckedRule& r : model.rules) {
-    const int count = premises(r);
-    if (count >= 1) g.edges[next[r.conclusion]++] = {r.premise1, r.line};
-    if (count == 2) g.edges[next[r.conclusion]++] = {r.premise2, r.line};
+  std::size_t nodes() const { return model_.nodes.size(); }
+  std::uint32_t begin(NodeId n) const { return 2 * *model_.rules_of(n).begin(); }
+  std::uint32_t end(NodeId n) const { return 2 * *model_.rules_of(n).end(); }
+  // kNoNode where the edge is none.
+  NodeId premise(std::uint32_t e) const {
+    const CheckedRule& r = model_.rules[e / 2];
+    return e % 2 == 0 ? r.premise1 : r.premise2;
   }
-  return g;
-}
+  std::uint32_t line(std::uint32_t e) const { return model_.rules[e / 2].line; }
+
+ private:
+  const RuleSetModel& model_;
+};
 
 std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
   const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
@@ -56,14 +42,14 @@ std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
 }  // namespace
 
 void find_cycles(const RuleSetModel& model, FindingList& out) {
-  const RuleGraph g = build_graph(model);
+  const RuleGraph g(model);
   enum class Mark : std::uint8_t { unseen, on_path, done };
   std::vector<Mark> mark(g.nodes(), Mark::unseen);
   std::vector<bool> reported(g.nodes(), false);
   std::vector<std::uint32_t> depth_of(g.nodes(), 0);
   struct Step {
     NodeId node;
-    const Edge* next;
+    std::uint32_t next;  // edge
   };
   std::vector<Step> path;
   // An explicit path instead of recursion: a chain of a hundred thousand rules is no deeper
@@ -79,8 +65,9 @@ void find_cycles(const RuleSetModel& model, FindingList& out) {
         path.pop_back();
         continue;
       }
-      const Edge& edge = *top.next++;
-      const NodeId to = edge.premise;
+      const std::uint32_t edge = top.next++;
+      const NodeId to = g.premise(edge);
+      if (to == kNoNode) continue;
       if (mark[to] == Mark::unseen) {
         mark[to] = Mark::on_path;
         depth_of[to] = static_cast<std::uint32_t>(path.size());
@@ -93,16 +80,18 @@ void find_cycles(const RuleSetModel& model, FindingList& out) {
           text += shown(model.text(path[i].node)) + " -> ";
         }
         text += shown(model.text(to));
-        out.push_back({edge.line, Severity::warning, std::move(text)});
+        out.push_back({g.line(edge), Severity::warning, std::move(text)});
       }
     }
   }
 }
 
 void find_evaluation_blowups(const RuleSetModel& model, FindingList& out, std::uint64_t limit) {
-  const RuleGraph g = build_graph(model);
+  const RuleGraph g(model);
   std::vector<std::uint32_t> waiting(g.nodes(), 0);  // uses by nodes not yet counted out
-  for (const Edge& e : g.edges) ++waiting[e.premise];
+  for (const CheckedRule& r : model.rules)
+    for (const NodeId p : {r.premise1, r.premise2})
+      if (p != kNoNode) ++waiting[p];
   std::vector<std::uint64_t> count(g.nodes(), 0);
   std::vector<NodeId> ready;
   for (NodeId n = 0; n < g.nodes(); ++n) {
@@ -116,19 +105,25 @@ void find_evaluation_blowups(const RuleSetModel& model, FindingList& out, std::u
     const NodeId n = ready.back();
     ready.pop_back();
     counted[n] = true;
-    for (const Edge* e = g.begin(n); e != g.end(n); ++e) {
-      count[e->premise] = saturating_add(count[e->premise], count[n]);
-      if (--waiting[e->premise] == 0) ready.push_back(e->premise);
+    for (std::uint32_t e = g.begin(n), end = g.end(n); e != end; ++e) {
+      const NodeId p = g.premise(e);
+      if (p == kNoNode) continue;
+      count[p] = saturating_add(count[p], count[n]);
+      if (--waiting[p] == 0) ready.push_back(p);
     }
   }
+  waiting = {};
   auto over = [&](NodeId n) { return counted[n] && count[n] > limit; };
+  NodeId some_over = 0;
+  while (some_over < g.nodes() && !over(some_over)) ++some_over;
+  if (some_over == g.nodes()) return;
   // Who uses each node above the limit, among the nodes above it: the way up from a deepest one
   // to the rungs where the count first went over.
   std::vector<std::vector<NodeId>> users(g.nodes());
-  for (NodeId n = 0; n < g.nodes(); ++n)
+  for (NodeId n = some_over; n < g.nodes(); ++n)
     if (over(n))
-      for (const Edge* e = g.begin(n); e != g.end(n); ++e)
-        if (over(e->premise)) users[e->premise].push_back(n);
+      for (std::uint32_t e = g.begin(n), end = g.end(n); e != end; ++e)
+        if (const NodeId p = g.premise(e); p != kNoNode && over(p)) users[p].push_back(n);
   std::vector<bool> seen(g.nodes(), false);
   std::vector<NodeId> visited;
   auto first_over = [&](NodeId leaf) {
@@ -158,8 +153,8 @@ void find_evaluation_blowups(const RuleSetModel& model, FindingList& out, std::u
   for (NodeId n = 0; n < g.nodes(); ++n) {
     if (!counted[n] || count[n] <= limit) continue;
     bool deeper = false;
-    for (const Edge* e = g.begin(n); e != g.end(n) && !deeper; ++e)
-      deeper = count[e->premise] > limit;
+    for (std::uint32_t e = g.begin(n), end = g.end(n); e != end && !deeper; ++e)
+      deeper = g.premise(e) != kNoNode && count[g.premise(e)] > limit;
     if (deeper) continue;
     const bool saturated = count[n] == std::numeric_limits<std::uint64_t>::max();
     std::string text = "узел "_cp + shown(model.text(n)) + " вычисляется за консультацию "_cp +
@@ -181,14 +176,14 @@ void find_evaluation_blowups(const RuleSetModel& model, FindingList& out, std::u
 
 std::vector<std::uint32_t> rule_graph_components(const RuleSetModel& model) {
   // Tarjan's algorithm with an explicit stack of its own.
-  const RuleGraph g = build_graph(model);
+  const RuleGraph g(model);
   constexpr std::uint32_t kUnseen = ~std::uint32_t{0};
   std::vector<std::uint32_t> index(g.nodes(), kUnseen), low(g.nodes(), 0),
       component(g.nodes(), kUnseen);
   std::vector<NodeId> stack;
   struct Step {
     NodeId node;
-    const Edge* next;
+    std::uint32_t next;  // edge
   };
   std::vector<Step> path;
   std::uint32_t counter = 0, components = 0;
@@ -200,7 +195,8 @@ std::vector<std::uint32_t> rule_graph_components(const RuleSetModel& model) {
     while (!path.empty()) {
       Step& top = path.back();
       if (top.next != g.end(top.node)) {
-        const NodeId to = (top.next++)->premise;
+        const NodeId to = g.premise(top.next++);
+        if (to == kNoNode) continue;
         if (index[to] == kUnseen) {
           index[to] = low[to] = counter++;
           stack.push_back(to);

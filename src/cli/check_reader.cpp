@@ -51,11 +51,9 @@ class FactChecks {
     warning_at(tail.line, std::move(text));
   }
 
-  void rule(const CheckedRule& c) {
-    const Rule& rule = *c.rule;
-    const long number = c.line;
+  void rule(const Rule& rule, RuleShape shape, long number) {
     std::vector<std::string> faults;
-    if (c.shape == RuleShape::unknown)
+    if (shape == RuleShape::unknown)
       faults.push_back("вид "_cp + shown(rule.kind.str()) + " неизвестен (бывают s, a, o, f)"_cp);
     if (!is_reversibility(rule.reversibility))
       faults.push_back("признак обратимости "_cp + shown(rule.reversibility.str()) +
@@ -63,10 +61,10 @@ class FactChecks {
     if (!is_polarity(rule.polarity1))
       faults.push_back("знак первой посылки "_cp + shown(rule.polarity1.str()) +
                        " неизвестен (бывают pos, neg)"_cp);
-    if (has_two_premises(c.shape) && !is_polarity(rule.polarity2))
+    if (has_two_premises(shape) && !is_polarity(rule.polarity2))
       faults.push_back("знак второй посылки "_cp + shown(rule.polarity2.str()) +
                        " неизвестен (бывают pos, neg)"_cp);
-    if (c.shape == RuleShape::passed_over)
+    if (shape == RuleShape::passed_over)
       faults.push_back("у правила вида f вторая посылка и её знак должны быть \"empty\""_cp);
     if (!faults.empty()) {
       std::string text = "правило никогда не даёт значения: "_cp;
@@ -127,14 +125,14 @@ class FactChecks {
 };
 
 // The checks of single facts, once the loader has read them all. They need no node ids: they
-// run beside the resolution of the model, which builds the rule index on one thread.
+// run beside the building of the model, which begins with the rule index.
 void check_facts(ReadRuleSet& read) {
   RuleSetModel& model = read.model;
-  model.list_rules();
   // A small rule set's facts are checked in less time than a thread takes to start.
   constexpr std::size_t kManyRules = 10'000;
-  const auto policy = model.rules.size() >= kManyRules ? std::launch::async | std::launch::deferred
-                                                       : std::launch::deferred;
+  const auto policy = model.store.vur.size() >= kManyRules
+                          ? std::launch::async | std::launch::deferred
+                          : std::launch::deferred;
   auto facts = std::async(policy, [&] {
     FactChecks checks(read.findings);
     for (const PlatformError& e : model.notes.refused) checks.refused(e);
@@ -144,12 +142,16 @@ void check_facts(ReadRuleSet& read) {
     auto parts_beside_index = [](std::size_t n) {
       return std::max<std::size_t>(parts_for(n), 2) - 1;
     };
-    std::vector<FindingList> parts(parts_beside_index(model.rules.size()));
-    in_these_parts(model.rules.size(), parts.size(),
-                   [&](std::size_t part, std::size_t from, std::size_t to) {
-                     FactChecks of_part(parts[part]);
-                     for (std::size_t r = from; r < to; ++r) of_part.rule(model.rules[r]);
-                   });
+    const Table<Rule>& rules = model.store.vur;
+    const auto& rule_lines = model.notes.vur_lines;
+    std::vector<FindingList> parts(parts_beside_index(rules.size()));
+    in_these_parts(
+        rules.size(), parts.size(), [&](std::size_t part, std::size_t from, std::size_t to) {
+          FactChecks of_part(parts[part]);
+          auto it = rules.iterator_at(from);
+          for (std::size_t r = from; r < to; ++r, ++it)
+            of_part.rule(*it, rule_shape(*it), r < rule_lines.size() ? rule_lines[r] : 0);
+        });
     for (FindingList& part : parts) read.findings.append(std::move(part));
     const Table<Define>& defines = model.store.define;
     const auto& lines = model.notes.define_lines;
@@ -164,7 +166,7 @@ void check_facts(ReadRuleSet& read) {
     for (FindingList& part : parts) read.findings.append(std::move(part));
   });
   try {
-    model.resolve();
+    model.build();
   } catch (...) {
     std::vector<std::future<void>> started;
     started.push_back(std::move(facts));

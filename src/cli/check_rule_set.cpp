@@ -1,6 +1,7 @@
 #include "cli/check_rule_set.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <future>
 #include <iterator>
@@ -20,17 +21,30 @@ namespace vur::cli {
 
 namespace {
 
-// Runs the tasks on threads of their own; each writes findings of its own.
+// Runs the tasks, each writing findings of its own, on as many threads as there are processors,
+// each taking the next task not yet begun: no more tasks hold their working memory at once than
+// can run at once. The first task to throw stops the others from beginning.
 void run_parallel(const std::vector<std::function<void()>>& tasks, bool give_back_memory) {
+  const std::size_t threads =
+      std::clamp<std::size_t>(usable_processors(), 1, std::max<std::size_t>(tasks.size(), 1));
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    try {
+      for (std::size_t t; (t = next.fetch_add(1)) < tasks.size();) {
+        tasks[t]();
+        if (give_back_memory) release_free_memory();
+      }
+    } catch (...) {
+      next = tasks.size();
+      throw;
+    }
+  };
   std::vector<std::future<void>> running;
-  running.reserve(tasks.size());
+  running.reserve(threads - 1);
   try {
-    for (const auto& task : tasks)
-      running.push_back(
-          std::async(std::launch::async | std::launch::deferred, [&task, give_back_memory] {
-            task();
-            if (give_back_memory) release_free_memory();
-          }));
+    for (std::size_t i = 1; i < threads; ++i)
+      running.push_back(std::async(std::launch::async | std::launch::deferred, work));
+    work();
     for (auto& r : running) r.get();
   } catch (...) {
     // No thread may outlive what it reads.

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "cli/check_condition.h"
@@ -35,8 +37,10 @@ inline bool has_node_premises(RuleShape s) {
 inline bool has_two_premises(RuleShape s) {
   return s == RuleShape::conjunction || s == RuleShape::disjunction;
 }
+// What the chaining makes of the record's kind and fields.
+RuleShape rule_shape(const Rule& rule);
 
-// One record of the rule table, in table order.
+// One record of the rule table.
 struct CheckedRule {
   const Rule* rule = nullptr;
   NodeId conclusion = kNoNode;  // kNoNode for a rule of an unknown kind
@@ -74,31 +78,25 @@ class RuleSetModel {
  public:
   FactStore store;
   LineNotes notes;
-  std::vector<CheckedRule> rules;  // one per record of store.vur
-  std::vector<NodeUse> nodes;      // by node id
+  // One per record of store.vur: those of each conclusion side by side in table order, the
+  // conclusions in the order of their ids, then the rules of unknown kinds in table order. A
+  // check that goes through the rules of each conclusion reads them one after another.
+  std::vector<CheckedRule> rules;
+  std::vector<NodeUse> nodes;  // by node id
 
-  // The rules of each conclusion in table order: rules[by_conclusion[first[n]] ..
-  // by_conclusion[first[n + 1]]) conclude node n.
-  std::span<const std::uint32_t> rules_of(NodeId n) const {
-    return {by_conclusion_.data() + conclusion_first_[n],
-            by_conclusion_.data() + conclusion_first_[n + 1]};
+  // The places in rules of the rules that conclude node n, in table order.
+  auto rules_of(NodeId n) const {
+    return std::views::iota(conclusion_first_[n], conclusion_first_[n + 1]);
   }
 
   // parts + 1 bounds of node ranges [bounds[i], bounds[i + 1]) with about as many rules each,
   // from 0 to size(): parts of the checks per conclusion that take about as long.
   std::vector<NodeId> parts_by_rules(std::size_t parts) const;
 
-  // Pre: store and notes hold what the loader read. Resolves every rule and node.
-  void build() {
-    list_rules();
-    resolve();
-  }
-  // The two halves of build. list_rules fills the rule records with their rule, line and shape
-  // only, which needs no rule index; resolve builds the index (when the store has none yet) and
-  // the rest. While resolve runs, another thread may read the rule, line and shape of each record
-  // (resolve writes other members only).
-  void list_rules();
-  void resolve();
+  // Pre: store and notes hold what the loader read. Builds the rule index (when the store has
+  // none yet), then resolves every rule and node. While it runs, another thread may read the
+  // store and the notes.
+  void build();
 
   const RuleIndex& index() const { return store.rule_index(); }
   std::string_view text(NodeId node) const {
@@ -120,6 +118,10 @@ class RuleSetModel {
   NodeId extra_node(std::string_view text);
   void first_named(NodeId node, std::uint32_t line, std::uint8_t field);
 
+  // The records of rules, each conclusion's rules together, from the index and the rules it
+  // leaves out.
+  void place_rules();
+
   void read_conditions();
 
   // A condition kept in few bytes: its variable is one of a few names.
@@ -130,12 +132,20 @@ class RuleSetModel {
     bool low_closed;
     bool high_closed;
   };
-  std::vector<std::uint32_t> condition_rules_;  // the rules that have one, in table order
+  // Each usable relational rule's place in the table and in rules, by the former, while the
+  // model is built.
+  struct RelationalPlace {
+    std::uint32_t position;
+    std::uint32_t place;
+    const Rule* rule;
+  };
+  std::vector<RelationalPlace> relational_places_;
+  std::vector<std::uint32_t> condition_rules_;  // the rules that have one, in order
   std::vector<KeptCondition> conditions_;       // beside them
   std::vector<std::string> condition_variables_;
   std::size_t indexed_ = 0;
+  // rules[conclusion_first_[n] .. conclusion_first_[n + 1]) conclude node n.
   std::vector<std::uint32_t> conclusion_first_;
-  std::vector<std::uint32_t> by_conclusion_;
   std::vector<std::string_view> extra_texts_;
   std::unordered_map<std::string_view, NodeId> extra_ids_;
 };

@@ -177,6 +177,16 @@ TEST(CheckEvidence, QuestionsCancelledOutOnEveryWayUp) {
                 "к гипотезам",
                 "7: правило выводит \"m\" из \"a\" с обратным знаком посылки, чем правило строки "
                 "6: ответ на \"a\" гасит сам себя и не меняет знака \"m\""}));
+  // The same rules with "g" named first, so that its rule of certainty 0 comes before the pair
+  // among the rules of each conclusion: the uses are still named in the order of the file.
+  const std::string g_first =
+      kAsked + rule("s", "g", "c") + rule("s", "m", "a", "pos", "empty", "empty", "0.4") +
+      rule("s", "m", "a", "neg", "empty", "empty", "0.4") + rule("s", "h", "m") +
+      rule("s", "h", "b") + rule("s", "g", "a", "pos", "empty", "empty", "0");
+  EXPECT_EQ(findings(g_first).front(),
+            "1: вопрос \"a\" не может изменить ни одного результата: все его использования "
+            "(строки 7, 8, 11) гасятся правилом с обратным знаком или обращаются в 0 по пути к "
+            "гипотезам");
 }
 
 TEST(CheckEvidence, SimpleConditionsAreReadOnEitherSide) {

@@ -97,6 +97,19 @@ TEST(Cycles, NamedOnceInRuleOrderAtTheRuleThatClosesThem) {
                    }));
 }
 
+// A node's rules are looked at in the order of the file, whatever their kinds: the OR rule comes
+// first here, so its premise's cycle is the one named (the simple rule's shares the node h).
+TEST(Cycles, ANodesRulesOfMixedKindsInFileOrder) {
+  const std::string text = "hypotesis_node(\"h\")\n" + rule("o", "h", "x", "y") +
+                           rule("s", "h", "z") + rule("s", "x", "h") + rule("s", "z", "h") +
+                           "terminal_node(\"y\")\n";
+  std::vector<std::string> lines;
+  for (const Finding& f : check_rule_text(text))
+    if (f.text.starts_with("правила"_cp))
+      lines.push_back(std::to_string(f.line) + ": " + cp866::to_utf8(f.text));
+  EXPECT_EQ(lines, std::vector<std::string>{"4: правила образуют цикл: \"h\" -> \"x\" -> \"h\""});
+}
+
 // The search keeps its path in memory of its own: a chain this long would overflow the stack of
 // a recursive one.
 TEST(Cycles, LongChainsNeedNoDeepStack) {
