@@ -247,8 +247,11 @@ TEST(FormulaVariables, AsTheEvaluationReadsTheExpression) {
     store.vur.add_last(Rule{"f", "д", "h", "pos", cp(expression), "empty", "empty", 0.5});
   // Not a relational rule: its premise is a node.
   store.vur.add_last(Rule{"s", "д", "h", "pos", "node > 1", "empty", "empty", 0.5});
-  EXPECT_EQ(formula_variables(store),
-            (std::set<std::string>{cp("платеж"), cp("доход"), "ab", cp("цена"), "x", "y"}));
+  const std::set<std::string> expected{cp("платеж"), cp("доход"), "ab", cp("цена"), "x", "y"};
+  EXPECT_EQ(formula_variables(store), expected);
+  // Found beside the conversion, each text read once: a repeated text adds nothing.
+  store.vur.add_last(Rule{"f", "д", "h", "pos", cp("доля <= 0.4"), "empty", "empty", 0.5});
+  EXPECT_EQ(formula_facts(store).variables, expected);
 }
 
 TEST(FormulaVariables, EveryRelationalTextConvertedOnceAhead) {
@@ -257,16 +260,18 @@ TEST(FormulaVariables, EveryRelationalTextConvertedOnceAhead) {
   for (const char* expression : {"доля <= 0.4", "x > -1", "доля <= 0.4"})
     store.vur.add_last(Rule{"f", "д", "h", "pos", cp(expression), "empty", "empty", 0.5});
   store.vur.add_last(Rule{"s", "д", "h", "pos", "node > 1", "empty", "empty", 0.5});
-  RelationForms forms = relation_forms(store);
-  EXPECT_EQ(forms.size(), 2u);
-  ConsultationTables scratch;
-  for (const char* expression : {"доля <= 0.4", "x > -1"}) {
-    const RelationForm fresh = relation_form(store, scratch, cp(expression));
-    const RelationForm& kept = forms.of(store, scratch, cp(expression));
-    EXPECT_EQ(std::tie(kept.op, kept.left, kept.right), std::tie(fresh.op, fresh.left, fresh.right))
-        << expression;
+  for (RelationForms forms : {relation_forms(store), formula_facts(store).forms}) {
+    EXPECT_EQ(forms.size(), 2u);
+    ConsultationTables scratch;
+    for (const char* expression : {"доля <= 0.4", "x > -1"}) {
+      const RelationForm fresh = relation_form(store, scratch, cp(expression));
+      const RelationForm& kept = forms.of(store, scratch, cp(expression));
+      EXPECT_EQ(std::tie(kept.op, kept.left, kept.right),
+                std::tie(fresh.op, fresh.left, fresh.right))
+          << expression;
+    }
+    EXPECT_EQ(forms.size(), 2u);  // none converted again
   }
-  EXPECT_EQ(forms.size(), 2u);  // none converted again
 }
 
 }  // namespace
