@@ -169,6 +169,9 @@ class AnswersFile {
   Kept read_entry(const AnswerLines::Line& line, bool terminal, const FactStore& store,
                   UnknownKeys unknown);
   std::size_t add(const Kept& kept, bool replace);
+  // The slot of the entry kept_[at], whose key has that hash; throws as add for a key that an
+  // entry before it has.
+  void take_slot(std::size_t at, std::uint32_t hash);
   void grow_slots();
 
   std::set<std::string> variables_;  // of the store's formulas, found once

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <tuple>
@@ -191,6 +192,80 @@ TEST(AnswersFile, AnAnswerTakenByNodeIdIsTheOneOfItsText) {
   again.add_answer("V = yes", other);
   EXPECT_EQ(again.take_node(id("U"), "U", index), NodeAnswer{Answer::no});
   EXPECT_EQ(again.take_node(id("V"), "V", index), NodeAnswer{Answer::yes});
+}
+
+// Large enough that its lines are matched in many batches, on several threads where there are.
+TEST(AnswersFile, ALargeFileIsMatchedLineForLineAndItsFirstFaultyLineNamed) {
+  constexpr int kLines = 20000;
+  std::vector<std::string> terminals;
+  for (int i = 0; i < kLines; ++i) terminals.push_back("n" + std::to_string(i));
+  const FactStore store = nodes(terminals, "a + b > 1");
+  // Line i (from 1) answers node n(i-1); a fault replaces its line.
+  const auto text_with = [&](const std::vector<std::pair<int, std::string>>& faults) {
+    std::string text;
+    for (int line = 1; line <= kLines; ++line) {
+      const auto fault = std::find_if(faults.begin(), faults.end(),
+                                      [&](const auto& f) { return f.first == line; });
+      if (fault != faults.end()) {
+        text += fault->second + "\n";
+      } else {
+        const int i = line - 1;
+        text += "n" + std::to_string(i) +
+                (i % 3 == 0   ? " = да\n"
+                 : i % 3 == 1 ? " = нет\n"
+                              : " = 0.5\n");
+      }
+    }
+    return cp(text);
+  };
+  const auto matched = [&](const std::string& text) {
+    return AnswersFile(AnswerLines(text), store, formula_variables(store));
+  };
+
+  AnswersFile file = matched(text_with({{9000, "A = 4"}, {12000, "b = -1"}}));
+  const RuleIndex& index = store.rule_index();
+  for (int i = 0; i < kLines; ++i) {
+    if (i == 8999 || i == 11999) continue;
+    const std::string node = "n" + std::to_string(i);
+    const NodeAnswer expected = i % 3 == 0   ? NodeAnswer{Answer::yes}
+                                : i % 3 == 1 ? NodeAnswer{Answer::no}
+                                             : NodeAnswer{Answer::certainty, 0.5};
+    ASSERT_EQ(file.take_node(index.find(node), node, index), expected) << node;
+  }
+  EXPECT_EQ(file.take_node(index.find("n8999"), "n8999", index), std::nullopt);
+  EXPECT_EQ(file.take_variable("a"), 4.0);
+  EXPECT_EQ(file.take_variable("b"), -1.0);
+  EXPECT_TRUE(file.unused().empty());
+
+  struct Case {
+    std::vector<std::pair<int, std::string>> faults;
+    long line;
+    const char* says;
+  };
+  const Case cases[] = {
+      // In batches far apart, either fault first.
+      {{{3000, "n9 = да"}, {15000, "n14999 = может быть"}}, 3000, "уже был в строке 10"},
+      {{{3000, "n2999 = может быть"}, {15000, "n9 = да"}}, 3000, "должен быть да, нет"},
+      // Next to each other in one batch, either first.
+      {{{5001, "n5000 = 2"}, {5002, "n9 = да"}}, 5001, "не входит в интервал"},
+      {{{5001, "n9 = да"}, {5002, "n5001 = 2"}}, 5001, "уже был в строке 10"},
+      // A key given twice where the second is in a later batch than the first.
+      {{{19999, "n1 = да"}}, 19999, "уже был в строке 2"},
+      // A line that cannot be cut ends the reading: nothing after it counts.
+      {{{3000, "без знака равенства"}, {15000, "n9 = да"}}, 3000, "КЛЮЧ = ЗНАЧЕНИЕ"},
+      {{{15000, "без знака равенства"}, {3000, "n9 = да"}}, 3000, "уже был в строке 10"},
+      {{{7000, "y = 1"}}, 7000, "не узел-факт этого набора правил"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    try {
+      matched(text_with(c.faults));
+      ADD_FAILURE() << "no error";
+    } catch (const AnswersFileError& error) {
+      EXPECT_EQ(error.line(), c.line);
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+    }
+  }
 }
 
 TEST(AnswersFile, AnswersGivenOneByOneWithoutAFileAreAllKept) {
