@@ -183,10 +183,12 @@ void write_json_report(std::ostream& out, const ConsultReport& report, bool how)
     else
       w.null();
     w.key("text");
-    if (value)
-      w.string(real_to_text(*value));
-    else
+    if (value) {
+      char digits[kMaxRealTextLength];
+      w.string(std::string_view(digits, write_real_text(digits, *value)));
+    } else {
       w.null();
+    }
     if (how) w.member("how", how_json(report.store, *applications, report.questions, hypothesis));
     w.end_object();
   }

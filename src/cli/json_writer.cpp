@@ -48,6 +48,28 @@ bool written_as_it_is(std::string_view text) {
   return true;
 }
 
+// Whether UTF-8 text (valid already) has no byte the dump writes otherwise than as it is. Every
+// byte is looked at, with no early way out: most texts are short and pass, and the loop runs
+// without a branch.
+bool nothing_to_escape(std::string_view utf8) {
+  bool plain = true;
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    plain &= b >= 0x20 && b != '"' && b != '\\';
+  }
+  return plain;
+}
+
+// Whether the text is printable ASCII with nothing to escape (as a key or a number's text is).
+bool plain_ascii(std::string_view text) {
+  bool plain = true;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    plain &= b >= 0x20 && b < 0x80 && b != '"' && b != '\\';
+  }
+  return plain;
+}
+
 }  // namespace
 
 JsonWriter::JsonWriter(std::ostream& out)
@@ -103,12 +125,17 @@ void JsonWriter::cp866_string(std::string_view cp866) {
   buffer_ += '"';
   const std::size_t from = buffer_.size();
   cp866::append_utf8_text(buffer_, cp866);
+  // The UTF-8 form of a CP866 text is valid UTF-8: only its ASCII bytes can need an escape.
+  if (nothing_to_escape(std::string_view(buffer_).substr(from))) {
+    buffer_ += '"';
+    return;
+  }
   close_quote(from);
 }
 
 void JsonWriter::close_quote(std::size_t from) {
   const std::string_view text = std::string_view(buffer_).substr(from);
-  if (written_as_it_is(text)) {
+  if (plain_ascii(text) || written_as_it_is(text)) {
     buffer_ += '"';
     return;
   }

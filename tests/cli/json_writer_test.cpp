@@ -60,6 +60,17 @@ TEST(JsonWriter, ScalarsWrittenStraightAreTheDumpsBytes) {
   expected["numbers"] = number_list;
   expected["not numbers"] = Json::array({std::nan(""), std::numeric_limits<double>::infinity()});
   expected["cp866"] = cp866::to_utf8("Жар \x01 \"к\""_cp);
+  // Every CP866 byte alone, then all of them in one text.
+  std::vector<std::string> cp866_texts;
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) {
+    cp866_texts.emplace_back(1, static_cast<char>(b));
+    every_byte += static_cast<char>(b);
+  }
+  cp866_texts.push_back(every_byte);
+  Json cp866_list = Json::array();
+  for (const std::string& text : cp866_texts) cp866_list.push_back(cp866::to_utf8(text));
+  expected["every cp866 byte"] = cp866_list;
 
   std::ostringstream out;
   {
@@ -84,6 +95,10 @@ TEST(JsonWriter, ScalarsWrittenStraightAreTheDumpsBytes) {
     w.end_array();
     w.key("cp866");
     w.cp866_string("Жар \x01 \"к\""_cp);
+    w.key("every cp866 byte");
+    w.begin_array();
+    for (const std::string& text : cp866_texts) w.cp866_string(text);
+    w.end_array();
     w.end_object();
   }
   EXPECT_EQ(out.str(), expected.dump(2, ' ', false, Json::error_handler_t::replace));
