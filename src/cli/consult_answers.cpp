@@ -118,6 +118,12 @@ void AnswersFile::add_lines(const AnswerLines& lines, const FactStore& store, Un
   const RuleIndex& index = store.rule_index();
   matched_index_ = &index;
   kept_of_node_.assign(index.size(), 0);
+  static_assert(static_cast<int>(Answer::certainty) < 4, "an answer's kind fits two bits");
+  if (n >= kMostNodeEntries) {
+    // More lines than an entry can name: the answers are found by their texts.
+    matched_index_ = nullptr;
+    kept_of_node_ = {};
+  }
   // Each line's entry is made in its place in kept_ first, a batch of lines at a time on every
   // processor: the lookups in a large index mostly wait for memory. The keys' slots are taken
   // after, in file order, so that the error of the first line that cannot be used is the one
@@ -168,8 +174,8 @@ void AnswersFile::add_lines(const AnswerLines& lines, const FactStore& store, Un
       __builtin_prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);
     for (std::size_t i = from; i < to; ++i) {
       take_slot(i, hashes[i]);
-      if (terminal_ids[i] != kNoNode)
-        kept_of_node_[terminal_ids[i]] = static_cast<std::uint32_t>(i + 1);
+      if (terminal_ids[i] != kNoNode && matched_index_)
+        kept_of_node_[terminal_ids[i]] = node_entry(i);
     }
     if (refused[b].error) std::rethrow_exception(refused[b].error);
   }
@@ -197,8 +203,11 @@ void AnswersFile::add_answer(std::string_view line, const FactStore& store, Unkn
       // Matched against another rule set: the answers are found by their texts from now on.
       matched_index_ = nullptr;
       kept_of_node_ = {};
+    } else if (terminal && at < kMostNodeEntries) {
+      kept_of_node_[node] = node_entry(at);
     } else if (terminal) {
-      kept_of_node_[node] = static_cast<std::uint32_t>(at + 1);
+      matched_index_ = nullptr;
+      kept_of_node_ = {};
     }
   } catch (...) {
     text_.resize(base);
@@ -329,11 +338,17 @@ std::optional<NodeAnswer> AnswersFile::take_node(std::string_view node) {
 std::optional<NodeAnswer> AnswersFile::take_node(NodeId node, std::string_view text,
                                                  const RuleIndex& index) {
   if (&index != matched_index_ || node >= kept_of_node_.size()) return take_node(text);
-  const std::uint32_t at = kept_of_node_[node];
-  if (at == 0) return std::nullopt;
-  Kept& kept = kept_[at - 1];
-  kept.used = true;
-  return NodeAnswer{kept.kind, kept.number};
+  const std::uint32_t entry = kept_of_node_[node];
+  if (entry == 0) return std::nullopt;
+  Kept& kept = kept_[(entry >> 2) - 1];
+  kept.used = true;  // a write: nothing waits for it
+  const auto kind = static_cast<Answer>(entry & 3);
+  return kind == Answer::certainty ? NodeAnswer{kind, kept.number} : NodeAnswer{kind};
+}
+
+std::uint32_t AnswersFile::node_entry(std::size_t at) const {
+  const Kept& kept = kept_[at];
+  return static_cast<std::uint32_t>(at + 1) << 2 | static_cast<std::uint32_t>(kept.kind);
 }
 
 std::optional<double> AnswersFile::take_variable(std::string_view name) {

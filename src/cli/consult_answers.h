@@ -189,8 +189,11 @@ class AnswersFile {
   };
   std::vector<Slot> slots_;
   // The entries of the terminal nodes of the rule index the keys were matched against, by node
-  // id: the position in kept_ plus one (0: none). A node's answer is found so with one read far
-  // in memory, where its text's hash and the slot and the key it leads to are three.
+  // id: the position in kept_ plus one, shifted left by two, and the answer's kind in the two low
+  // bits (0: none). A yes or no is found so with one read far in memory (a certainty with two),
+  // where its text's hash and the slot and the key it leads to are three.
+  static constexpr std::size_t kMostNodeEntries = (std::size_t{1} << 30) - 1;
+  std::uint32_t node_entry(std::size_t at) const;  // of kept_[at]
   const RuleIndex* matched_index_ = nullptr;
   std::vector<std::uint32_t> kept_of_node_;
 };

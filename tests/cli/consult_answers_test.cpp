@@ -162,12 +162,14 @@ TEST(AnswersFile, UnusedAnswersAreVisitedInFileOrderWithoutCopies) {
 }
 
 TEST(AnswersFile, AnAnswerTakenByNodeIdIsTheOneOfItsText) {
-  const FactStore store = nodes({"T", "U", "V", "W", "Z"}, "x > 1");
+  const FactStore store = nodes({"T", "U", "V", "W", "Z", "X", "Y"}, "x > 1");
   const RuleIndex& index = store.rule_index();
   const auto id = [&](std::string_view text) { return index.find(text); };
-  AnswersFile file(cp("T = да\nx = 2\nU = 0.5\nV = нет\n"), store);
+  AnswersFile file(cp("T = да\nx = 2\nU = 0.5\nV = нет\nX = 0.25\nY = да\n"), store);
   file.add_answer("U = -0.5", store);  // in U's place
   file.add_answer("W = yes", store);   // none in the file
+  file.add_answer("X = no", store);    // a certainty's place taken by a no
+  file.add_answer("Y = 0.75", store);  // and a yes's by a certainty
   struct Case {
     const char* node;
     std::optional<NodeAnswer> answer;
@@ -176,6 +178,8 @@ TEST(AnswersFile, AnAnswerTakenByNodeIdIsTheOneOfItsText) {
                         {"U", NodeAnswer{Answer::certainty, -0.5}},
                         {"V", NodeAnswer{Answer::no}},
                         {"W", NodeAnswer{Answer::yes}},
+                        {"X", NodeAnswer{Answer::no}},
+                        {"Y", NodeAnswer{Answer::certainty, 0.75}},
                         {"Z", std::nullopt}};
   for (const Case& c : cases)
     EXPECT_EQ(file.take_node(id(c.node), c.node, index), c.answer) << c.node;
