@@ -73,10 +73,18 @@ bool plain_ascii(std::string_view text) {
 }  // namespace
 
 JsonWriter::JsonWriter(std::ostream& out)
-    : out_(out),
+    : out_(&out),
       scalars_(nlohmann::detail::output_adapter<char, std::string>(buffer_), ' ',
                Json::error_handler_t::replace) {
   buffer_.reserve(kPiece + kPiece / 4);
+}
+
+JsonWriter::JsonWriter(const JsonWriter& open_array, bool first)
+    : out_(nullptr),
+      scalars_(nlohmann::detail::output_adapter<char, std::string>(buffer_), ' ',
+               Json::error_handler_t::replace),
+      empty_(open_array.empty_) {
+  empty_.back() = first;
 }
 
 JsonWriter::~JsonWriter() {
@@ -84,7 +92,8 @@ JsonWriter::~JsonWriter() {
 }
 
 void JsonWriter::flush() {
-  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  if (!out_) return;  // a writer of elements keeps its text
+  out_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
   buffer_.clear();
 }
 

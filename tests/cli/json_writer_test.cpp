@@ -122,5 +122,59 @@ TEST(JsonWriter, EmptyContainersAndNesting) {
   EXPECT_EQ(text, Json::parse(R"([{}, [], {"a": [null]}])").dump(2));
 }
 
+// Elements made in pieces on several threads read as the same elements written one by one,
+// whether the array had elements before them or not, and at any depth.
+TEST(JsonWriter, ElementsInPiecesAreTheElementsOneByOne) {
+  const auto element = [](JsonWriter& w, std::size_t i) {
+    w.begin_object();
+    w.key("n");
+    w.number(static_cast<double>(i) / 3);
+    w.key("text");
+    w.cp866_string(i % 2 ? "Жар \"" + std::to_string(i) + "\"" : std::to_string(i));
+    w.key("list");
+    w.begin_array();
+    if (i % 3) w.null();
+    w.end_array();
+    w.end_object();
+  };
+  const auto document = [&](std::size_t before, std::size_t count, std::size_t per_piece,
+                            unsigned threads) {
+    std::ostringstream out;
+    {
+      JsonWriter w(out);
+      w.begin_object();
+      w.key("outer");
+      w.begin_array();
+      w.begin_array();  // two deep
+      for (std::size_t i = 0; i < before; ++i) element(w, 1000 + i);
+      write_elements_in_pieces(w, count, per_piece, threads, element);
+      w.string("after");
+      w.end_array();
+      w.end_array();
+      w.end_object();
+    }
+    return out.str();
+  };
+  for (const std::size_t before : {0, 2})
+    for (const std::size_t count : {0, 1, 5, 40}) {
+      const std::string one_by_one = document(before, count, 1, 1);
+      for (const std::size_t per_piece : {1, 3, 16, 64})
+        EXPECT_EQ(document(before, count, per_piece, 3), one_by_one)
+            << before << " before, " << count << " in pieces of " << per_piece;
+    }
+  // An array of no elements but those made in pieces.
+  const auto alone = [&](std::size_t count, unsigned threads) {
+    std::ostringstream out;
+    {
+      JsonWriter w(out);
+      w.begin_array();
+      write_elements_in_pieces(w, count, 4, threads, element);
+      w.end_array();
+    }
+    return out.str();
+  };
+  for (const std::size_t count : {0, 1, 9}) EXPECT_EQ(alone(count, 4), alone(count, 1)) << count;
+}
+
 }  // namespace
 }  // namespace vur::cli
