@@ -2,7 +2,9 @@
 // formula variables, checked against the rule set before anything is asked.
 //
 // Thread safety: the const members of one AnswersFile may be called from several threads at
-// once (vurshell test reads each case's answers so); the others need it to themselves.
+// once (vurshell test reads each case's answers so); the others need it to themselves. Its
+// constructors may match a large file on threads of their own, and have ended them when they
+// return.
 #pragma once
 
 #include <algorithm>
