@@ -248,8 +248,10 @@ AnswersFile::Kept AnswersFile::read_entry(const AnswerLines::Line& line, bool te
     text_[i] = static_cast<char>(lower_case(static_cast<std::uint8_t>(text_[i])));
   const std::string_view key = key_at(line);
   if (unknown == UnknownKeys::refused) {
-    if (!variables_found_) variables_ = formula_variables(store);
-    variables_found_ = true;
+    if (!variables_found_) {  // on one thread (see add_lines)
+      variables_ = formula_variables(store);
+      variables_found_ = true;
+    }
     if (!variables_.contains(std::string(key)))
       throw AnswersFileError(number, in_quotes(key) +
                                          " не узел-факт этого набора правил и не переменная "
