@@ -1,7 +1,9 @@
 #include "cli/consult_answers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <filesystem>
 #include <span>
 #include <sstream>
@@ -12,10 +14,12 @@
 #include "engine/formula/formula_tokens.h"
 #include "engine/kb/rul_file.h"
 #include "platform/cp866.h"
+#include "platform/cpu_count.h"
 #include "platform/file_names.h"
 #include "platform/probed_slots.h"
 #include "platform/real_text.h"
 #include "platform/system_services.h"
+#include "platform/worker_threads.h"
 
 namespace vur::cli {
 
@@ -23,6 +27,11 @@ namespace {
 
 std::string in_quotes(std::string_view cp866) {
   return "«" + cp866::to_utf8(cp866) + "»";
+}
+
+AnswersFileError given_twice(std::string_view key, long line, long first_line) {
+  return AnswersFileError(
+      line, "ключ " + in_quotes(key) + " уже был в строке " + std::to_string(first_line));
 }
 
 }  // namespace
@@ -102,33 +111,73 @@ AnswersFile::AnswersFile(AnswerLines lines, const FactStore& store, std::set<std
 }
 
 void AnswersFile::add_lines(const AnswerLines& lines, const FactStore& store, UnknownKeys unknown) {
-  kept_.reserve(lines.lines_.size());
+  const std::size_t n = lines.lines_.size();
   std::size_t slots = 16;
-  while (slots < 2 * (lines.lines_.size() + 1)) slots *= 2;
+  while (slots < 2 * (n + 1)) slots *= 2;
   slots_.assign(slots, Slot{});
-  // The keys are looked up in the rule index a batch at a time: each lookup of a large index
-  // mostly waits for memory, and in a batch they wait side by side.
-  constexpr std::size_t kBatch = 1024;
-  std::string_view keys[kBatch];
-  NodeId ids[kBatch];
-  bool terminal[kBatch];
   const RuleIndex& index = store.rule_index();
   matched_index_ = &index;
   kept_of_node_.assign(index.size(), 0);
-  for (std::size_t from = 0; from < lines.lines_.size(); from += kBatch) {
-    const std::size_t n = std::min(kBatch, lines.lines_.size() - from);
-    for (std::size_t i = 0; i < n; ++i) keys[i] = key_at(lines.lines_[from + i]);
-    index.find_all(std::span<const std::string_view>(keys, n), std::span<NodeId>(ids, n));
-    // What each key's entry reads that lies far apart in memory is fetched for the whole batch
-    // first, so that these reads, too, wait side by side.
-    for (std::size_t i = 0; i < n; ++i) terminal[i] = ids[i] != kNoNode && index.terminal(ids[i]);
-    for (std::size_t i = 0; i < n; ++i)
-      __builtin_prefetch(&slots_[key_hash(keys[i], terminal[i]) & (slots_.size() - 1)]);
-    for (std::size_t i = 0; i < n; ++i) {
-      const std::size_t at =
-          add(read_entry(lines.lines_[from + i], terminal[i], store, unknown), false);
-      if (terminal[i]) kept_of_node_[ids[i]] = static_cast<std::uint32_t>(at + 1);
+  static_assert(static_cast<int>(Answer::certainty) < 4, "an answer's kind fits two bits");
+  if (n >= kMostNodeEntries) {
+    // More lines than an entry can name: the answers are found by their texts.
+    matched_index_ = nullptr;
+    kept_of_node_ = {};
+  }
+  // Each line's entry is made in its place in kept_ first, a batch of lines at a time on every
+  // processor: the lookups in a large index mostly wait for memory. The keys' slots are taken
+  // after, in file order, so that the error of the first line that cannot be used is the one
+  // thrown, as when the lines are read one by one.
+  kept_.resize(n);
+  std::vector<NodeId> terminal_ids(n);  // kNoNode for a variable's line
+  std::vector<std::uint32_t> hashes(n);
+  constexpr std::size_t kBatch = 1024;
+  const std::size_t batches = (n + kBatch - 1) / kBatch;
+  // The first line of each batch that cannot be used, and its error.
+  struct Refused {
+    std::size_t at = ~std::size_t{0};
+    std::exception_ptr error;
+  };
+  std::vector<Refused> refused(batches);
+  // Without the variables found yet, the first variable's line finds them: one thread then.
+  const bool one_thread = unknown == UnknownKeys::refused && !variables_found_;
+  const unsigned threads =
+      one_thread || batches < 8 ? 1u : std::min<unsigned>(usable_processors(), 16u);
+  std::atomic<std::size_t> next_batch{0};
+  run_workers(threads, [&](unsigned) {
+    std::string_view keys[kBatch];
+    NodeId ids[kBatch];
+    for (std::size_t b; (b = next_batch.fetch_add(1, std::memory_order_relaxed)) < batches;) {
+      const std::size_t from = b * kBatch;
+      const std::size_t count = std::min(kBatch, n - from);
+      for (std::size_t i = 0; i < count; ++i) keys[i] = key_at(lines.lines_[from + i]);
+      index.find_all(std::span<const std::string_view>(keys, count), std::span<NodeId>(ids, count));
+      for (std::size_t i = 0; i < count; ++i) {
+        const bool terminal = ids[i] != kNoNode && index.terminal(ids[i]);
+        try {
+          kept_[from + i] = read_entry(lines.lines_[from + i], terminal, store, unknown);
+        } catch (const AnswersFileError&) {
+          refused[b] = Refused{from + i, std::current_exception()};
+          break;
+        }
+        terminal_ids[from + i] = terminal ? ids[i] : kNoNode;
+        hashes[from + i] = key_hash(key_of(kept_[from + i]), kept_[from + i].node);
+      }
     }
+  });
+  for (std::size_t b = 0; b < batches; ++b) {
+    const std::size_t from = b * kBatch;
+    const std::size_t to = std::min(refused[b].at, std::min(from + kBatch, n));
+    // Where each line's slot is looked for is fetched for the whole batch first, so that these
+    // reads, too, wait side by side.
+    for (std::size_t i = from; i < to; ++i)
+      __builtin_prefetch(&slots_[hashes[i] & (slots_.size() - 1)]);
+    for (std::size_t i = from; i < to; ++i) {
+      take_slot(i, hashes[i]);
+      if (terminal_ids[i] != kNoNode && matched_index_)
+        kept_of_node_[terminal_ids[i]] = node_entry(i);
+    }
+    if (refused[b].error) std::rethrow_exception(refused[b].error);
   }
   if (lines.error_) throw AnswersFileError(lines.error_line_, lines.error_);
 }
@@ -154,8 +203,11 @@ void AnswersFile::add_answer(std::string_view line, const FactStore& store, Unkn
       // Matched against another rule set: the answers are found by their texts from now on.
       matched_index_ = nullptr;
       kept_of_node_ = {};
+    } else if (terminal && at < kMostNodeEntries) {
+      kept_of_node_[node] = node_entry(at);
     } else if (terminal) {
-      kept_of_node_[node] = static_cast<std::uint32_t>(at + 1);
+      matched_index_ = nullptr;
+      kept_of_node_ = {};
     }
   } catch (...) {
     text_.resize(base);
@@ -196,8 +248,10 @@ AnswersFile::Kept AnswersFile::read_entry(const AnswerLines::Line& line, bool te
     text_[i] = static_cast<char>(lower_case(static_cast<std::uint8_t>(text_[i])));
   const std::string_view key = key_at(line);
   if (unknown == UnknownKeys::refused) {
-    if (!variables_found_) variables_ = formula_variables(store);
-    variables_found_ = true;
+    if (!variables_found_) {  // on one thread (see add_lines)
+      variables_ = formula_variables(store);
+      variables_found_ = true;
+    }
     if (!variables_.contains(std::string(key)))
       throw AnswersFileError(number, in_quotes(key) +
                                          " не узел-факт этого набора правил и не переменная "
@@ -222,9 +276,7 @@ std::size_t AnswersFile::add(const Kept& kept, bool replace) {
     if (slots_[i].hash != hash) continue;
     Kept& old = kept_[slots_[i].kept_plus_one - 1];
     if (old.node != kept.node || key_of(old) != key) continue;
-    if (!replace)
-      throw AnswersFileError(
-          kept.line, "ключ " + in_quotes(key) + " уже был в строке " + std::to_string(old.line));
+    if (!replace) throw given_twice(key, kept.line, old.line);
     old = kept;
     return slots_[i].kept_plus_one - 1;
   }
@@ -232,6 +284,19 @@ std::size_t AnswersFile::add(const Kept& kept, bool replace) {
   slots_[i] = Slot{hash, static_cast<std::uint32_t>(kept_.size())};
   if (2 * kept_.size() >= slots_.size()) grow_slots();
   return kept_.size() - 1;
+}
+
+void AnswersFile::take_slot(std::size_t at, std::uint32_t hash) {
+  const Kept& kept = kept_[at];
+  const std::string_view key = key_of(kept);
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  for (; slots_[i].kept_plus_one != 0; i = (i + 1) & mask) {
+    if (slots_[i].hash != hash) continue;
+    const Kept& old = kept_[slots_[i].kept_plus_one - 1];
+    if (old.node == kept.node && key_of(old) == key) throw given_twice(key, kept.line, old.line);
+  }
+  slots_[i] = Slot{hash, static_cast<std::uint32_t>(at + 1)};
 }
 
 void AnswersFile::grow_slots() {
@@ -275,11 +340,17 @@ std::optional<NodeAnswer> AnswersFile::take_node(std::string_view node) {
 std::optional<NodeAnswer> AnswersFile::take_node(NodeId node, std::string_view text,
                                                  const RuleIndex& index) {
   if (&index != matched_index_ || node >= kept_of_node_.size()) return take_node(text);
-  const std::uint32_t at = kept_of_node_[node];
-  if (at == 0) return std::nullopt;
-  Kept& kept = kept_[at - 1];
-  kept.used = true;
-  return NodeAnswer{kept.kind, kept.number};
+  const std::uint32_t entry = kept_of_node_[node];
+  if (entry == 0) return std::nullopt;
+  Kept& kept = kept_[(entry >> 2) - 1];
+  kept.used = true;  // a write: nothing waits for it
+  const auto kind = static_cast<Answer>(entry & 3);
+  return kind == Answer::certainty ? NodeAnswer{kind, kept.number} : NodeAnswer{kind};
+}
+
+std::uint32_t AnswersFile::node_entry(std::size_t at) const {
+  const Kept& kept = kept_[at];
+  return static_cast<std::uint32_t>(at + 1) << 2 | static_cast<std::uint32_t>(kept.kind);
 }
 
 std::optional<double> AnswersFile::take_variable(std::string_view name) {

@@ -2,7 +2,9 @@
 // formula variables, checked against the rule set before anything is asked.
 //
 // Thread safety: the const members of one AnswersFile may be called from several threads at
-// once (vurshell test reads each case's answers so); the others need it to themselves.
+// once (vurshell test reads each case's answers so); the others need it to themselves. Its
+// constructors may match a large file on threads of their own, and have ended them when they
+// return.
 #pragma once
 
 #include <algorithm>
@@ -169,6 +171,9 @@ class AnswersFile {
   Kept read_entry(const AnswerLines::Line& line, bool terminal, const FactStore& store,
                   UnknownKeys unknown);
   std::size_t add(const Kept& kept, bool replace);
+  // The slot of the entry kept_[at], whose key has that hash; throws as add for a key that an
+  // entry before it has.
+  void take_slot(std::size_t at, std::uint32_t hash);
   void grow_slots();
 
   std::set<std::string> variables_;  // of the store's formulas, found once
@@ -186,8 +191,11 @@ class AnswersFile {
   };
   std::vector<Slot> slots_;
   // The entries of the terminal nodes of the rule index the keys were matched against, by node
-  // id: the position in kept_ plus one (0: none). A node's answer is found so with one read far
-  // in memory, where its text's hash and the slot and the key it leads to are three.
+  // id: the position in kept_ plus one, shifted left by two, and the answer's kind in the two low
+  // bits (0: none). A yes or no is found so with one read far in memory (a certainty with two),
+  // where its text's hash and the slot and the key it leads to are three.
+  static constexpr std::size_t kMostNodeEntries = (std::size_t{1} << 30) - 1;
+  std::uint32_t node_entry(std::size_t at) const;  // of kept_[at]
   const RuleIndex* matched_index_ = nullptr;
   std::vector<std::uint32_t> kept_of_node_;
 };

@@ -1,6 +1,5 @@
 #include "cli/consult_answers_ahead.h"
 
-#include <set>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -22,11 +21,6 @@ auto started(Fn fn) -> std::future<decltype(fn())> {
     return std::async(std::launch::deferred, std::move(fn));
   }
 }
-
-struct Formulas {
-  std::set<std::string> variables;
-  RelationForms forms;
-};
 
 std::vector<NodeId> hypothesis_ids(const FactStore& store, const RuleIndex& index) {
   std::vector<std::string_view> texts;
@@ -52,14 +46,12 @@ AnswersFile AnswersAhead::take(const FactStore& store) {
   // The formulas are read while the rule index is built, and the hypotheses looked up while the
   // answers are matched: neither changes what the other reads. (A future of std::async waits for
   // its thread when it goes, so that none outlives this call.)
-  std::future<Formulas> formulas = started([&store] {
-    return Formulas{formula_variables(store), relation_forms(store)};
-  });
+  std::future<FormulaFacts> formulas = started([&store] { return formula_facts(store); });
   const RuleIndex& index = store.rule_index();
   std::future<std::vector<NodeId>> hypotheses =
       started([&store, &index] { return hypothesis_ids(store, index); });
   AnswerLines lines = lines_.valid() ? lines_.get() : read_answer_lines(name_, in_);
-  Formulas found = formulas.get();
+  FormulaFacts found = formulas.get();
   AnswersFile file(std::move(lines), store, std::move(found.variables));
   aids_.relation_forms = std::move(found.forms);
   aids_.hypothesis_ids = hypotheses.get();

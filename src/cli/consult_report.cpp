@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "cli/json_writer.h"
+#include "cli/ordered_pieces.h"
 #include "cli/piece_output.h"
 #include "cli/why_not.h"
 #include "engine/infer/explanations.h"
@@ -143,17 +144,22 @@ void write_json_report(std::ostream& out, const ConsultReport& report, bool how)
   w.member("file", report.file);
   w.key("questions");
   w.begin_array();
-  // The members of the long lists written one by one: no Json value made for each entry.
-  for (const AskedQuestion& q : report.questions) {
-    w.begin_object();
-    w.key("node");
-    w.cp866_string(q.node);
-    w.key("answer");
-    w.string(answer_name(q.answer));
-    w.key("certainty");
-    w.number(json_number(q.certainty));
-    w.end_object();
-  }
+  // The members of the long lists written one by one (no Json value made for each entry), those
+  // of a large consultation in pieces on several threads.
+  constexpr std::size_t kPerPiece = 2048;
+  write_elements_in_pieces(w, report.questions.size(), kPerPiece,
+                           piece_threads(report.questions.size()),
+                           [&](JsonWriter& w, std::size_t i) {
+                             const AskedQuestion& q = report.questions[i];
+                             w.begin_object();
+                             w.key("node");
+                             w.cp866_string(q.node);
+                             w.key("answer");
+                             w.string(answer_name(q.answer));
+                             w.key("certainty");
+                             w.number(json_number(q.certainty));
+                             w.end_object();
+                           });
   w.end_array();
   w.key("variables");
   w.begin_array();
@@ -171,25 +177,31 @@ void write_json_report(std::ostream& out, const ConsultReport& report, bool how)
   w.end_array();
   w.key("results");
   w.begin_array();
-  for (std::size_t i = 0; i < report.values.size(); ++i) {
-    const Text& hypothesis = report.store.hypotesis_node[i].text;
-    const auto& value = report.values[i];
-    w.begin_object();
-    w.key("hypothesis");
-    w.cp866_string(hypothesis);
-    w.key("certainty");
-    if (value)
-      w.number(json_number(*value));
-    else
-      w.null();
-    w.key("text");
-    if (value)
-      w.string(real_to_text(*value));
-    else
-      w.null();
-    if (how) w.member("how", how_json(report.store, *applications, report.questions, hypothesis));
-    w.end_object();
-  }
+  // The HOW of a result reads tables made for one thread.
+  write_elements_in_pieces(
+      w, report.values.size(), kPerPiece, how ? 1 : piece_threads(report.values.size()),
+      [&](JsonWriter& w, std::size_t i) {
+        const Text& hypothesis = report.store.hypotesis_node[i].text;
+        const auto& value = report.values[i];
+        w.begin_object();
+        w.key("hypothesis");
+        w.cp866_string(hypothesis);
+        w.key("certainty");
+        if (value)
+          w.number(json_number(*value));
+        else
+          w.null();
+        w.key("text");
+        if (value) {
+          char digits[kMaxRealTextLength];
+          w.string(std::string_view(digits, write_real_text(digits, *value)));
+        } else {
+          w.null();
+        }
+        if (how)
+          w.member("how", how_json(report.store, *applications, report.questions, hypothesis));
+        w.end_object();
+      });
   w.end_array();
   if (report.why_not) w.member("why_not", *report.why_not);
   if (report.sensitivity) {

@@ -40,4 +40,16 @@ RelationForms relation_forms(const FactStore& store) {
   return forms;
 }
 
+FormulaFacts formula_facts(const FactStore& store) {
+  FormulaFacts facts;
+  ConsultationTables scratch;  // for the conversion's operator stack
+  const RelationForms::SidesSeen seen = [&](std::string_view left, std::string_view right) {
+    add_variables(left, facts.variables);
+    add_variables(right, facts.variables);
+  };
+  for (const Rule& rule : store.vur)
+    if (rule.kind == "f") facts.forms.of(store, scratch, rule.premise1, &seen);
+  return facts;
+}
+
 }  // namespace vur::cli

@@ -21,4 +21,12 @@ std::set<std::string> formula_variables(const FactStore& store);
 // consultation converts them.
 RelationForms relation_forms(const FactStore& store);
 
+// Both at once, in one pass over the rules: each expression is read and its definitions
+// substituted once for the two.
+struct FormulaFacts {
+  std::set<std::string> variables;
+  RelationForms forms;
+};
+FormulaFacts formula_facts(const FactStore& store);
+
 }  // namespace vur::cli

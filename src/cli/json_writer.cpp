@@ -48,13 +48,43 @@ bool written_as_it_is(std::string_view text) {
   return true;
 }
 
+// Whether UTF-8 text (valid already) has no byte the dump writes otherwise than as it is. Every
+// byte is looked at, with no early way out: most texts are short and pass, and the loop runs
+// without a branch.
+bool nothing_to_escape(std::string_view utf8) {
+  bool plain = true;
+  for (const char c : utf8) {
+    const auto b = static_cast<unsigned char>(c);
+    plain &= b >= 0x20 && b != '"' && b != '\\';
+  }
+  return plain;
+}
+
+// Whether the text is printable ASCII with nothing to escape (as a key or a number's text is).
+bool plain_ascii(std::string_view text) {
+  bool plain = true;
+  for (const char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    plain &= b >= 0x20 && b < 0x80 && b != '"' && b != '\\';
+  }
+  return plain;
+}
+
 }  // namespace
 
 JsonWriter::JsonWriter(std::ostream& out)
-    : out_(out),
+    : out_(&out),
       scalars_(nlohmann::detail::output_adapter<char, std::string>(buffer_), ' ',
                Json::error_handler_t::replace) {
   buffer_.reserve(kPiece + kPiece / 4);
+}
+
+JsonWriter::JsonWriter(const JsonWriter& open_array, bool first)
+    : out_(nullptr),
+      scalars_(nlohmann::detail::output_adapter<char, std::string>(buffer_), ' ',
+               Json::error_handler_t::replace),
+      empty_(open_array.empty_) {
+  empty_.back() = first;
 }
 
 JsonWriter::~JsonWriter() {
@@ -62,7 +92,8 @@ JsonWriter::~JsonWriter() {
 }
 
 void JsonWriter::flush() {
-  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  if (!out_) return;  // a writer of elements keeps its text
+  out_->write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
   buffer_.clear();
 }
 
@@ -103,12 +134,17 @@ void JsonWriter::cp866_string(std::string_view cp866) {
   buffer_ += '"';
   const std::size_t from = buffer_.size();
   cp866::append_utf8_text(buffer_, cp866);
+  // The UTF-8 form of a CP866 text is valid UTF-8: only its ASCII bytes can need an escape.
+  if (nothing_to_escape(std::string_view(buffer_).substr(from))) {
+    buffer_ += '"';
+    return;
+  }
   close_quote(from);
 }
 
 void JsonWriter::close_quote(std::size_t from) {
   const std::string_view text = std::string_view(buffer_).substr(from);
-  if (written_as_it_is(text)) {
+  if (plain_ascii(text) || written_as_it_is(text)) {
     buffer_ += '"';
     return;
   }

@@ -4,12 +4,14 @@
 // One writer per document; not for use on several threads at once.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/ordered_pieces.h"
 #include "cli/report_values.h"
 
 namespace vur::cli {
@@ -17,6 +19,10 @@ namespace vur::cli {
 class JsonWriter {
  public:
   explicit JsonWriter(std::ostream& out);
+  // A writer of a run of elements of the array that another writer has open (see
+  // write_elements_in_pieces): each placed as that writer would place it there. Its text stays
+  // in text().
+  JsonWriter(const JsonWriter& open_array, bool first);
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
   ~JsonWriter();
@@ -42,6 +48,8 @@ class JsonWriter {
   void null();
   // Everything written so far handed to the stream.
   void flush();
+  // A writer of elements: what it has written.
+  std::string& text() { return buffer_; }
 
  private:
   void before_value();
@@ -50,7 +58,11 @@ class JsonWriter {
   // Ends the string appended to buffer_ after its opening quote (from `from` to the end).
   void close_quote(std::size_t from);
 
-  std::ostream& out_;
+  template <class WriteElement>
+  friend void write_elements_in_pieces(JsonWriter& w, std::size_t count, std::size_t per_piece,
+                                       unsigned threads, WriteElement&& write_element);
+
+  std::ostream* out_;  // none for a writer of elements
   std::string buffer_;
   std::string scratch_;  // a text's UTF-8 form on its way to the buffer
   // Numbers and strings as nlohmann writes them (a text that is no valid UTF-8 gets U+FFFD for
@@ -60,5 +72,34 @@ class JsonWriter {
   std::vector<bool> empty_;
   bool after_key_ = false;
 };
+
+// write_element(writer, i) for the elements 0 to count - 1 of the array open in w, in the same
+// bytes as one after another on w: made per_piece elements a piece on up to threads threads
+// (ordered_pieces.h), the pieces handed to w's stream in order. write_element is called on
+// several threads at once, each call with a writer of its own: it may only read what the
+// elements share.
+template <class WriteElement>
+void write_elements_in_pieces(JsonWriter& w, std::size_t count, std::size_t per_piece,
+                              unsigned threads, WriteElement&& write_element) {
+  if (count == 0) return;
+  if (threads <= 1) {
+    for (std::size_t i = 0; i < count; ++i) write_element(w, i);
+    return;
+  }
+  w.flush();
+  const bool first = w.empty_.back();
+  write_in_ordered_pieces<std::string>(
+      (count + per_piece - 1) / per_piece, threads,
+      [&](std::size_t piece, std::string& buffer) {
+        JsonWriter elements(w, first && piece == 0);
+        const std::size_t end = std::min(count, (piece + 1) * per_piece);
+        for (std::size_t i = piece * per_piece; i < end; ++i) write_element(elements, i);
+        buffer.swap(elements.text());
+      },
+      [&](const std::string& buffer) {
+        w.out_->write(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      });
+  w.empty_.back() = false;
+}
 
 }  // namespace vur::cli

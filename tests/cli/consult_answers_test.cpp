@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <tuple>
@@ -161,12 +162,14 @@ TEST(AnswersFile, UnusedAnswersAreVisitedInFileOrderWithoutCopies) {
 }
 
 TEST(AnswersFile, AnAnswerTakenByNodeIdIsTheOneOfItsText) {
-  const FactStore store = nodes({"T", "U", "V", "W", "Z"}, "x > 1");
+  const FactStore store = nodes({"T", "U", "V", "W", "Z", "X", "Y"}, "x > 1");
   const RuleIndex& index = store.rule_index();
   const auto id = [&](std::string_view text) { return index.find(text); };
-  AnswersFile file(cp("T = да\nx = 2\nU = 0.5\nV = нет\n"), store);
+  AnswersFile file(cp("T = да\nx = 2\nU = 0.5\nV = нет\nX = 0.25\nY = да\n"), store);
   file.add_answer("U = -0.5", store);  // in U's place
   file.add_answer("W = yes", store);   // none in the file
+  file.add_answer("X = no", store);    // a certainty's place taken by a no
+  file.add_answer("Y = 0.75", store);  // and a yes's by a certainty
   struct Case {
     const char* node;
     std::optional<NodeAnswer> answer;
@@ -175,6 +178,8 @@ TEST(AnswersFile, AnAnswerTakenByNodeIdIsTheOneOfItsText) {
                         {"U", NodeAnswer{Answer::certainty, -0.5}},
                         {"V", NodeAnswer{Answer::no}},
                         {"W", NodeAnswer{Answer::yes}},
+                        {"X", NodeAnswer{Answer::no}},
+                        {"Y", NodeAnswer{Answer::certainty, 0.75}},
                         {"Z", std::nullopt}};
   for (const Case& c : cases)
     EXPECT_EQ(file.take_node(id(c.node), c.node, index), c.answer) << c.node;
@@ -191,6 +196,80 @@ TEST(AnswersFile, AnAnswerTakenByNodeIdIsTheOneOfItsText) {
   again.add_answer("V = yes", other);
   EXPECT_EQ(again.take_node(id("U"), "U", index), NodeAnswer{Answer::no});
   EXPECT_EQ(again.take_node(id("V"), "V", index), NodeAnswer{Answer::yes});
+}
+
+// Large enough that its lines are matched in many batches, on several threads where there are.
+TEST(AnswersFile, ALargeFileIsMatchedLineForLineAndItsFirstFaultyLineNamed) {
+  constexpr int kLines = 20000;
+  std::vector<std::string> terminals;
+  for (int i = 0; i < kLines; ++i) terminals.push_back("n" + std::to_string(i));
+  const FactStore store = nodes(terminals, "a + b > 1");
+  // Line i (from 1) answers node n(i-1); a fault replaces its line.
+  const auto text_with = [&](const std::vector<std::pair<int, std::string>>& faults) {
+    std::string text;
+    for (int line = 1; line <= kLines; ++line) {
+      const auto fault = std::find_if(faults.begin(), faults.end(),
+                                      [&](const auto& f) { return f.first == line; });
+      if (fault != faults.end()) {
+        text += fault->second + "\n";
+      } else {
+        const int i = line - 1;
+        text += "n" + std::to_string(i) +
+                (i % 3 == 0   ? " = да\n"
+                 : i % 3 == 1 ? " = нет\n"
+                              : " = 0.5\n");
+      }
+    }
+    return cp(text);
+  };
+  const auto matched = [&](const std::string& text) {
+    return AnswersFile(AnswerLines(text), store, formula_variables(store));
+  };
+
+  AnswersFile file = matched(text_with({{9000, "A = 4"}, {12000, "b = -1"}}));
+  const RuleIndex& index = store.rule_index();
+  for (int i = 0; i < kLines; ++i) {
+    if (i == 8999 || i == 11999) continue;
+    const std::string node = "n" + std::to_string(i);
+    const NodeAnswer expected = i % 3 == 0   ? NodeAnswer{Answer::yes}
+                                : i % 3 == 1 ? NodeAnswer{Answer::no}
+                                             : NodeAnswer{Answer::certainty, 0.5};
+    ASSERT_EQ(file.take_node(index.find(node), node, index), expected) << node;
+  }
+  EXPECT_EQ(file.take_node(index.find("n8999"), "n8999", index), std::nullopt);
+  EXPECT_EQ(file.take_variable("a"), 4.0);
+  EXPECT_EQ(file.take_variable("b"), -1.0);
+  EXPECT_TRUE(file.unused().empty());
+
+  struct Case {
+    std::vector<std::pair<int, std::string>> faults;
+    long line;
+    const char* says;
+  };
+  const Case cases[] = {
+      // In batches far apart, either fault first.
+      {{{3000, "n9 = да"}, {15000, "n14999 = может быть"}}, 3000, "уже был в строке 10"},
+      {{{3000, "n2999 = может быть"}, {15000, "n9 = да"}}, 3000, "должен быть да, нет"},
+      // Next to each other in one batch, either first.
+      {{{5001, "n5000 = 2"}, {5002, "n9 = да"}}, 5001, "не входит в интервал"},
+      {{{5001, "n9 = да"}, {5002, "n5001 = 2"}}, 5001, "уже был в строке 10"},
+      // A key given twice where the second is in a later batch than the first.
+      {{{19999, "n1 = да"}}, 19999, "уже был в строке 2"},
+      // A line that cannot be cut ends the reading: nothing after it counts.
+      {{{3000, "без знака равенства"}, {15000, "n9 = да"}}, 3000, "КЛЮЧ = ЗНАЧЕНИЕ"},
+      {{{15000, "без знака равенства"}, {3000, "n9 = да"}}, 3000, "уже был в строке 10"},
+      {{{7000, "y = 1"}}, 7000, "не узел-факт этого набора правил"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    try {
+      matched(text_with(c.faults));
+      ADD_FAILURE() << "no error";
+    } catch (const AnswersFileError& error) {
+      EXPECT_EQ(error.line(), c.line);
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
+    }
+  }
 }
 
 TEST(AnswersFile, AnswersGivenOneByOneWithoutAFileAreAllKept) {
@@ -247,8 +326,11 @@ TEST(FormulaVariables, AsTheEvaluationReadsTheExpression) {
     store.vur.add_last(Rule{"f", "д", "h", "pos", cp(expression), "empty", "empty", 0.5});
   // Not a relational rule: its premise is a node.
   store.vur.add_last(Rule{"s", "д", "h", "pos", "node > 1", "empty", "empty", 0.5});
-  EXPECT_EQ(formula_variables(store),
-            (std::set<std::string>{cp("платеж"), cp("доход"), "ab", cp("цена"), "x", "y"}));
+  const std::set<std::string> expected{cp("платеж"), cp("доход"), "ab", cp("цена"), "x", "y"};
+  EXPECT_EQ(formula_variables(store), expected);
+  // Found beside the conversion, each text read once: a repeated text adds nothing.
+  store.vur.add_last(Rule{"f", "д", "h", "pos", cp("доля <= 0.4"), "empty", "empty", 0.5});
+  EXPECT_EQ(formula_facts(store).variables, expected);
 }
 
 TEST(FormulaVariables, EveryRelationalTextConvertedOnceAhead) {
@@ -257,16 +339,18 @@ TEST(FormulaVariables, EveryRelationalTextConvertedOnceAhead) {
   for (const char* expression : {"доля <= 0.4", "x > -1", "доля <= 0.4"})
     store.vur.add_last(Rule{"f", "д", "h", "pos", cp(expression), "empty", "empty", 0.5});
   store.vur.add_last(Rule{"s", "д", "h", "pos", "node > 1", "empty", "empty", 0.5});
-  RelationForms forms = relation_forms(store);
-  EXPECT_EQ(forms.size(), 2u);
-  ConsultationTables scratch;
-  for (const char* expression : {"доля <= 0.4", "x > -1"}) {
-    const RelationForm fresh = relation_form(store, scratch, cp(expression));
-    const RelationForm& kept = forms.of(store, scratch, cp(expression));
-    EXPECT_EQ(std::tie(kept.op, kept.left, kept.right), std::tie(fresh.op, fresh.left, fresh.right))
-        << expression;
+  for (RelationForms forms : {relation_forms(store), formula_facts(store).forms}) {
+    EXPECT_EQ(forms.size(), 2u);
+    ConsultationTables scratch;
+    for (const char* expression : {"доля <= 0.4", "x > -1"}) {
+      const RelationForm fresh = relation_form(store, scratch, cp(expression));
+      const RelationForm& kept = forms.of(store, scratch, cp(expression));
+      EXPECT_EQ(std::tie(kept.op, kept.left, kept.right),
+                std::tie(fresh.op, fresh.left, fresh.right))
+          << expression;
+    }
+    EXPECT_EQ(forms.size(), 2u);  // none converted again
   }
-  EXPECT_EQ(forms.size(), 2u);  // none converted again
 }
 
 }  // namespace

@@ -37,14 +37,26 @@ std::size_t RelationForm::memory_bytes() const {
   return sizeof(RelationForm) + op.capacity() + left.capacity() + right.capacity();
 }
 
-RelationForm relation_form(const RuleTables& rules, ConsultationTables& state,
-                           std::string_view text) {
+namespace {
+
+RelationForm converted(const RuleTables& rules, ConsultationTables& state, std::string_view text,
+                       const RelationForms::SidesSeen* seen) {
   SplitRelation parts = split_relation(squeeze_blanks(text));
   RelationForm form;
   form.op = std::move(parts.op);
-  form.left = to_postfix(state, mark_unary_minus(expand_definitions(rules, parts.left)));
-  form.right = to_postfix(state, mark_unary_minus(expand_definitions(rules, parts.right)));
+  const std::string left = expand_definitions(rules, parts.left);
+  const std::string right = expand_definitions(rules, parts.right);
+  if (seen) (*seen)(left, right);
+  form.left = to_postfix(state, mark_unary_minus(left));
+  form.right = to_postfix(state, mark_unary_minus(right));
   return form;
+}
+
+}  // namespace
+
+RelationForm relation_form(const RuleTables& rules, ConsultationTables& state,
+                           std::string_view text) {
+  return converted(rules, state, text, nullptr);
 }
 
 namespace {
@@ -59,6 +71,11 @@ std::uint32_t text_hash(std::string_view text) {
 
 const RelationForm& RelationForms::of(const RuleTables& rules, ConsultationTables& state,
                                       std::string_view text) {
+  return of(rules, state, text, nullptr);
+}
+
+const RelationForm& RelationForms::of(const RuleTables& rules, ConsultationTables& state,
+                                      std::string_view text, const SidesSeen* seen) {
   if (slots_.empty()) grow();
   const std::uint32_t hash = text_hash(text);
   const std::size_t mask = slots_.size() - 1;
@@ -68,7 +85,7 @@ const RelationForm& RelationForms::of(const RuleTables& rules, ConsultationTable
     const Kept& kept = kept_[slots_[i].kept_plus_one - 1];
     if (kept.text == text) return kept.form;
   }
-  Kept& kept = kept_.emplace_back(Kept{std::string(text), relation_form(rules, state, text)});
+  Kept& kept = kept_.emplace_back(Kept{std::string(text), converted(rules, state, text, seen)});
   bytes_ += sizeof(Kept) + kept.text.capacity() + kept.form.memory_bytes() - sizeof(RelationForm);
   slots_[i] = Slot{hash, static_cast<std::uint32_t>(kept_.size())};
   if (2 * kept_.size() >= slots_.size()) grow();

@@ -4,8 +4,10 @@
 // a little faster, for the one consultation of a program.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/kb/rule_index.h"
@@ -95,11 +97,11 @@ class NodeValues {
   // Dense over nodes [0, count) from now on; count 0 makes it sparse again.
   void make_dense(std::size_t count) {
     clear();
-    dense_.assign(count, Dense{});
+    dense_.assign(count, kAbsent);
   }
   // The value of the node, or null.
   const double* find(NodeId node) const {
-    if (!dense_.empty()) return dense_[node].present ? &dense_[node].value : nullptr;
+    if (!dense_.empty()) return absent(dense_[node]) ? nullptr : &dense_[node];
     if (slots_.empty()) return nullptr;
     for (std::size_t i = detail::node_slot(node, mask()); slots_[i].node != kNoNode;
          i = (i + 1) & mask())
@@ -113,7 +115,9 @@ class NodeValues {
   // Keeps the value already there, if any.
   void insert(NodeId node, double value) {
     if (!dense_.empty()) {
-      if (!dense_[node].present) dense_[node] = Dense{value, true};
+      // The one value that reads as absent is kept as another NaN.
+      if (absent(dense_[node]))
+        dense_[node] = absent(value) ? std::numeric_limits<double>::quiet_NaN() : value;
       return;
     }
     if ((size_ + 1) * 2 > slots_.size()) grow();
@@ -124,13 +128,13 @@ class NodeValues {
     ++size_;
   }
   void clear() {
-    if (!dense_.empty()) dense_.assign(dense_.size(), Dense{});
+    if (!dense_.empty()) dense_.assign(dense_.size(), kAbsent);
     if (size_ == 0) return;
     slots_.assign(slots_.size(), Slot{});
     size_ = 0;
   }
   std::size_t memory_bytes() const {
-    return slots_.capacity() * sizeof(Slot) + dense_.capacity() * sizeof(Dense);
+    return slots_.capacity() * sizeof(Slot) + dense_.capacity() * sizeof(double);
   }
 
  private:
@@ -147,13 +151,15 @@ class NodeValues {
       if (slot.node != kNoNode) insert(slot.node, slot.value);
   }
 
-  struct Dense {
-    double value = 0;
-    bool present = false;
-  };
+  // A dense node without a value holds a NaN of a payload no arithmetic makes: eight bytes a
+  // node where a value and a flag took sixteen.
+  static constexpr double kAbsent = std::bit_cast<double>(std::uint64_t{0x7FF4'A5E1'7000'0001});
+  static bool absent(double value) {
+    return std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(kAbsent);
+  }
 
   std::vector<Slot> slots_;
-  std::vector<Dense> dense_;
+  std::vector<double> dense_;
   std::size_t size_ = 0;
 };
 

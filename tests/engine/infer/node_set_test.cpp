@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -61,6 +66,33 @@ TEST(NodeValues, KeepsTheFirstValueOfEachNode) {
     }
     values.clear();
     EXPECT_EQ(values.find(expected.begin()->first), nullptr);
+  }
+}
+
+// A value is present whatever its bits, NaNs of any payload included.
+TEST(NodeValues, EveryValueIsPresentOnceInserted) {
+  const double values[] = {0.0,
+                           -0.0,
+                           -1.0,
+                           std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(),
+                           std::numeric_limits<double>::signaling_NaN(),
+                           std::bit_cast<double>(std::uint64_t{0x7FF4'A5E1'7000'0001}),
+                           std::bit_cast<double>(std::uint64_t{0xFFF0'0000'0000'0001})};
+  for (const bool dense : {false, true}) {
+    SCOPED_TRACE(dense ? "dense" : "sparse");
+    NodeValues kept;
+    if (dense) kept.make_dense(std::size(values));
+    for (NodeId n = 0; n < std::size(values); ++n) kept.insert(n, values[n]);
+    for (NodeId n = 0; n < std::size(values); ++n) {
+      const double* found = kept.find(n);
+      ASSERT_NE(found, nullptr) << n;
+      if (std::isnan(values[n]))
+        EXPECT_TRUE(std::isnan(*found)) << n;
+      else
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*found), std::bit_cast<std::uint64_t>(values[n]))
+            << n;
+    }
   }
 }
 
