@@ -30,10 +30,10 @@ test-sanitize: deps
 	@cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # The tests that consult on several threads at once, under ThreadSanitizer.
-TSAN_TESTS = Session\.|Sensitivity\.|ConcurrentConsult|ApiConsultation\.|HttpTest\.|SqliteStore\.
+TSAN_TESTS = Session\.|Sensitivity\.|ConcurrentConsult|ApiConsultation\.|HttpTest\.|SqliteStore\.|AnswersFile\.|JsonWriter\.|WriteInOrderedPieces\.|CheckCommand\.|RulFilePieces\.|RuleIndex
 test-tsan: deps
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVUR_TSAN=ON -DVUR_BUILD_BENCH=OFF >/dev/null
-	@ninja -C $(BUILD)-tsan -j $(JOBS) vur_seam_tests vur_cli_tests vur_server_tests
+	@ninja -C $(BUILD)-tsan -j $(JOBS) vur_seam_tests vur_cli_tests vur_server_tests vur_engine_kb_tests
 	@cd $(BUILD)-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$(abspath tests/server/tsan.supp)" ctest --output-on-failure -j $(JOBS) -R '$(TSAN_TESTS)'
 
 bench: build
