@@ -86,7 +86,7 @@ class GraphNumbers::Numbering {
 
  private:
   std::uint32_t add(const Text& text, NodeId id) {
-    numbers_.node_texts_.push_back(text.view());
+    numbers_.node_texts_.push_back(Text::borrowed(text));
     numbers_.terminal_.push_back(id != kNoNode && index_.terminal(id));
     return static_cast<std::uint32_t>(numbers_.node_texts_.size());
   }

@@ -17,6 +17,7 @@
 
 #include "engine/kb/fact_store.h"
 #include "engine/kb/rule_kind.h"
+#include "engine/kb/text.h"
 
 namespace vur {
 
@@ -34,7 +35,7 @@ class GraphNumbers {
   ~GraphNumbers();
 
   // By number less one.
-  std::span<const std::string_view> node_texts() const { return node_texts_; }
+  std::span<const Text> node_texts() const { return node_texts_; }
   bool hypothesis(std::uint32_t node) const { return hypothesis_[node - 1]; }
   bool terminal(std::uint32_t node) const { return terminal_[node - 1]; }
   std::span<const std::string_view> expression_texts() const { return expression_texts_; }
@@ -59,7 +60,7 @@ class GraphNumbers {
   std::vector<std::uint32_t> number_expressions(const FactStore& store);
   void number_definitions(const FactStore& store);
 
-  std::vector<std::string_view> node_texts_;
+  std::vector<Text> node_texts_;  // borrowed from the store: a word each
   std::vector<bool> hypothesis_;
   std::vector<bool> terminal_;
   std::vector<std::string_view> expression_texts_;
