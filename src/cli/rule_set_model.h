@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,6 +72,24 @@ inline bool asked_or_concluded(const NodeUse& use) {
   return use.concluded || use.terminal_line != 0;
 }
 
+// The places [first, last) in RuleSetModel::rules, as a range of numbers.
+struct RulePlaces {
+  struct iterator {
+    std::uint32_t at = 0;
+    std::uint32_t operator*() const { return at; }
+    iterator& operator++() {
+      ++at;
+      return *this;
+    }
+    bool operator==(const iterator&) const = default;
+  };
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  iterator begin() const { return {first}; }
+  iterator end() const { return {last}; }
+  std::size_t size() const { return last - first; }
+};
+
 // Not safe to use from several threads while it is built; read-only use afterwards is.
 class RuleSetModel {
  public:
@@ -85,9 +102,7 @@ class RuleSetModel {
   std::vector<NodeUse> nodes;  // by node id
 
   // The places in rules of the rules that conclude node n, in table order.
-  auto rules_of(NodeId n) const {
-    return std::views::iota(conclusion_first_[n], conclusion_first_[n + 1]);
-  }
+  RulePlaces rules_of(NodeId n) const { return {conclusion_first_[n], conclusion_first_[n + 1]}; }
 
   // parts + 1 bounds of node ranges [bounds[i], bounds[i + 1]) with about as many rules each,
   // from 0 to size(): parts of the checks per conclusion that take about as long.
