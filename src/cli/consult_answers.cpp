@@ -268,17 +268,13 @@ AnswersFile::Kept AnswersFile::read_entry(const AnswerLines::Line& line, bool te
 
 std::size_t AnswersFile::add(const Kept& kept, bool replace) {
   if (slots_.empty()) grow_slots();
-  const std::string_view key = key_of(kept);
-  const std::uint32_t hash = key_hash(key, kept.node);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = hash & mask;
-  for (; slots_[i].kept_plus_one != 0; i = (i + 1) & mask) {
-    if (slots_[i].hash != hash) continue;
-    Kept& old = kept_[slots_[i].kept_plus_one - 1];
-    if (old.node != kept.node || key_of(old) != key) continue;
-    if (!replace) throw given_twice(key, kept.line, old.line);
+  const std::uint32_t hash = key_hash(key_of(kept), kept.node);
+  const std::size_t i = slot_of(key_of(kept), kept.node, hash);
+  if (const std::uint32_t held = slots_[i].kept_plus_one; held != 0) {
+    Kept& old = kept_[held - 1];
+    if (!replace) throw given_twice(key_of(kept), kept.line, old.line);
     old = kept;
-    return slots_[i].kept_plus_one - 1;
+    return held - 1;
   }
   kept_.push_back(kept);
   slots_[i] = Slot{hash, static_cast<std::uint32_t>(kept_.size())};
@@ -288,15 +284,21 @@ std::size_t AnswersFile::add(const Kept& kept, bool replace) {
 
 void AnswersFile::take_slot(std::size_t at, std::uint32_t hash) {
   const Kept& kept = kept_[at];
-  const std::string_view key = key_of(kept);
+  const std::size_t i = slot_of(key_of(kept), kept.node, hash);
+  if (const std::uint32_t held = slots_[i].kept_plus_one; held != 0)
+    throw given_twice(key_of(kept), kept.line, kept_[held - 1].line);
+  slots_[i] = Slot{hash, static_cast<std::uint32_t>(at + 1)};
+}
+
+std::size_t AnswersFile::slot_of(std::string_view key, bool node, std::uint32_t hash) const {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = hash & mask;
   for (; slots_[i].kept_plus_one != 0; i = (i + 1) & mask) {
     if (slots_[i].hash != hash) continue;
-    const Kept& old = kept_[slots_[i].kept_plus_one - 1];
-    if (old.node == kept.node && key_of(old) == key) throw given_twice(key, kept.line, old.line);
+    const Kept& kept = kept_[slots_[i].kept_plus_one - 1];
+    if (kept.node == node && key_of(kept) == key) break;
   }
-  slots_[i] = Slot{hash, static_cast<std::uint32_t>(at + 1)};
+  return i;
 }
 
 void AnswersFile::grow_slots() {
@@ -306,14 +308,8 @@ void AnswersFile::grow_slots() {
 
 const AnswersFile::Kept* AnswersFile::find(std::string_view key, bool node) const {
   if (slots_.empty()) return nullptr;
-  const std::uint32_t hash = key_hash(key, node);
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = hash & mask; slots_[i].kept_plus_one != 0; i = (i + 1) & mask) {
-    if (slots_[i].hash != hash) continue;
-    const Kept& kept = kept_[slots_[i].kept_plus_one - 1];
-    if (kept.node == node && key_of(kept) == key) return &kept;
-  }
-  return nullptr;
+  const std::uint32_t held = slots_[slot_of(key, node, key_hash(key, node))].kept_plus_one;
+  return held != 0 ? &kept_[held - 1] : nullptr;
 }
 
 AnswersFile::Kept* AnswersFile::find(std::string_view key, bool node) {

@@ -174,6 +174,8 @@ class AnswersFile {
   // The slot of the entry kept_[at], whose key has that hash; throws as add for a key that an
   // entry before it has.
   void take_slot(std::size_t at, std::uint32_t hash);
+  // The slot of the entry with this key (of a node or not), or the empty one where it belongs.
+  std::size_t slot_of(std::string_view key, bool node, std::uint32_t hash) const;
   void grow_slots();
 
   std::set<std::string> variables_;  // of the store's formulas, found once

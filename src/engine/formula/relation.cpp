@@ -70,11 +70,6 @@ std::uint32_t text_hash(std::string_view text) {
 }  // namespace
 
 const RelationForm& RelationForms::of(const RuleTables& rules, ConsultationTables& state,
-                                      std::string_view text) {
-  return of(rules, state, text, nullptr);
-}
-
-const RelationForm& RelationForms::of(const RuleTables& rules, ConsultationTables& state,
                                       std::string_view text, const SidesSeen* seen) {
   if (slots_.empty()) grow();
   const std::uint32_t hash = text_hash(text);

@@ -48,12 +48,11 @@ RelationForm relation_form(const RuleTables& rules, ConsultationTables& state,
 // for several threads.
 class RelationForms {
  public:
-  const RelationForm& of(const RuleTables& rules, ConsultationTables& state, std::string_view text);
-  // The same; when the text is converted now, for the first time, seen is told the two sides as
+  // When the text is converted now, for the first time, seen (if given) is told the two sides as
   // the conversion reads them: blanks dropped, definitions substituted.
   using SidesSeen = std::function<void(std::string_view left, std::string_view right)>;
   const RelationForm& of(const RuleTables& rules, ConsultationTables& state, std::string_view text,
-                         const SidesSeen* seen);
+                         const SidesSeen* seen = nullptr);
   std::size_t size() const { return kept_.size(); }  // the texts converted
   std::size_t memory_bytes() const;
 
